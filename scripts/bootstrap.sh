@@ -1,0 +1,42 @@
+# Shared set-up of ./play and ./check: install what is missing, configure, build.
+# Sourced, not run; the caller sets STARSHARDS_PACKAGES.
+
+set -euo pipefail
+
+STARSHARDS_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+# The build needs these on every machine.
+STARSHARDS_BUILD_PACKAGES="g++ cmake ninja-build pkg-config libsdl1.2-dev libsdl-mixer1.2-dev"
+
+missing_packages() {
+    local pkg
+    for pkg in "$@"; do
+        if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
+            printf '%s ' "$pkg"
+        fi
+    done
+}
+
+install_packages() {
+    local missing
+    missing="$(missing_packages "$@")"
+    [ -z "$missing" ] && return 0
+    local sudo=""
+    if [ "$(id -u)" -ne 0 ]; then
+        sudo="sudo"
+    fi
+    echo "Installing: $missing" >&2
+    $sudo apt-get update -qq
+    # shellcheck disable=SC2086
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing >&2
+}
+
+# configure_and_build DIR [cmake options...]
+configure_and_build() {
+    local dir="$1"
+    shift
+    if [ ! -f "$STARSHARDS_ROOT/$dir/build.ninja" ]; then
+        cmake -S "$STARSHARDS_ROOT" -B "$STARSHARDS_ROOT/$dir" -G Ninja "$@" >/dev/null
+    fi
+    cmake --build "$STARSHARDS_ROOT/$dir"
+}

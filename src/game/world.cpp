@@ -1,0 +1,54 @@
+// Definitions of the world and program globals.
+#include "game/world.h"
+
+#include <cstring>
+
+asteroid_rec asteroids[MAX_ASTEROIDS];
+bullet_rec bullets[MAX_BULLETS];
+bit_rec bits[MAX_BITS];
+
+ship_rec ship;
+int player_alive;
+int player_die_timer;
+int lives;
+int score;
+int high;
+int level;
+int game_pending;
+
+int text_zoom;
+char zoom_str[ZOOM_STR_SIZE];
+
+int use_sound;
+int fullscreen;
+int volume = 50;
+SDL_Surface* screen;
+SDL_Surface* bkgd;
+Mix_Music* game_music;
+Mix_Chunk* sounds[NUM_SOUNDS];
+
+void reset_globals()
+{
+    std::memset(asteroids, 0, sizeof(asteroids));
+    std::memset(bullets, 0, sizeof(bullets));
+    std::memset(bits, 0, sizeof(bits));
+    ship = {};
+    player_alive = 0;
+    player_die_timer = 0;
+    lives = 0;
+    score = 0;
+    high = 0;
+    level = 0;
+    game_pending = 0;
+    text_zoom = 0;
+    std::memset(zoom_str, 0, sizeof(zoom_str));
+    use_sound = 0;
+    fullscreen = 0;
+    volume = 50;
+    screen = nullptr;
+    bkgd = nullptr;
+    game_music = nullptr;
+    for (Mix_Chunk*& chunk : sounds) {
+        chunk = nullptr;
+    }
+}

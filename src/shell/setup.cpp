@@ -1,0 +1,220 @@
+// The command line, the printed texts and the start-up of video, audio and data.
+#include "shell/setup.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "shell/sound.h"
+#include "shell/state.h"
+
+namespace {
+
+constexpr const char* VERSION_LINE = "Starshards - Version 1.1.0 (2002.04.20)";
+constexpr const char* BACKGROUND_PATH = "data/images/redspot-e.bmp";
+
+constexpr const char* HELP_TEXT =
+    "\n"
+    "Programming: Arno Vestlund of Greyfern Softworks - arno@greyfern.example\n"
+    "Music:       Joel Halvard (\"Tidewater\" of Northlight) - tidewater@northlight.example\n"
+    "\n"
+    "Keyboard controls:\n"
+    "  Left/Right - Rotate ship\n"
+    "  Up         - Thrust engines\n"
+    "  Space      - Fire weapons\n"
+    "  Shift      - Respawn after death (or wait)\n"
+    "  Escape     - Return to title screen\n"
+    "\n"
+    "Joystick controls:\n"
+    "  Left/Right - Rotate ship\n"
+    "  Fire-A     - Thrust engines\n"
+    "  Fire-B     - Fire weapons\n"
+    "\n"
+    "Run with \"--usage\" for command-line options...\n"
+    "Run with \"--copying\" for copying information...\n"
+    "\n";
+
+constexpr const char* COPYING_TEXT =
+    "\n"
+    "Copyright (c) 2002 Arno Vestlund, Greyfern Softworks.\n"
+    "\n"
+    "Starshards is free software, released under the MIT License:\n"
+    "you may use, copy, modify and distribute it, with or without changes,\n"
+    "as long as the copyright notice and the licence text go with it.\n"
+    "It comes with no warranty of any kind.\n"
+    "\n"
+    "The full terms are in the file LICENSE that comes with the program.\n"
+    "\n";
+
+bool is_option(const char* arg, const char* long_form, const char* short_form)
+{
+    return std::strcmp(arg, long_form) == 0 || std::strcmp(arg, short_form) == 0;
+}
+
+// A start-up failure: the block of lines on standard error, then exit status 1.
+[[noreturn]] void fail(const char* what)
+{
+    std::fprintf(stderr,
+                 "\nError: %s\nThe Simple DirectMedia error that occured was:\n%s\n\n",
+                 what, SDL_GetError());
+    std::exit(1);
+}
+
+[[noreturn]] void fail_file(const char* what, const char* path)
+{
+    std::fprintf(stderr,
+                 "\nError: %s\n%s\nThe Simple DirectMedia error that occured was:\n%s\n\n",
+                 what, path, SDL_GetError());
+    std::exit(1);
+}
+
+void parse_command_line(int argc, char** argv)
+{
+    const char* name = (argc > 0 && argv[0] != nullptr) ? argv[0] : "starshards";
+
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (is_option(arg, "--fullscreen", "-f")) {
+            fullscreen = 1;
+        } else if (is_option(arg, "--nosound", "-q")) {
+            use_sound = 0;
+        } else if (is_option(arg, "--help", "-h")) {
+            show_version();
+            std::fputs(HELP_TEXT, stdout);
+            std::exit(0);
+        } else if (is_option(arg, "--version", "-v")) {
+            show_version();
+            std::printf("State format file version %s\n", STATE_VERSION);
+            std::exit(0);
+        } else if (is_option(arg, "--copying", "-c")) {
+            show_version();
+            std::fputs(COPYING_TEXT, stdout);
+            std::exit(0);
+        } else if (is_option(arg, "--usage", "-u")) {
+            show_usage(stdout, name);
+            std::exit(0);
+        } else {
+            show_usage(stderr, name);
+            std::exit(1);
+        }
+    }
+}
+
+// Some SDL builds answer 0 before SDL_Init; then two runs would start alike,
+// so the system clock stands in.
+unsigned int random_seed()
+{
+    const Uint32 ticks = SDL_GetTicks();
+    if (ticks != 0) {
+        return ticks;
+    }
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<unsigned int>(now.tv_sec) * 1000u +
+           static_cast<unsigned int>(now.tv_nsec / 1000000);
+}
+
+void open_display()
+{
+    if (fullscreen) {
+        screen = set_vid_mode(SDL_FULLSCREEN | SDL_HWSURFACE);
+        if (screen == nullptr) {
+            std::fprintf(stderr,
+                         "\nWarning: I could not set up fullscreen video for %dx%d mode.\n"
+                         "The Simple DirectMedia error that occured was:\n%s\n\n",
+                         SCREEN_W, SCREEN_H, SDL_GetError());
+            fullscreen = 0;
+        }
+    }
+    if (!fullscreen) {
+        screen = set_vid_mode(0);
+        if (screen == nullptr) {
+            fail("I could not open the display.");
+        }
+    }
+}
+
+void load_background()
+{
+    SDL_Surface* loaded = SDL_LoadBMP_RW(SDL_RWFromFile(BACKGROUND_PATH, "rb"), 1);
+    if (loaded == nullptr) {
+        fail_file("I could not open the background image:", BACKGROUND_PATH);
+    }
+    bkgd = SDL_DisplayFormat(loaded);
+    if (bkgd == nullptr) {
+        fail("I couldn't convert the background imageto the display format!");
+    }
+    SDL_FreeSurface(loaded);
+}
+
+void open_audio()
+{
+    if (use_sound && Mix_OpenAudio(22050, AUDIO_S16LSB, 2, 512) < 0) {
+        std::fprintf(stderr,
+                     "\nWarning: I could not set up audio for 22050 Hz 16-bit stereo.\n"
+                     "The Simple DirectMedia error that occured was:\n%s\n\n",
+                     SDL_GetError());
+        use_sound = 0;
+    }
+}
+
+void load_sounds()
+{
+    if (!use_sound) {
+        return;
+    }
+    for (int i = 0; i < NUM_SOUNDS; ++i) {
+        sounds[i] = Mix_LoadWAV_RW(SDL_RWFromFile(sound_names[i], "rb"), 1);
+        if (sounds[i] == nullptr) {
+            fail_file("I could not load the sound file:", sound_names[i]);
+        }
+    }
+    game_music = Mix_LoadMUS(mus_game_name);
+    if (game_music == nullptr) {
+        fail_file("I could not load the music file:", mus_game_name);
+    }
+}
+
+} // namespace
+
+void show_usage(FILE* stream, const char* name)
+{
+    std::fprintf(stream,
+                 "Usage: %s {--help | --usage | --version | --copying }\n"
+                 "       %s [--fullscreen] [--nosound]\n\n",
+                 name, name);
+}
+
+void show_version()
+{
+    std::printf("%s\n", VERSION_LINE);
+}
+
+SDL_Surface* set_vid_mode(Uint32 flags)
+{
+    const int depth = SDL_VideoModeOK(SCREEN_W, SCREEN_H, 16, flags);
+    if (depth == 0) {
+        return nullptr;
+    }
+    return SDL_SetVideoMode(SCREEN_W, SCREEN_H, depth, flags);
+}
+
+void setup(int argc, char** argv)
+{
+    score = 0;
+    use_sound = 1;
+    fullscreen = 0;
+    parse_command_line(argc, argv);
+
+    std::srand(random_seed());
+
+    if (SDL_Init(SDL_INIT_VIDEO) < 0) {
+        fail("I could not initialize video!");
+    }
+    open_display();
+    load_background();
+    open_audio();
+    dingux_setvolume(volume);
+    load_sounds();
+    SDL_WM_SetCaption("Starshards", "Starshards");
+}

@@ -1,0 +1,16 @@
+// The command line and the start-up of video, audio and the data files.
+#pragma once
+
+#include <cstdio>
+
+#include "game/world.h"
+
+// Parses the command line (a printing option or a bad argument ends the process)
+// and brings up everything the program needs; returns only when it can run.
+void setup(int argc, char** argv);
+
+// The display surface at the depth SDL offers near 16 bits, or null.
+SDL_Surface* set_vid_mode(Uint32 flags);
+
+void show_usage(FILE* stream, const char* name);
+void show_version();

@@ -1,0 +1,82 @@
+// Effects and music through SDL_mixer; the master volume through the OSS mixer.
+#include "shell/sound.h"
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+const char* const sound_names[NUM_SOUNDS] = {
+    "data/sounds/bullet.wav",
+    "data/sounds/ast1.wav",
+    "data/sounds/ast2.wav",
+    "data/sounds/ast3.wav",
+    "data/sounds/ast4.wav",
+    "data/sounds/thrust.wav",
+    "data/sounds/explode.wav",
+    "data/sounds/gameover.wav",
+    "data/sounds/extralife.wav",
+};
+
+const char* const mus_game_name = "data/music/decision.s3m";
+
+namespace {
+
+constexpr const char* MIXER_DEVICE = "/dev/mixer";
+
+// SOUND_MIXER_WRITE_VOLUME: read-write request 'M' 0 with a 4-byte argument,
+// the same code on MIPS and x86 Linux.
+constexpr unsigned long MIXER_WRITE_VOLUME = 0xC0044D00ul;
+
+} // namespace
+
+void playsound(int index)
+{
+    if (!use_sound) {
+        return;
+    }
+    Mix_PlayChannelTimed(-1, sounds[index], 0, -1);
+}
+
+void start_thrust_sound()
+{
+    // Channel 0 is free, so the lowest free channel the mixer picks is channel 0.
+    if (use_sound && Mix_Playing(0) == 0) {
+        Mix_PlayChannelTimed(-1, sounds[SND_THRUST], 0, -1);
+    }
+}
+
+void start_music()
+{
+    if (use_sound && Mix_PlayingMusic() == 0) {
+        Mix_PlayMusic(game_music, -1);
+    }
+}
+
+int dingux_setvolume(int v)
+{
+    if (v > 100) {
+        v = 100;
+    } else if (v < 0) {
+        v = 0;
+    }
+    int level = v + 256 * v;  // left in bits 0..7, right in bits 8..15
+
+    const int fd = open(MIXER_DEVICE, O_WRONLY);
+    if (fd < 0) {
+        return -1;
+    }
+    const int rc = ioctl(fd, MIXER_WRITE_VOLUME, &level);
+    close(fd);
+    return rc < 0 ? -1 : v;
+}
+
+void volume_step(int delta)
+{
+    volume += delta;
+    if (volume > 100) {
+        volume = 100;
+    } else if (volume < 0) {
+        volume = 0;
+    }
+    dingux_setvolume(volume);
+}

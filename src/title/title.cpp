@@ -1,0 +1,22 @@
+// Until the title screen lands: a black frame that returns on Escape or a quit request.
+#include "title/title.h"
+
+#include "game/world.h"
+
+int title()
+{
+    for (;;) {
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
+            if (event.type == SDL_QUIT) {
+                return 1;
+            }
+            if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE) {
+                return 1;
+            }
+        }
+        SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 0, 0, 0));
+        SDL_Flip(screen);
+        SDL_Delay(FRAME_MS);
+    }
+}
