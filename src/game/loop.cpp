@@ -1,22 +1,346 @@
-// Until the game loop lands: a black frame that returns on Escape or a quit request.
+// The game loop: input, steering, motion, collisions, death and respawn, levels, pacing.
 #include "game/loop.h"
 
+#include <cstdlib>
+
+#include "game/draw.h"
+#include "game/rules.h"
 #include "game/world.h"
+#include "gfx/trig.h"
+#include "shell/sound.h"
+
+namespace {
+
+constexpr int CENTRE_X = SHIP_UNITS_W / 2;  // pixel 160
+constexpr int CENTRE_Y = SHIP_UNITS_H / 2;  // pixel 120
+constexpr int START_ANGLE = 90;
+constexpr int START_LIVES = 3;
+
+constexpr int TURN_STEP = 8;
+constexpr int THRUST = 3;
+constexpr int DRAG_EVERY = 20;
+constexpr int ROCK_MOVE_EVERY = 4;
+
+constexpr int DYING_FRAMES = 30;
+constexpr int LAST_FALL_FRAMES = 100;
+constexpr int SHIP_HIT_BITS = 25;
+
+// A respawn waits while a rock centre lies within this box around the centre.
+constexpr int SAFE_HALF_W = 64;
+constexpr int SAFE_HALF_H = 48;
+// A rock centre this close to the ship's along both axes kills it, whatever its size.
+constexpr int SHIP_REACH = 12;
+// A bullet hits within 7 * size + 5 along both axes.
+constexpr int BULLET_REACH = 5;
+
+// Brings a coordinate into 0..n-1 however far it went in one step; for any step
+// shorter than n this is the same as adding or taking away n once.
+int wrap(int v, int n)
+{
+    return ((v % n) + n) % n;
+}
+
+void handle_key_down(game_loop& loop, SDLKey key)
+{
+    switch (key) {
+    case SDLK_ESCAPE:
+        loop.done = 1;
+        break;
+    case SDLK_RIGHT:
+        loop.right_held = 1;
+        loop.left_held = 0;
+        break;
+    case SDLK_LEFT:
+        loop.left_held = 1;
+        loop.right_held = 0;
+        break;
+    case SDLK_UP:
+        loop.up_held = 1;
+        break;
+    case SDLK_SPACE:
+        if (player_alive) {
+            add_bullet(ship.x >> 4, ship.y >> 4, ship.angle, ship.xm, ship.ym);
+        }
+        break;
+    case SDLK_RETURN:
+        loop.return_held = 1;
+        break;
+    case SDLK_LSHIFT:
+        volume_step(+1);
+        break;
+    case SDLK_RSHIFT:
+        volume_step(-1);
+        break;
+    default:
+        break;
+    }
+}
+
+void handle_key_up(game_loop& loop, SDLKey key)
+{
+    switch (key) {
+    case SDLK_RIGHT:
+        loop.right_held = 0;
+        break;
+    case SDLK_LEFT:
+        loop.left_held = 0;
+        break;
+    case SDLK_UP:
+        loop.up_held = 0;
+        break;
+    case SDLK_RETURN:
+        loop.return_held = 0;
+        break;
+    default:
+        break;
+    }
+}
+
+void take_input(game_loop& loop)
+{
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        switch (event.type) {
+        case SDL_QUIT:
+            loop.done = 1;
+            loop.quit = 1;
+            break;
+        case SDL_KEYDOWN:
+            handle_key_down(loop, event.key.keysym.sym);
+            break;
+        case SDL_KEYUP:
+            handle_key_up(loop, event.key.keysym.sym);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+// Turning works dead or alive.
+void turn_ship(const game_loop& loop)
+{
+    if (loop.right_held) {
+        ship.angle -= TURN_STEP;
+        if (ship.angle < 0) {
+            ship.angle += 360;
+        }
+    } else if (loop.left_held) {
+        ship.angle += TURN_STEP;
+        if (ship.angle >= 360) {
+            ship.angle -= 360;
+        }
+    }
+}
+
+// Thrust has no speed limit; drag divides truncating toward zero, so -1 becomes 0.
+void thrust_or_drag(const game_loop& loop)
+{
+    if (loop.up_held && player_alive) {
+        const int i = ship.angle >> 3;
+        ship.xm += (THRUST * fast_cos(i)) >> 10;
+        ship.ym -= (THRUST * fast_sin(i)) >> 10;
+        start_thrust_sound();
+    } else if (loop.frame_count % DRAG_EVERY == 0) {
+        ship.xm = (7 * ship.xm) / 8;
+        ship.ym = (7 * ship.ym) / 8;
+    }
+}
+
+// Rocks as left by the previous frame; the first centre in the box blocks.
+bool respawn_blocked()
+{
+    const int sx = CENTRE_X >> 4;
+    const int sy = CENTRE_Y >> 4;
+    for (const asteroid_rec& a : asteroids) {
+        if (a.alive && a.x >= sx - SAFE_HALF_W && a.x <= sx + SAFE_HALF_W
+            && a.y >= sy - SAFE_HALF_H && a.y <= sy + SAFE_HALF_H) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A blocked respawn leaves the ship reset but dead, to be tried again next frame.
+void count_down_death(game_loop& loop)
+{
+    if (player_alive) {
+        return;
+    }
+    player_die_timer -= 1;
+    if (player_die_timer > 0) {
+        return;
+    }
+    if (lives <= 0) {
+        game_pending = 0;
+        loop.done = 1;
+        return;
+    }
+    player_die_timer = 0;
+    ship = {CENTRE_X, CENTRE_Y, 0, 0, START_ANGLE};
+    player_alive = 1;
+    if (!loop.return_held && respawn_blocked()) {
+        player_alive = 0;
+    }
+}
+
+// The ship drifts on while dead.
+void move_ship()
+{
+    ship.x = wrap(ship.x + ship.xm, SHIP_UNITS_W);
+    ship.y = wrap(ship.y + ship.ym, SHIP_UNITS_H);
+}
+
+bool within(int a, int b, int reach)
+{
+    return std::abs(a - b) <= reach;
+}
+
+// A bullet whose timer was 0 moves once more to -1 and hits nothing.
+void move_bullets()
+{
+    for (bullet_rec& b : bullets) {
+        if (b.timer < 0) {
+            continue;
+        }
+        b.x = wrap(b.x + b.xm, SCREEN_W);
+        b.y = wrap(b.y + b.ym, SCREEN_H);
+        b.timer -= 1;
+        for (int i = 0; i < MAX_ASTEROIDS && b.timer > 0; ++i) {
+            const asteroid_rec& a = asteroids[i];
+            const int reach = 7 * a.size + BULLET_REACH;
+            if (a.alive && within(b.x, a.x, reach) && within(b.y, a.y, reach)) {
+                b.timer = 0;
+                hurt_asteroid(i, b.xm, b.ym, 3 * a.size);
+            }
+        }
+    }
+}
+
+void kill_ship(int rock)
+{
+    hurt_asteroid(rock, ship.xm >> 4, ship.ym >> 4, SHIP_HIT_BITS);
+    player_alive = 0;
+    player_die_timer = DYING_FRAMES;
+    playsound(SND_EXPLODE);
+    lives -= 1;
+    if (lives == 0) {
+        playsound(SND_GAMEOVER);
+        playsound(SND_GAMEOVER);
+        playsound(SND_GAMEOVER);
+        player_die_timer = LAST_FALL_FRAMES;
+    }
+}
+
+// Rocks split during the walk are met later in it when their slot is higher.
+void move_asteroids(game_loop& loop)
+{
+    const int sx = ship.x >> 4;
+    const int sy = ship.y >> 4;
+    loop.live_asteroids = 0;
+    for (int i = 0; i < MAX_ASTEROIDS; ++i) {
+        asteroid_rec& a = asteroids[i];
+        if (!a.alive) {
+            continue;
+        }
+        loop.live_asteroids += 1;
+        if (loop.frame_count % ROCK_MOVE_EVERY == 0) {
+            a.x += a.xm;
+            a.y += a.ym;
+        }
+        a.x = wrap(a.x, SCREEN_W);
+        a.y = wrap(a.y, SCREEN_H);
+        a.angle += a.angle_m;
+        if (a.angle < 0) {
+            a.angle += 360;
+        } else if (a.angle >= 360) {
+            a.angle -= 360;
+        }
+        if (player_alive && within(a.x, sx, SHIP_REACH) && within(a.y, sy, SHIP_REACH)) {
+            kill_ship(i);
+        }
+    }
+}
+
+void move_bits()
+{
+    for (bit_rec& b : bits) {
+        if (b.timer <= 0) {
+            continue;
+        }
+        b.timer -= 1;
+        b.x = wrap(b.x + b.xm, SCREEN_W);
+        b.y = wrap(b.y + b.ym, SCREEN_H);
+    }
+}
+
+// A frame that ran long is not made up.
+void pace(Uint32 frame_start)
+{
+    const Uint32 now = SDL_GetTicks();
+    if (now < frame_start + FRAME_MS) {
+        SDL_Delay(frame_start + FRAME_MS - now);
+    }
+}
+
+} // namespace
+
+void game_enter(game_loop& loop)
+{
+    SDL_ShowCursor(0);
+    if (!game_pending) {
+        ship = {CENTRE_X, CENTRE_Y, 0, 0, START_ANGLE};
+        lives = START_LIVES;
+        level = 1;
+        player_alive = 1;
+        score = 0;
+        player_die_timer = 0;
+        reset_level();
+    }
+    game_pending = 1;
+    SDL_ShowCursor(0);
+    start_music();
+    loop = {};
+}
+
+void game_frame(game_loop& loop)
+{
+    loop.frame_count += 1;
+    loop.frame_start = SDL_GetTicks();
+    take_input(loop);
+    turn_ship(loop);
+    thrust_or_drag(loop);
+    count_down_death(loop);
+    draw_game_background();
+    move_ship();
+    move_bullets();
+    move_asteroids(loop);
+    move_bits();
+    draw_game_picture(loop);
+    // The new level's rocks show from the next frame on.
+    if (loop.live_asteroids == 0) {
+        level += 1;
+        reset_level();
+    }
+    show_game_frame();
+}
+
+int game_exit(game_loop& loop)
+{
+    if (score >= high) {
+        high = score;
+    }
+    SDL_ShowCursor(0);
+    return loop.quit;
+}
 
 int game()
 {
-    for (;;) {
-        SDL_Event event;
-        while (SDL_PollEvent(&event)) {
-            if (event.type == SDL_QUIT) {
-                return 1;
-            }
-            if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE) {
-                return 0;
-            }
-        }
-        SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 0, 0, 0));
-        SDL_Flip(screen);
-        SDL_Delay(FRAME_MS);
-    }
+    game_loop loop;
+    game_enter(loop);
+    do {
+        game_frame(loop);
+        pace(loop.frame_start);
+    } while (!loop.done);
+    return game_exit(loop);
 }

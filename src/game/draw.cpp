@@ -1,0 +1,240 @@
+// The picture of a game frame: background, ship, shots, rocks, debris, texts and icons.
+#include "game/draw.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <span>
+
+#include "game/world.h"
+#include "gfx/font.h"
+#include "gfx/line.h"
+#include "gfx/outline.h"
+
+namespace {
+
+// One edge of a polar outline: from (r1, a1) to (r2, a2) in degrees.
+struct polar_edge {
+    int r1, a1;
+    int r2, a2;
+    rgb_color color;
+};
+
+constexpr rgb_color SHIP_LIGHT = {128, 128, 255};
+constexpr rgb_color SHIP_DARK  = {0, 0, 192};
+constexpr rgb_color SHIP_MID   = {64, 64, 230};
+
+// An arrowhead with a notch reaching back to the centre.
+constexpr polar_edge SHIP_EDGES[] = {
+    {12,   0,  6, 135, SHIP_LIGHT},
+    { 6, 135,  0,   0, SHIP_DARK },
+    { 0,   0,  6, 225, SHIP_MID  },
+    { 6, 225, 12,   0, SHIP_DARK },
+};
+
+// The first edge ends at radius 4, so the icon stays open on that side.
+constexpr polar_edge LIFE_EDGES[] = {
+    {16,   0,  4, 135, WHITE},
+    { 8, 135,  0,   0, WHITE},
+    { 0,   0,  8, 225, WHITE},
+    { 8, 225, 16,   0, WHITE},
+};
+
+// A bullet is four crossed lines; each end point leans by rand() % reach
+// in the direction of its sign. Colour components are base + 128 * (rand() % 3).
+struct spark_line {
+    int sx1, sy1;
+    int sx2, sy2;
+    int reach;
+    int base;
+    bool thick;
+};
+
+constexpr spark_line BULLET_LINES[] = {
+    // thin cross at the trail point
+    {-1, -1, +1, +1, 3,  0, false},
+    {+1, -1, -1, +1, 3,  0, false},
+    // thick cross at the bullet
+    {-1, -1, +1, +1, 5, 64, true },
+    {+1, -1, -1, +1, 5, 64, true },
+};
+
+constexpr int ICON_Y        = 20;
+constexpr int ICON_RIGHT_X  = 310;
+constexpr int ICON_STEP     = 10;
+constexpr int ICON_ROTATION = 90;
+constexpr int DYING_FRAMES  = 30;
+constexpr int TEXT_SIZE     = 10;
+constexpr int BIG_GAME_OVER = 15;  // from this countdown up GAME OVER zooms
+
+constexpr const char* GAME_OVER = "GAME OVER";
+
+void draw_edges(std::span<const polar_edge> edges, int cx, int cy, int rot)
+{
+    for (const polar_edge& e : edges) {
+        draw_segment(e.r1, e.a1, e.color, e.r2, e.a2, cx, cy, rot);
+    }
+}
+
+// Each term is its own statement so that the draws keep their order.
+rgb_color random_spark_color(int base)
+{
+    const int r = base + 128 * (std::rand() % 3);
+    const int g = base + 128 * (std::rand() % 3);
+    const int b = base + 128 * (std::rand() % 3);
+    return mkcolor(r, g, b);
+}
+
+void draw_ship(const game_loop& loop, int sx, int sy)
+{
+    draw_edges(SHIP_EDGES, sx, sy, ship.angle);
+    if (loop.up_held) {
+        const int e = 128 + std::rand() % 128;
+        const int length = std::rand() % 20;
+        draw_segment(0, 0, mkcolor(255, e, e), length, 180, sx, sy, ship.angle);
+    }
+}
+
+void draw_spark_line(const spark_line& s, int cx, int cy)
+{
+    const int x1 = cx + s.sx1 * (std::rand() % s.reach);
+    const int y1 = cy + s.sy1 * (std::rand() % s.reach);
+    const rgb_color color = random_spark_color(s.base);
+    const int x2 = cx + s.sx2 * (std::rand() % s.reach);
+    const int y2 = cy + s.sy2 * (std::rand() % s.reach);
+    if (s.thick) {
+        draw_thick_line(x1, y1, color, x2, y2);
+    } else {
+        draw_line(x1, y1, color, x2, y2);
+    }
+}
+
+// A thin sparkling cross two steps behind, a bright thick one at the bullet.
+void draw_bullet(const bullet_rec& b)
+{
+    const int tx = b.x - 2 * b.xm;
+    const int ty = b.y - 2 * b.ym;
+    for (const spark_line& s : BULLET_LINES) {
+        if (s.thick) {
+            draw_spark_line(s, b.x, b.y);
+        } else {
+            draw_spark_line(s, tx, ty);
+        }
+    }
+}
+
+void draw_bold_text(const char* text, int x, int y)
+{
+    draw_text(text, x, y, TEXT_SIZE, WHITE);
+    draw_text(text, x + 1, y + 1, TEXT_SIZE, WHITE);
+}
+
+// The icon of the life just lost, shrinking as the dying countdown runs.
+void draw_dying_icon()
+{
+    const int f = player_die_timer < DYING_FRAMES ? player_die_timer : DYING_FRAMES;
+    const int rn = (16 * f) / DYING_FRAMES;
+    const int rs = (4 * f) / DYING_FRAMES;
+    const int rw = (8 * f) / DYING_FRAMES;
+    const polar_edge edges[] = {
+        {rn,   0, rs, 135, WHITE},
+        {rw, 135,  0,   0, WHITE},
+        { 0,   0, rw, 225, WHITE},
+        {rw, 225, rn,   0, WHITE},
+    };
+    const int place = lives > 0 ? lives : 0;
+    draw_edges(edges, ICON_RIGHT_X - ICON_STEP * place, ICON_Y, ICON_ROTATION);
+}
+
+// Shrinks one size unit every second frame and fades from red toward cyan.
+void draw_zoom_message(const game_loop& loop)
+{
+    if (loop.frame_count % 2 == 0) {
+        text_zoom -= 1;
+    }
+    const int z = text_zoom;
+    const int n = static_cast<int>(std::strlen(zoom_str));
+    draw_text(zoom_str, (SCREEN_W - n * z) / 2, (SCREEN_H - z) / 2, z, mkcolor(6 * z, 128, 128));
+}
+
+// Shrinks with the countdown of the last fall in a new colour every frame,
+// then stands still in white.
+void draw_game_over()
+{
+    const int t = player_die_timer;
+    if (t < BIG_GAME_OVER) {
+        draw_text(GAME_OVER, 97, 113, 14, WHITE);
+        return;
+    }
+    const int r = std::rand() % 255;
+    const int g = std::rand() % 255;
+    const int b = std::rand() % 255;
+    const int n = static_cast<int>(std::strlen(GAME_OVER));
+    draw_text(GAME_OVER, (SCREEN_W - n * t) / 2, (SCREEN_H - t) / 2, t, mkcolor(r, g, b));
+}
+
+} // namespace
+
+void draw_game_background()
+{
+    SDL_UpperBlit(bkgd, nullptr, screen, nullptr);
+}
+
+void draw_game_picture(const game_loop& loop)
+{
+    lock_screen();
+
+    const int sx = ship.x >> 4;
+    const int sy = ship.y >> 4;
+    if (player_alive) {
+        draw_ship(loop, sx, sy);
+    }
+
+    for (const bullet_rec& b : bullets) {
+        if (b.timer >= 0) {
+            draw_bullet(b);
+        }
+    }
+
+    for (const asteroid_rec& a : asteroids) {
+        if (a.alive) {
+            draw_asteroid(a.size, a.x, a.y, a.angle, a.shape);
+        }
+    }
+
+    for (const bit_rec& b : bits) {
+        if (b.timer > 0) {
+            draw_line(b.x, b.y, WHITE, b.x + b.xm, b.y + b.ym);
+        }
+    }
+
+    // Room for any int with sign, and the zero padding to six digits.
+    char text[16];
+    std::snprintf(text, sizeof(text), "%.6d", score);
+    draw_bold_text(text, 3, 3);
+    std::snprintf(text, sizeof(text), "%d", level);
+    draw_bold_text(text, 153, 3);
+
+    for (int i = 0; i < lives; ++i) {
+        draw_edges(LIFE_EDGES, ICON_RIGHT_X - ICON_STEP * i, ICON_Y, ICON_ROTATION);
+    }
+
+    if (player_die_timer > 0) {
+        draw_dying_icon();
+    }
+
+    if (text_zoom > 0) {
+        draw_zoom_message(loop);
+    }
+
+    if (!player_alive && lives == 0) {
+        draw_game_over();
+    }
+
+    unlock_screen();
+}
+
+void show_game_frame()
+{
+    SDL_Flip(screen);
+}
