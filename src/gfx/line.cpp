@@ -1,0 +1,211 @@
+// Pixels and lines: one pixel, vertical runs with their shadow, segments and their wrapped copies.
+#include "gfx/line.h"
+
+#include <cfloat>
+#include <cstring>
+
+// Segments must hit the same pixels on every CPU, so every float operation
+// has to round to single precision; a target that evaluates floats in wider
+// registers would move pixels.
+static_assert(FLT_EVAL_METHOD == 0, "float arithmetic must be evaluated in single precision");
+
+namespace {
+
+bool on_screen(int x, int y)
+{
+    return x >= 0 && y >= 0 && x < SCREEN_W && y < SCREEN_H;
+}
+
+// Stores one pixel of N bytes; the 3-byte case in address order, lowest byte first.
+template <int N>
+void store(uint8_t* p, uint32_t pixel)
+{
+    if constexpr (N == 1) {
+        *p = static_cast<uint8_t>(pixel);
+    } else if constexpr (N == 2) {
+        const auto word = static_cast<uint16_t>(pixel);
+        std::memcpy(p, &word, sizeof word);
+    } else if constexpr (N == 3) {
+        p[0] = static_cast<uint8_t>(pixel);
+        p[1] = static_cast<uint8_t>(pixel >> 8);
+        p[2] = static_cast<uint8_t>(pixel >> 16);
+    } else {
+        std::memcpy(p, &pixel, sizeof pixel);
+    }
+}
+
+// The caller has checked that (x, y) lies on the screen.
+template <int N>
+uint8_t* address(SDL_Surface* surface, int x, int y)
+{
+    return static_cast<uint8_t*>(surface->pixels) + y * surface->pitch + x * N;
+}
+
+template <int N>
+void clipped_store(SDL_Surface* surface, int x, int y, uint32_t pixel)
+{
+    if (on_screen(x, y)) {
+        store<N>(address<N>(surface, x, y), pixel);
+    }
+}
+
+// One column from y1 to y2 inclusive; on every row the shadow at (x + 1, y + 1)
+// goes first, then the colour at (x, y).
+template <int N>
+void vert_run(SDL_Surface* surface, int x, int y1, int y2, uint32_t color, uint32_t shadow)
+{
+    const int top = y1 < y2 ? y1 : y2;
+    const int bottom = y1 < y2 ? y2 : y1;
+    if (x >= 0 && x + 1 < SCREEN_W && top >= 0 && bottom + 1 < SCREEN_H) {
+        // Colour and shadow are both on the screen for the whole run: no tests per pixel.
+        const int pitch = surface->pitch;
+        uint8_t* p = address<N>(surface, x, top);
+        for (int y = top; y <= bottom; ++y) {
+            store<N>(p + pitch + N, shadow);
+            store<N>(p, color);
+            p += pitch;
+        }
+        return;
+    }
+    for (int y = top; y <= bottom; ++y) {
+        clipped_store<N>(surface, x + 1, y + 1, shadow);
+        clipped_store<N>(surface, x, y, color);
+    }
+}
+
+// Row of the line at column x, truncated toward zero. The product is rounded to
+// float before the sum, as a separate step: a fused multiply-add would round once
+// and move pixels.
+int row_at(int x, float m, float b)
+{
+    const float mx = static_cast<float>(x) * m;
+    const float y = mx + b;
+    return static_cast<int>(y);
+}
+
+// A segment with both end points on the screen, one vertical run per column
+// from x1 up to x2 - step; the last run reaches the row at x2.
+template <int N>
+void segment(SDL_Surface* surface, int x1, int y1, int x2, int y2, uint32_t color, uint32_t shadow)
+{
+    if (!on_screen(x1, y1) || !on_screen(x2, y2)) {
+        return;
+    }
+    if (x1 == x2) {
+        vert_run<N>(surface, x1, y1, y2, color, shadow);
+        return;
+    }
+    const float m = static_cast<float>(y2 - y1) / static_cast<float>(x2 - x1);
+    const float x1m = static_cast<float>(x1) * m;
+    const float b = static_cast<float>(y1) - x1m;
+    const int step = x2 > x1 ? 1 : -1;
+    // Each run's end row is the next run's start row: the same formula at the same column.
+    int ya = row_at(x1, m, b);
+    for (int x = x1; x != x2; x += step) {
+        const int yb = row_at(x + step, m, b);
+        vert_run<N>(surface, x, ya, yb, color, shadow);
+        ya = yb;
+    }
+}
+
+// The segment and its wrapped copies: at most one shifted by the screen width,
+// then at most one shifted by the screen height, from the unshifted x.
+template <int N>
+void wrapped(SDL_Surface* surface, int x1, int y1, int x2, int y2, uint32_t color, uint32_t shadow)
+{
+    segment<N>(surface, x1, y1, x2, y2, color, shadow);
+    if (x1 < 0 || x2 < 0) {
+        segment<N>(surface, x1 + SCREEN_W, y1, x2 + SCREEN_W, y2, color, shadow);
+    } else if (x1 >= SCREEN_W || x2 >= SCREEN_W) {
+        segment<N>(surface, x1 - SCREEN_W, y1, x2 - SCREEN_W, y2, color, shadow);
+    }
+    if (y1 < 0 || y2 < 0) {
+        segment<N>(surface, x1, y1 + SCREEN_H, x2, y2 + SCREEN_H, color, shadow);
+    } else if (y1 >= SCREEN_H || y2 >= SCREEN_H) {
+        segment<N>(surface, x1, y1 - SCREEN_H, x2, y2 - SCREEN_H, color, shadow);
+    }
+}
+
+// The colour and the black shadow as pixel values of the screen's format. Mapped
+// once per call instead of once per pixel: the values are the same.
+struct mapped_pair {
+    uint32_t color;
+    uint32_t shadow;
+};
+
+mapped_pair map_pair(rgb_color color)
+{
+    return {SDL_MapRGB(screen->format, color.r, color.g, color.b),
+            SDL_MapRGB(screen->format, 0, 0, 0)};
+}
+
+// Runs the drawing for the screen's pixel size, chosen once per call. Other
+// pixel sizes store nothing, as putpixel does.
+template <typename Draw>
+void for_pixel_size(Draw draw)
+{
+    switch (screen->format->BytesPerPixel) {
+    case 1: draw.template operator()<1>(); break;
+    case 2: draw.template operator()<2>(); break;
+    case 3: draw.template operator()<3>(); break;
+    case 4: draw.template operator()<4>(); break;
+    default: break;
+    }
+}
+
+} // namespace
+
+void putpixel(SDL_Surface* surface, int x, int y, uint32_t pixel)
+{
+    if (!on_screen(x, y)) {
+        return;
+    }
+    switch (surface->format->BytesPerPixel) {
+    case 1: store<1>(address<1>(surface, x, y), pixel); break;
+    case 2: store<2>(address<2>(surface, x, y), pixel); break;
+    case 3: store<3>(address<3>(surface, x, y), pixel); break;
+    case 4: store<4>(address<4>(surface, x, y), pixel); break;
+    default: break;
+    }
+}
+
+void drawvertline(int x, int y1, rgb_color color, int y2)
+{
+    const mapped_pair p = map_pair(color);
+    for_pixel_size([&]<int N>() { vert_run<N>(screen, x, y1, y2, p.color, p.shadow); });
+}
+
+void sdl_drawline(int x1, int y1, rgb_color color, int x2, int y2)
+{
+    const mapped_pair p = map_pair(color);
+    for_pixel_size([&]<int N>() { segment<N>(screen, x1, y1, x2, y2, p.color, p.shadow); });
+}
+
+void draw_line(int x1, int y1, rgb_color color, int x2, int y2)
+{
+    const mapped_pair p = map_pair(color);
+    for_pixel_size([&]<int N>() { wrapped<N>(screen, x1, y1, x2, y2, p.color, p.shadow); });
+}
+
+void draw_thick_line(int x1, int y1, rgb_color color, int x2, int y2)
+{
+    const mapped_pair p = map_pair(color);
+    for_pixel_size([&]<int N>() {
+        wrapped<N>(screen, x1, y1, x2, y2, p.color, p.shadow);
+        wrapped<N>(screen, x1 + 1, y1 + 1, x2 + 1, y2 + 1, p.color, p.shadow);
+    });
+}
+
+void lock_screen()
+{
+    if (SDL_MUSTLOCK(screen)) {
+        SDL_LockSurface(screen);
+    }
+}
+
+void unlock_screen()
+{
+    if (SDL_MUSTLOCK(screen)) {
+        SDL_UnlockSurface(screen);
+    }
+}
