@@ -1,0 +1,854 @@
+// Tests of the world rules: each rule runs from a known seed and its draws are replayed by hand.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include "game/rules.h"
+#include "game/world.h"
+
+namespace {
+
+constexpr unsigned SEED = 4242;
+
+// ---- sound: real chunks on a real (dummy) mixer ----------------------------
+
+// Ten seconds of silence outlasts every test, so a channel still playing shows
+// which effect a rule started.
+constexpr int AUDIO_RATE = 22050;
+constexpr Uint32 CHUNK_BYTES = AUDIO_RATE * 4 * 10;
+Uint8 silence[CHUNK_BYTES];
+Mix_Chunk* test_chunks[NUM_SOUNDS];
+
+bool open_test_audio()
+{
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    if (SDL_Init(SDL_INIT_AUDIO) != 0 || Mix_OpenAudio(AUDIO_RATE, AUDIO_S16SYS, 2, 512) != 0) {
+        return false;
+    }
+    for (Mix_Chunk*& chunk : test_chunks) {
+        chunk = Mix_QuickLoad_RAW(silence, CHUNK_BYTES);
+        if (chunk == nullptr) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The effects playing now, in channel order, as sound indices (-1: not one of ours).
+std::vector<int> playing_sounds()
+{
+    std::vector<int> found;
+    const int channels = Mix_AllocateChannels(-1);
+    for (int channel = 0; channel < channels; ++channel) {
+        if (Mix_Playing(channel) == 0) {
+            continue;
+        }
+        int index = -1;
+        for (int i = 0; i < NUM_SOUNDS; ++i) {
+            if (Mix_GetChunk(channel) == sounds[i]) {
+                index = i;
+            }
+        }
+        found.push_back(index);
+    }
+    return found;
+}
+
+class RulesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        static const bool audio_open = open_test_audio();
+        ASSERT_TRUE(audio_open) << SDL_GetError();
+        fresh_world();
+    }
+
+    // Start values everywhere, sound on with the test chunks, every channel quiet.
+    static void fresh_world()
+    {
+        reset_globals();
+        Mix_HaltChannel(-1);
+        for (int i = 0; i < NUM_SOUNDS; ++i) {
+            sounds[i] = test_chunks[i];
+        }
+        use_sound = 1;
+    }
+};
+
+class AddAsteroid : public RulesTest {};
+class ResetLevel : public RulesTest {};
+class AddBullet : public RulesTest {};
+class AddBit : public RulesTest {};
+class AddScore : public RulesTest {};
+class HurtAsteroid : public RulesTest {};
+
+// ---- replaying draws -------------------------------------------------------
+
+// Runs a rule on the freshly seeded sequence and returns the draw that follows it.
+// A replay restarts the same sequence, makes the documented draws, and must then
+// meet this value: a missing, extra or reordered draw lands elsewhere.
+template <typename Rule>
+int run_seeded(unsigned seed, Rule rule)
+{
+    std::srand(seed);
+    rule();
+    return std::rand();
+}
+
+void expect_next_draw(int next)
+{
+    EXPECT_EQ(std::rand(), next) << "the rule made a different number of draws";
+}
+
+// add_asteroid's redraw of a zero xm.
+int replay_xm(int xm, int* draws = nullptr)
+{
+    while (xm == 0) {
+        xm = std::rand() % 3 - 1;
+        if (draws != nullptr) {
+            ++*draws;
+        }
+    }
+    return xm;
+}
+
+// The rock add_asteroid stores, from its draws in their order.
+asteroid_rec replay_rock(int x, int y, int xm, int ym, int size)
+{
+    asteroid_rec rock{};
+    rock.alive = 1;
+    rock.size = size;
+    rock.x = x;
+    rock.y = y;
+    rock.xm = replay_xm(xm);
+    rock.ym = ym;
+    rock.angle = std::rand() % 360;
+    rock.angle_m = std::rand() % 6 - 3;
+    for (int k = 0; k < SHAPE_POINTS; ++k) {
+        rock.shape[k].indent = std::rand() % 3;
+        rock.shape[k].angle = 60 * k + std::rand() % 40;
+    }
+    return rock;
+}
+
+void expect_rock(const asteroid_rec& got, const asteroid_rec& want)
+{
+    EXPECT_EQ(got.alive, want.alive);
+    EXPECT_EQ(got.size, want.size);
+    EXPECT_EQ(got.x, want.x);
+    EXPECT_EQ(got.y, want.y);
+    EXPECT_EQ(got.xm, want.xm);
+    EXPECT_EQ(got.ym, want.ym);
+    EXPECT_EQ(got.angle, want.angle);
+    EXPECT_EQ(got.angle_m, want.angle_m);
+    for (int k = 0; k < SHAPE_POINTS; ++k) {
+        EXPECT_EQ(got.shape[k].indent, want.shape[k].indent) << "vertex " << k;
+        EXPECT_EQ(got.shape[k].angle, want.shape[k].angle) << "vertex " << k;
+    }
+}
+
+template <typename T>
+bool same(const T& a, const T& b)
+{
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+// Marks rock slots busy with recognisable contents; bit i of `mask` is slot i.
+void fill_rocks(unsigned mask, int alive_value = 1)
+{
+    for (int i = 0; i < MAX_ASTEROIDS; ++i) {
+        if ((mask >> i) & 1u) {
+            asteroids[i] = asteroid_rec{};
+            asteroids[i].alive = alive_value;
+            asteroids[i].size = 1 + i % 4;
+            asteroids[i].x = 11 * i;
+            asteroids[i].y = 7 * i;
+            asteroids[i].xm = 1;
+        }
+    }
+}
+
+constexpr unsigned ALL_ROCKS = (1u << MAX_ASTEROIDS) - 1;
+
+// ---- add_asteroid -----------------------------------------------------------
+
+TEST_F(AddAsteroid, TakesTheLowestFreeSlotAndStoresTheRequestUnchanged)
+{
+    struct Case {
+        const char* name;
+        unsigned busy;
+        int busy_value;
+        int slot;
+    };
+    constexpr Case cases[] = {
+        {"all free",                  0x0000, 1,  0},
+        {"first two busy",            0x0003, 1,  2},
+        {"a gap at slot 1",           0x0005, 1,  1},
+        {"only the last free",        0x3FFF, 1, 14},
+        {"any non-zero alive is busy", 0x000F, -3, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh_world();
+        fill_rocks(c.busy, c.busy_value);
+        asteroid_rec before[MAX_ASTEROIDS];
+        std::memcpy(before, asteroids, sizeof(before));
+
+        // Off-field position and a zero ym: neither is wrapped nor changed.
+        const int next = run_seeded(SEED, [] { add_asteroid(-7, 300, 5, 0, 4); });
+
+        std::srand(SEED);
+        expect_rock(asteroids[c.slot], replay_rock(-7, 300, 5, 0, 4));
+        expect_next_draw(next);
+        for (int i = 0; i < MAX_ASTEROIDS; ++i) {
+            if (i != c.slot) {
+                EXPECT_TRUE(same(asteroids[i], before[i])) << "slot " << i;
+            }
+        }
+    }
+}
+
+TEST_F(AddAsteroid, ZeroXmIsRedrawnToMinusOneOrPlusOne)
+{
+    bool seen_minus = false;
+    bool seen_plus = false;
+    for (unsigned seed = 1; seed <= 64; ++seed) {
+        SCOPED_TRACE(seed);
+        fresh_world();
+        const int next = run_seeded(seed, [] { add_asteroid(50, 60, 0, 0, 3); });
+
+        EXPECT_TRUE(asteroids[0].xm == -1 || asteroids[0].xm == 1) << asteroids[0].xm;
+        EXPECT_EQ(asteroids[0].ym, 0);
+        seen_minus = seen_minus || asteroids[0].xm == -1;
+        seen_plus = seen_plus || asteroids[0].xm == 1;
+
+        std::srand(seed);
+        expect_rock(asteroids[0], replay_rock(50, 60, 0, 0, 3));
+        expect_next_draw(next);
+    }
+    EXPECT_TRUE(seen_minus);
+    EXPECT_TRUE(seen_plus);
+}
+
+TEST_F(AddAsteroid, FullFieldStoresNothingButStillRedrawsAZeroXm)
+{
+    struct Case {
+        const char* name;
+        int xm;
+    };
+    constexpr Case cases[] = {
+        {"zero xm: redrawn until non-zero", 0},
+        {"non-zero xm: no draw at all",     -8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int most_redraws = 0;
+        for (unsigned seed = 1; seed <= 32; ++seed) {
+            fresh_world();
+            fill_rocks(ALL_ROCKS);
+            asteroid_rec before[MAX_ASTEROIDS];
+            std::memcpy(before, asteroids, sizeof(before));
+
+            const int next = run_seeded(seed, [&] { add_asteroid(1, 2, c.xm, 3, 2); });
+
+            EXPECT_EQ(std::memcmp(before, asteroids, sizeof(before)), 0) << "seed " << seed;
+            std::srand(seed);
+            int redraws = 0;
+            replay_xm(c.xm, &redraws);
+            expect_next_draw(next);
+            most_redraws = redraws > most_redraws ? redraws : most_redraws;
+        }
+        // Some seed needed a second draw, so the repeat was exercised.
+        if (c.xm == 0) {
+            EXPECT_GE(most_redraws, 2);
+        } else {
+            EXPECT_EQ(most_redraws, 0);
+        }
+    }
+}
+
+// ---- reset_level --------------------------------------------------------------
+
+TEST_F(ResetLevel, FreesEverySlotAndPlacesTheLevelsRocks)
+{
+    struct Case {
+        int level;
+        int rocks;
+        const char* message;
+    };
+    constexpr Case cases[] = {
+        {1,        2,  "LEVEL 1"},
+        {2,        3,  "LEVEL 2"},
+        {0,        1,  "LEVEL 0"},
+        {9,        10, "LEVEL 9"},
+        {10,       10, "LEVEL 10"},
+        {50,       10, "LEVEL 50"},
+        {-1,       0,  "LEVEL -1"},
+        {-7,       0,  "LEVEL -7"},
+        {INT_MAX,  10, "LEVEL 2147483647"},
+        {INT_MIN,  0,  "LEVEL -2147483648"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.level);
+        fresh_world();
+        level = c.level;
+        fill_rocks(ALL_ROCKS);
+        for (bullet_rec& bullet : bullets) {
+            bullet = {12, 40, 50, 1, 2};
+        }
+        for (bit_rec& bit : bits) {
+            bit = {9, 60, 70, 3, 4};
+        }
+        std::strcpy(zoom_str, "EXTRA LIFE");
+        text_zoom = 3;
+
+        const int next = run_seeded(SEED, [] { reset_level(); });
+
+        // Six draws per rock, then that rock's own, before the next rock's.
+        std::srand(SEED);
+        for (int i = 0; i < c.rocks; ++i) {
+            SCOPED_TRACE(i);
+            const int x = std::rand() % 320;
+            int y = std::rand() % 40;
+            y += 200 * (std::rand() % 2);
+            const int xm = 4 * (std::rand() % 9 - 4);
+            const int ym = std::rand() % 9 - 4;
+            const int size = std::rand() % 3 + 2;
+            expect_rock(asteroids[i], replay_rock(x, y, xm, ym, size));
+        }
+        expect_next_draw(next);
+
+        for (int i = c.rocks; i < MAX_ASTEROIDS; ++i) {
+            EXPECT_EQ(asteroids[i].alive, 0) << "slot " << i;
+        }
+        // Freeing a slot clears its first field only.
+        for (const bullet_rec& bullet : bullets) {
+            EXPECT_TRUE(same(bullet, bullet_rec{0, 40, 50, 1, 2}));
+        }
+        for (const bit_rec& bit : bits) {
+            EXPECT_TRUE(same(bit, bit_rec{0, 60, 70, 3, 4}));
+        }
+        EXPECT_STREQ(zoom_str, c.message);
+        EXPECT_EQ(text_zoom, 40);
+        EXPECT_TRUE(playing_sounds().empty());
+    }
+}
+
+TEST_F(ResetLevel, RocksStartInTheTopOrBottomBandWithSizesTwoToFour)
+{
+    bool seen_top = false;
+    bool seen_bottom = false;
+    bool seen_size[5] = {};
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        fresh_world();
+        level = 50;
+        std::srand(seed);
+        reset_level();
+        for (int i = 0; i < MAX_LEVEL_ROCKS; ++i) {
+            SCOPED_TRACE(seed);
+            const asteroid_rec& rock = asteroids[i];
+            ASSERT_EQ(rock.alive, 1);
+            const bool top = rock.y >= 0 && rock.y <= 39;
+            const bool bottom = rock.y >= 200 && rock.y <= 239;
+            EXPECT_TRUE(top || bottom) << rock.y;
+            seen_top = seen_top || top;
+            seen_bottom = seen_bottom || bottom;
+            ASSERT_GE(rock.size, 2);
+            ASSERT_LE(rock.size, 4);
+            seen_size[rock.size] = true;
+            EXPECT_GE(rock.x, 0);
+            EXPECT_LE(rock.x, 319);
+            EXPECT_NE(rock.xm, 0);
+            EXPECT_TRUE(rock.xm % 4 == 0 || rock.xm == 1 || rock.xm == -1) << rock.xm;
+            EXPECT_GE(rock.xm, -16);
+            EXPECT_LE(rock.xm, 16);
+            EXPECT_GE(rock.ym, -4);
+            EXPECT_LE(rock.ym, 4);
+        }
+    }
+    EXPECT_TRUE(seen_top);
+    EXPECT_TRUE(seen_bottom);
+    EXPECT_TRUE(seen_size[2] && seen_size[3] && seen_size[4]);
+}
+
+// ---- add_bullet ----------------------------------------------------------------
+
+TEST_F(AddBullet, VelocityIsTheHeadingTimesFivePlusTheShootersShiftedVelocity)
+{
+    struct Case {
+        int angle;
+        int ship_xm, ship_ym;  // ship units
+        int xm, ym;            // pixels per frame
+    };
+    constexpr Case cases[] = {
+        // angle ship_xm ship_ym   xm  ym
+        {  90,     0,      0,      0,  -5},  // straight up
+        {  90,    32,    -17,      2,  -7},  // -17 >> 4 is -2
+        {  90,    -1,     -1,     -1,  -6},  // a sixteenth backwards is a whole pixel
+        {  10,     0,      0,      4,   0},  // (1014 * 5) >> 10
+        {   0,     0,      0,      5,   0},
+        {   0,   -17,     15,      3,   0},
+        { 100,     0,      0,     -1,  -4},  // (-117 * 5) >> 10 rounds down to -1
+        { 180,     0,      0,     -5,   0},
+        { 270,     0,      0,      0,   5},  // (-1014 * 5) >> 10 is -5
+        { 359,     0,      0,      4,   1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.angle);
+        fresh_world();
+
+        const int next = run_seeded(SEED, [&] { add_bullet(160, 120, c.angle, c.ship_xm, c.ship_ym); });
+
+        EXPECT_TRUE(same(bullets[0], bullet_rec{BULLET_LIFE, 160, 120, c.xm, c.ym}))
+            << bullets[0].timer << " " << bullets[0].x << " " << bullets[0].y << " "
+            << bullets[0].xm << " " << bullets[0].ym;
+        EXPECT_EQ(playing_sounds(), std::vector<int>{SND_BULLET});
+        std::srand(SEED);
+        expect_next_draw(next);
+    }
+}
+
+TEST_F(AddBullet, TakesTheFirstSlotWhoseTimerIsZeroOrLess)
+{
+    struct Case {
+        const char* name;
+        int timers[MAX_BULLETS];
+        int slot;  // -1: nothing fired
+    };
+    constexpr Case cases[] = {
+        {"all free",                {0,  0,  0},  0},
+        {"first free at -1",        {-1, 30, 30}, 0},
+        {"second free",             {5,  -1, 7},  1},
+        {"third free",              {1,  1,  0},  2},
+        {"all in flight",           {30, 30, 30}, -1},
+        {"all in their last frame", {1,  1,  1},  -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh_world();
+        for (int i = 0; i < MAX_BULLETS; ++i) {
+            bullets[i] = {c.timers[i], 1, 2, 3, 4};
+        }
+        bullet_rec before[MAX_BULLETS];
+        std::memcpy(before, bullets, sizeof(before));
+
+        add_bullet(20, 30, 0, 0, 0);
+
+        for (int i = 0; i < MAX_BULLETS; ++i) {
+            if (i == c.slot) {
+                EXPECT_TRUE(same(bullets[i], bullet_rec{BULLET_LIFE, 20, 30, 5, 0})) << "slot " << i;
+            } else {
+                EXPECT_TRUE(same(bullets[i], before[i])) << "slot " << i;
+            }
+        }
+        const std::vector<int> expected = c.slot < 0 ? std::vector<int>{} : std::vector<int>{SND_BULLET};
+        EXPECT_EQ(playing_sounds(), expected);
+    }
+}
+
+TEST_F(AddBullet, AFourthShotDoesNothingAndPlaysNothing)
+{
+    add_bullet(10, 10, 0, 0, 0);
+    add_bullet(20, 20, 90, 0, 0);
+    add_bullet(30, 30, 180, 0, 0);
+    EXPECT_EQ(playing_sounds(), (std::vector<int>{SND_BULLET, SND_BULLET, SND_BULLET}));
+    bullet_rec before[MAX_BULLETS];
+    std::memcpy(before, bullets, sizeof(before));
+    Mix_HaltChannel(-1);
+
+    add_bullet(40, 40, 270, 0, 0);
+
+    EXPECT_EQ(std::memcmp(before, bullets, sizeof(before)), 0);
+    EXPECT_TRUE(playing_sounds().empty());
+}
+
+// ---- add_bit -----------------------------------------------------------------------
+
+TEST_F(AddBit, TakesTheLowestSlotWhoseTimerIsZeroOrLess)
+{
+    struct Case {
+        const char* name;
+        int busy;        // slots 0..busy-1 have a timer above 0
+        int free_timer;  // the timer of the other slots
+        int slot;        // -1: nothing made
+    };
+    constexpr Case cases[] = {
+        {"all free",           0,  0,  0},
+        {"three busy",         3,  0,  3},
+        {"free at -1",         1,  -1, 1},
+        {"only the last free", 24, 0,  24},
+        {"all busy",           25, 0,  -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh_world();
+        for (int i = 0; i < MAX_BITS; ++i) {
+            bits[i] = {i < c.busy ? 1 + i : c.free_timer, 5, 6, 7, 8};
+        }
+        bit_rec before[MAX_BITS];
+        std::memcpy(before, bits, sizeof(before));
+
+        const int next = run_seeded(SEED, [] { add_bit(-3, 250, -2, 9); });
+
+        for (int i = 0; i < MAX_BITS; ++i) {
+            if (i == c.slot) {
+                EXPECT_TRUE(same(bits[i], bit_rec{BIT_LIFE, -3, 250, -2, 9})) << "slot " << i;
+            } else {
+                EXPECT_TRUE(same(bits[i], before[i])) << "slot " << i;
+            }
+        }
+        std::srand(SEED);
+        expect_next_draw(next);
+        EXPECT_TRUE(playing_sounds().empty());
+    }
+}
+
+// ---- add_score ---------------------------------------------------------------------
+
+TEST_F(AddScore, AnExtraLifeOnReachingAFurtherMultipleOfTenThousand)
+{
+    struct Case {
+        const char* name;
+        int score, points;
+        int new_score;
+        bool life;
+    };
+    constexpr Case cases[] = {
+        {"lands exactly on 10000",      9980,  20,    10000, true},
+        {"one short of 10000",          9979,  20,    9999,  false},
+        {"from 10000 itself",           10000, 20,    10020, false},
+        {"one point over the line",     9999,  1,     10000, true},
+        {"onto 20000",                  19999, 1,     20000, true},
+        {"nothing added",               0,     0,     0,     false},
+        {"no multiple reached",         25000, 33,    25033, false},
+        {"two multiples, one life",     9990,  20020, 30010, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh_world();
+        score = c.score;
+        lives = 2;
+        std::strcpy(zoom_str, "LEVEL 7");
+        text_zoom = 12;
+
+        const int next = run_seeded(SEED, [&] { add_score(c.points); });
+
+        EXPECT_EQ(score, c.new_score);
+        EXPECT_EQ(lives, c.life ? 3 : 2);
+        EXPECT_STREQ(zoom_str, c.life ? "EXTRA LIFE" : "LEVEL 7");
+        EXPECT_EQ(text_zoom, c.life ? 40 : 12);
+        const std::vector<int> expected = c.life ? std::vector<int>{SND_EXTRALIFE} : std::vector<int>{};
+        EXPECT_EQ(playing_sounds(), expected);
+        std::srand(SEED);
+        expect_next_draw(next);
+    }
+}
+
+TEST_F(AddScore, ExtraLifeMessageReplacesALongerOneWholly)
+{
+    std::strcpy(zoom_str, "LEVEL -2147483648");
+    score = 9999;
+    add_score(1);
+    EXPECT_EQ(std::string(zoom_str), "EXTRA LIFE");
+}
+
+// ---- hurt_asteroid -----------------------------------------------------------------
+
+TEST_F(HurtAsteroid, ScoresSoundsAndSplitsBySize)
+{
+    struct Case {
+        int size;
+        int points;
+        int sound;
+        int children;
+    };
+    constexpr Case cases[] = {
+        {1, 50, SND_AST1, 0},
+        {2, 33, SND_AST2, 2},
+        {3, 25, SND_AST3, 2},
+        {4, 20, SND_AST4, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        fresh_world();
+        lives = 3;
+        asteroids[0] = asteroid_rec{};
+        asteroids[0].alive = 1;
+        asteroids[0].size = c.size;
+        asteroids[0].x = 100;
+        asteroids[0].y = 80;
+        asteroids[0].xm = 3;
+        asteroids[0].ym = -2;
+        asteroid_rec hit = asteroids[0];
+
+        // Combined velocity (5, -1): children (5 / 2, -1) and (5, -1 / 2).
+        const int next = run_seeded(SEED, [] { hurt_asteroid(0, 2, 1, 0); });
+
+        EXPECT_EQ(score, c.points);
+        EXPECT_EQ(lives, 3);
+        hit.alive = 0;
+        EXPECT_TRUE(same(asteroids[0], hit)) << "only alive changes in the hit rock";
+        EXPECT_EQ(playing_sounds(), std::vector<int>{c.sound});
+
+        std::srand(SEED);
+        if (c.children == 2) {
+            expect_rock(asteroids[1], replay_rock(100, 80, 2, -1, c.size - 1));
+            expect_rock(asteroids[2], replay_rock(100, 80, 5, 0, c.size - 1));
+        }
+        expect_next_draw(next);
+        for (int i = 1 + c.children; i < MAX_ASTEROIDS; ++i) {
+            EXPECT_EQ(asteroids[i].alive, 0) << "slot " << i;
+        }
+    }
+}
+
+TEST_F(HurtAsteroid, ChildrenGetTheHitAddedWithTruncatingHalves)
+{
+    struct Case {
+        const char* name;
+        int rock_xm, rock_ym;
+        int hit_xm, hit_ym;
+        int first_xm, first_ym;    // a zero xm is redrawn to -1 or +1
+        int second_xm, second_ym;
+    };
+    constexpr Case cases[] = {
+        //                              rock     hit      first     second
+        {"halving to zero is redrawn",  3,  1,  -4,  0,   0,  1,   -1,  0},
+        {"negative halves truncate",   -5, -3,   0,  0,  -2, -3,   -5, -1},
+        {"hit adds to the rock",        7,  4,   2, -9,   4, -5,    9, -2},
+        {"half of one is zero",         1,  0,   0,  0,   0,  0,    1,  0},
+        {"both children redrawn",       0,  2,   0,  0,   0,  2,    0,  1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh_world();
+        asteroids[0] = asteroid_rec{};
+        asteroids[0].alive = 1;
+        asteroids[0].size = 3;
+        asteroids[0].x = 40;
+        asteroids[0].y = 220;
+        asteroids[0].xm = c.rock_xm;
+        asteroids[0].ym = c.rock_ym;
+
+        const int next = run_seeded(SEED, [&] { hurt_asteroid(0, c.hit_xm, c.hit_ym, 0); });
+
+        std::srand(SEED);
+        expect_rock(asteroids[1], replay_rock(40, 220, c.first_xm, c.first_ym, 2));
+        expect_rock(asteroids[2], replay_rock(40, 220, c.second_xm, c.second_ym, 2));
+        expect_next_draw(next);
+        EXPECT_NE(asteroids[1].xm, 0);
+        EXPECT_NE(asteroids[2].xm, 0);
+    }
+}
+
+TEST_F(HurtAsteroid, ChildrenTakeTheLowestFreeSlotsButNeverTheHitRocks)
+{
+    struct Case {
+        const char* name;
+        unsigned busy;  // besides the hit rock
+        int rock_slot;
+        int first_slot, second_slot;  // -1: not made
+    };
+    constexpr Case cases[] = {
+        {"next two slots",            0x0000,                 0, 1,  2},
+        {"after busy slots",          0x0007,                 3, 4,  5},
+        {"around a busy slot",        0x0002,                 0, 2,  3},
+        {"one free slot: first only", ALL_ROCKS & ~(1u << 9), 0, 9,  -1},
+        {"no free slot",              ALL_ROCKS,              4, -1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh_world();
+        fill_rocks(c.busy);
+        asteroid_rec& rock = asteroids[c.rock_slot];
+        rock = asteroid_rec{};
+        rock.alive = 1;
+        rock.size = 2;
+        rock.x = 30;
+        rock.y = 20;
+        rock.ym = 2;
+        asteroid_rec before[MAX_ASTEROIDS];
+        std::memcpy(before, asteroids, sizeof(before));
+
+        // A zero combined xm, so both children redraw it, stored or not.
+        const int next = run_seeded(SEED, [&] { hurt_asteroid(c.rock_slot, 0, 0, 0); });
+
+        // A child with no slot still redraws its zero xm, then draws nothing more.
+        std::srand(SEED);
+        asteroid_rec first{};
+        asteroid_rec second{};
+        if (c.first_slot >= 0) {
+            first = replay_rock(30, 20, 0, 2, 1);
+        } else {
+            replay_xm(0);
+        }
+        if (c.second_slot >= 0) {
+            second = replay_rock(30, 20, 0, 1, 1);
+        } else {
+            replay_xm(0);
+        }
+        expect_next_draw(next);
+
+        EXPECT_EQ(asteroids[c.rock_slot].alive, 0);
+        for (int i = 0; i < MAX_ASTEROIDS; ++i) {
+            if (i == c.first_slot) {
+                expect_rock(asteroids[i], first);
+            } else if (i == c.second_slot) {
+                expect_rock(asteroids[i], second);
+            } else if (i != c.rock_slot) {
+                EXPECT_TRUE(same(asteroids[i], before[i])) << "slot " << i;
+            }
+        }
+    }
+}
+
+TEST_F(HurtAsteroid, DebrisStartsAroundTheCentreWithAThirdOfTheCombinedVelocity)
+{
+    struct Case {
+        int size;
+        int x, y, rock_xm, rock_ym, hit_xm, hit_ym;
+        int low_x, low_y, low_xm, low_ym;  // lowest start and velocity of a particle
+        int spread;                        // velocities go up to low + spread - 1
+    };
+    constexpr Case cases[] = {
+        // size   x    y  rxm rym hxm hym   lx   ly  lxm lym spread
+        {  2,   100, 100,  3,  0,  4,  0,   86,  86,  0, -2,   6},
+        {  1,   100, 100,  0,  0,  0,  0,   93,  93, -1, -1,   3},
+        {  3,    50, 200, -3,  2, -4,  8,   29, 179, -5,  0,   9},  // -7 / 3 truncates to -2
+        {  4,     0,   0,  1, -1,  1, -1,  -28, -28, -4, -4,  12},  // -2 / 3 truncates to 0
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        fresh_world();
+        // A full field, so the children take no draws and the debris draws come first.
+        fill_rocks(ALL_ROCKS);
+        asteroids[0] = asteroid_rec{};
+        asteroids[0].alive = 1;
+        asteroids[0].size = c.size;
+        asteroids[0].x = c.x;
+        asteroids[0].y = c.y;
+        asteroids[0].xm = c.rock_xm;
+        asteroids[0].ym = c.rock_ym;
+        const int n_bits = 3 * c.size;
+
+        const int next = run_seeded(SEED, [&] { hurt_asteroid(0, c.hit_xm, c.hit_ym, n_bits); });
+
+        std::srand(SEED);
+        for (int i = 0; i < n_bits; ++i) {
+            SCOPED_TRACE(i);
+            const int bx = c.low_x + std::rand() % 14;
+            const int by = c.low_y + std::rand() % 14;
+            const int bxm = c.low_xm + std::rand() % c.spread;
+            const int bym = c.low_ym + std::rand() % c.spread;
+            EXPECT_TRUE(same(bits[i], bit_rec{BIT_LIFE, bx, by, bxm, bym}))
+                << bits[i].timer << " " << bits[i].x << " " << bits[i].y << " "
+                << bits[i].xm << " " << bits[i].ym;
+            EXPECT_GE(bits[i].x, c.low_x);
+            EXPECT_LE(bits[i].x, c.low_x + 13);
+            EXPECT_GE(bits[i].y, c.low_y);
+            EXPECT_LE(bits[i].y, c.low_y + 13);
+        }
+        expect_next_draw(next);
+        for (int i = n_bits; i < MAX_BITS; ++i) {
+            EXPECT_EQ(bits[i].timer, 0) << "slot " << i;
+        }
+    }
+}
+
+TEST_F(HurtAsteroid, TwentyFiveParticlesMakeAllHundredDrawsWithFewerFreeSlots)
+{
+    constexpr int free_slots[] = {2, 7, 11, 20, 24};
+    for (int i = 0; i < MAX_BITS; ++i) {
+        bits[i] = {3, i, i, 0, 0};
+    }
+    for (int slot : free_slots) {
+        bits[slot].timer = 0;
+    }
+    bit_rec before[MAX_BITS];
+    std::memcpy(before, bits, sizeof(before));
+    asteroids[0] = asteroid_rec{};
+    asteroids[0].alive = 1;
+    asteroids[0].size = 1;
+    asteroids[0].x = 60;
+    asteroids[0].y = 70;
+    asteroids[0].xm = 2;
+    asteroids[0].ym = -1;
+
+    // The ship hitting at (1, 1) pixels per frame: combined (3, 0), a third (1, 0).
+    const int next = run_seeded(SEED, [] { hurt_asteroid(0, 1, 1, 25); });
+
+    std::srand(SEED);
+    int next_free = 0;
+    for (int i = 0; i < 25; ++i) {
+        const int bx = 53 + std::rand() % 14;
+        const int by = 63 + std::rand() % 14;
+        const int bxm = 0 + std::rand() % 3;
+        const int bym = -1 + std::rand() % 3;
+        if (next_free < 5) {
+            const int slot = free_slots[next_free++];
+            EXPECT_TRUE(same(bits[slot], bit_rec{BIT_LIFE, bx, by, bxm, bym})) << "slot " << slot;
+            before[slot] = bits[slot];
+        }
+    }
+    expect_next_draw(next);
+    EXPECT_EQ(std::memcmp(before, bits, sizeof(before)), 0) << "a busy slot changed";
+}
+
+TEST_F(HurtAsteroid, NoParticlesMeansNoDebrisDraws)
+{
+    constexpr int counts[] = {0, -1, -25};
+    for (int n_bits : counts) {
+        SCOPED_TRACE(n_bits);
+        fresh_world();
+        asteroids[3] = asteroid_rec{};
+        asteroids[3].alive = 1;
+        asteroids[3].size = 1;
+        asteroids[3].x = 10;
+        asteroids[3].y = 10;
+        asteroids[3].xm = 1;
+
+        const int next = run_seeded(SEED, [&] { hurt_asteroid(3, 0, 0, n_bits); });
+
+        std::srand(SEED);
+        expect_next_draw(next);
+        for (const bit_rec& bit : bits) {
+            EXPECT_EQ(bit.timer, 0);
+        }
+        EXPECT_EQ(asteroids[3].alive, 0);
+        EXPECT_EQ(score, 50);
+    }
+}
+
+TEST_F(HurtAsteroid, ALifeEarnedByTheRockComesBeforeItsSound)
+{
+    fill_rocks(ALL_ROCKS);
+    asteroids[0] = asteroid_rec{};
+    asteroids[0].alive = 1;
+    asteroids[0].size = 4;
+    asteroids[0].x = 160;
+    asteroids[0].y = 20;
+    asteroids[0].xm = 4;
+    score = 9980;
+    lives = 1;
+    level = 3;
+    std::strcpy(zoom_str, "LEVEL 3");
+    text_zoom = 0;
+
+    hurt_asteroid(0, 3, 0, 0);
+
+    EXPECT_EQ(score, 10000);
+    EXPECT_EQ(lives, 2);
+    EXPECT_STREQ(zoom_str, "EXTRA LIFE");
+    EXPECT_EQ(text_zoom, 40);
+    // The lowest free channel goes to the first effect started.
+    EXPECT_EQ(playing_sounds(), (std::vector<int>{SND_EXTRALIFE, SND_AST4}));
+}
+
+} // namespace
