@@ -4,7 +4,6 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 #include <vector>
 
 #include <SDL.h>
@@ -173,6 +172,18 @@ void fill_rocks(unsigned mask, int alive_value = 1)
             asteroids[i].xm = 1;
         }
     }
+}
+
+// A live rock with a plain outline in `slot`.
+void place_rock(int slot, int size, int x, int y, int xm, int ym)
+{
+    asteroids[slot] = asteroid_rec{};
+    asteroids[slot].alive = 1;
+    asteroids[slot].size = size;
+    asteroids[slot].x = x;
+    asteroids[slot].y = y;
+    asteroids[slot].xm = xm;
+    asteroids[slot].ym = ym;
 }
 
 constexpr unsigned ALL_ROCKS = (1u << MAX_ASTEROIDS) - 1;
@@ -556,7 +567,7 @@ TEST_F(AddScore, ExtraLifeMessageReplacesALongerOneWholly)
     std::strcpy(zoom_str, "LEVEL -2147483648");
     score = 9999;
     add_score(1);
-    EXPECT_EQ(std::string(zoom_str), "EXTRA LIFE");
+    EXPECT_STREQ(zoom_str, "EXTRA LIFE");
 }
 
 // ---- hurt_asteroid -----------------------------------------------------------------
@@ -579,13 +590,7 @@ TEST_F(HurtAsteroid, ScoresSoundsAndSplitsBySize)
         SCOPED_TRACE(c.size);
         fresh_world();
         lives = 3;
-        asteroids[0] = asteroid_rec{};
-        asteroids[0].alive = 1;
-        asteroids[0].size = c.size;
-        asteroids[0].x = 100;
-        asteroids[0].y = 80;
-        asteroids[0].xm = 3;
-        asteroids[0].ym = -2;
+        place_rock(0, c.size, 100, 80, 3, -2);
         asteroid_rec hit = asteroids[0];
 
         // Combined velocity (5, -1): children (5 / 2, -1) and (5, -1 / 2).
@@ -629,13 +634,7 @@ TEST_F(HurtAsteroid, ChildrenGetTheHitAddedWithTruncatingHalves)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fresh_world();
-        asteroids[0] = asteroid_rec{};
-        asteroids[0].alive = 1;
-        asteroids[0].size = 3;
-        asteroids[0].x = 40;
-        asteroids[0].y = 220;
-        asteroids[0].xm = c.rock_xm;
-        asteroids[0].ym = c.rock_ym;
+        place_rock(0, 3, 40, 220, c.rock_xm, c.rock_ym);
 
         const int next = run_seeded(SEED, [&] { hurt_asteroid(0, c.hit_xm, c.hit_ym, 0); });
 
@@ -667,13 +666,7 @@ TEST_F(HurtAsteroid, ChildrenTakeTheLowestFreeSlotsButNeverTheHitRocks)
         SCOPED_TRACE(c.name);
         fresh_world();
         fill_rocks(c.busy);
-        asteroid_rec& rock = asteroids[c.rock_slot];
-        rock = asteroid_rec{};
-        rock.alive = 1;
-        rock.size = 2;
-        rock.x = 30;
-        rock.y = 20;
-        rock.ym = 2;
+        place_rock(c.rock_slot, 2, 30, 20, 0, 2);
         asteroid_rec before[MAX_ASTEROIDS];
         std::memcpy(before, asteroids, sizeof(before));
 
@@ -729,13 +722,7 @@ TEST_F(HurtAsteroid, DebrisStartsAroundTheCentreWithAThirdOfTheCombinedVelocity)
         fresh_world();
         // A full field, so the children take no draws and the debris draws come first.
         fill_rocks(ALL_ROCKS);
-        asteroids[0] = asteroid_rec{};
-        asteroids[0].alive = 1;
-        asteroids[0].size = c.size;
-        asteroids[0].x = c.x;
-        asteroids[0].y = c.y;
-        asteroids[0].xm = c.rock_xm;
-        asteroids[0].ym = c.rock_ym;
+        place_rock(0, c.size, c.x, c.y, c.rock_xm, c.rock_ym);
         const int n_bits = 3 * c.size;
 
         const int next = run_seeded(SEED, [&] { hurt_asteroid(0, c.hit_xm, c.hit_ym, n_bits); });
@@ -773,13 +760,7 @@ TEST_F(HurtAsteroid, TwentyFiveParticlesMakeAllHundredDrawsWithFewerFreeSlots)
     }
     bit_rec before[MAX_BITS];
     std::memcpy(before, bits, sizeof(before));
-    asteroids[0] = asteroid_rec{};
-    asteroids[0].alive = 1;
-    asteroids[0].size = 1;
-    asteroids[0].x = 60;
-    asteroids[0].y = 70;
-    asteroids[0].xm = 2;
-    asteroids[0].ym = -1;
+    place_rock(0, 1, 60, 70, 2, -1);
 
     // The ship hitting at (1, 1) pixels per frame: combined (3, 0), a third (1, 0).
     const int next = run_seeded(SEED, [] { hurt_asteroid(0, 1, 1, 25); });
@@ -807,12 +788,7 @@ TEST_F(HurtAsteroid, NoParticlesMeansNoDebrisDraws)
     for (int n_bits : counts) {
         SCOPED_TRACE(n_bits);
         fresh_world();
-        asteroids[3] = asteroid_rec{};
-        asteroids[3].alive = 1;
-        asteroids[3].size = 1;
-        asteroids[3].x = 10;
-        asteroids[3].y = 10;
-        asteroids[3].xm = 1;
+        place_rock(3, 1, 10, 10, 1, 0);
 
         const int next = run_seeded(SEED, [&] { hurt_asteroid(3, 0, 0, n_bits); });
 
@@ -829,12 +805,7 @@ TEST_F(HurtAsteroid, NoParticlesMeansNoDebrisDraws)
 TEST_F(HurtAsteroid, ALifeEarnedByTheRockComesBeforeItsSound)
 {
     fill_rocks(ALL_ROCKS);
-    asteroids[0] = asteroid_rec{};
-    asteroids[0].alive = 1;
-    asteroids[0].size = 4;
-    asteroids[0].x = 160;
-    asteroids[0].y = 20;
-    asteroids[0].xm = 4;
+    place_rock(0, 4, 160, 20, 4, 0);
     score = 9980;
     lives = 1;
     level = 3;
