@@ -1,0 +1,255 @@
+# Harness of the end-to-end cases: an Xvfb of their own, runs of the real program with a
+# fresh HOME, key presses and clicks through xdotool, screenshots, and checks.
+# Sourced by each case script. It needs:
+#   STARSHARDS   the built program
+#   E2E_ROOT     the repository root (the program runs there, where data/ is)
+#   E2E_BIN      the folder of the helper programs (e2e_statefile, e2e_wm_close, ...)
+# Every case bounds itself: the whole script runs under timeout(1), E2E_LIMIT seconds.
+# E2E_KEEP=1 keeps the case's files (screenshots, outputs, state files) also on success.
+
+set -euo pipefail
+
+if [ -z "${E2E_BOUNDED:-}" ]; then
+    export E2E_BOUNDED=1
+    exec timeout -k 5 "${E2E_LIMIT:-60}" bash "$0" "$@"
+fi
+
+: "${STARSHARDS:?set STARSHARDS to the built program}"
+: "${E2E_ROOT:?set E2E_ROOT to the repository root}"
+: "${E2E_BIN:?set E2E_BIN to the folder of the helper programs}"
+
+E2E_NAME="$(basename "$0" .sh)${1:+.$1}"
+E2E_TMP="$(mktemp -d "${TMPDIR:-/tmp}/starshards-e2e.XXXXXX")"
+chmod 755 "$E2E_TMP"          # a run as another user must reach its HOME inside
+E2E_HOME="$E2E_TMP/home"
+mkdir -p "$E2E_HOME"
+E2E_START_SECONDS=$SECONDS
+
+XVFB_PID=""
+GAME_PID=""
+GAME_WIN=""
+GAME_RC=""
+GAME_RUNS=0
+GAME_OUT=""
+GAME_ERR=""
+E2E_FAILED=0
+
+e2e_log() {
+    printf '[%s %2ds] %s\n' "$E2E_NAME" $((SECONDS - E2E_START_SECONDS)) "$*"
+}
+
+e2e_cleanup() {
+    local rc=$?
+    if [ -n "$GAME_PID" ] && kill -0 "$GAME_PID" 2>/dev/null; then
+        kill -KILL "$GAME_PID" 2>/dev/null || true
+        wait "$GAME_PID" 2>/dev/null || true
+    fi
+    e2e_stop_xvfb
+    if [ "$rc" -ne 0 ] || [ "$E2E_FAILED" -ne 0 ] || [ -n "${E2E_KEEP:-}" ]; then
+        local f
+        for f in "$E2E_TMP"/run*.out "$E2E_TMP"/run*.err; do
+            [ -s "$f" ] || continue
+            echo "---- $(basename "$f")"
+            head -c 4000 "$f"
+        done
+        echo "the files of this case are kept in $E2E_TMP"
+    else
+        rm -rf "$E2E_TMP"
+    fi
+}
+trap e2e_cleanup EXIT
+trap 'e2e_log "stopped by a signal"; exit 124' TERM INT
+
+e2e_fail() {
+    E2E_FAILED=1
+    e2e_log "FAIL: $*"
+    exit 1
+}
+
+# ---- the X server -------------------------------------------------------------
+
+# e2e_start_xvfb [WxHxDEPTH]: an Xvfb on a display number it picks itself.
+e2e_start_xvfb() {
+    local screen="${1:-640x480x24}" fdfile="$E2E_TMP/display"
+    : >"$fdfile"
+    Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset \
+        3>"$fdfile" >"$E2E_TMP/xvfb.log" 2>&1 &
+    XVFB_PID=$!
+    local i
+    for i in $(seq 100); do
+        if grep -q '^[0-9]' "$fdfile"; then
+            export DISPLAY=":$(head -n 1 "$fdfile")"
+            e2e_log "Xvfb $screen on $DISPLAY"
+            return 0
+        fi
+        kill -0 "$XVFB_PID" 2>/dev/null || break
+        sleep 0.1
+    done
+    cat "$E2E_TMP/xvfb.log" >&2
+    e2e_fail "Xvfb did not start"
+}
+
+e2e_stop_xvfb() {
+    if [ -n "$XVFB_PID" ]; then
+        kill -TERM "$XVFB_PID" 2>/dev/null || true
+        wait "$XVFB_PID" 2>/dev/null || true
+        XVFB_PID=""
+    fi
+}
+
+# ---- runs of the program ------------------------------------------------------
+
+# e2e_start_game [NAME=VALUE...] [-- ARGS...]: starts the program in the repository
+# root, HOME=$E2E_HOME and the dummy audio driver unless the NAME=VALUE pairs say
+# otherwise; its output goes to $GAME_OUT and $GAME_ERR. E2E_RUN_AS, when set, is a
+# command prefix (e.g. setpriv ...) that the program runs under.
+e2e_start_game() {
+    local envs=()
+    while [ $# -gt 0 ] && [ "$1" != "--" ]; do
+        envs+=("$1")
+        shift
+    done
+    [ $# -gt 0 ] && shift
+    GAME_RUNS=$((GAME_RUNS + 1))
+    GAME_OUT="$E2E_TMP/run$GAME_RUNS.out"
+    GAME_ERR="$E2E_TMP/run$GAME_RUNS.err"
+    GAME_WIN=""
+    GAME_RC=""
+    # shellcheck disable=SC2086
+    (cd "$E2E_ROOT" && exec env HOME="$E2E_HOME" SDL_AUDIODRIVER=dummy "${envs[@]}" \
+        ${E2E_RUN_AS:-} "$STARSHARDS" "$@") >"$GAME_OUT" 2>"$GAME_ERR" &
+    GAME_PID=$!
+    e2e_log "run $GAME_RUNS: starshards $* (pid $GAME_PID)"
+}
+
+# Waits for the window "Starshards" (its caption is set last in start-up) and a frame.
+e2e_wait_window() {
+    local i
+    for i in $(seq 100); do
+        GAME_WIN="$(xdotool search --onlyvisible --name '^Starshards$' 2>/dev/null | head -n 1 || true)"
+        [ -n "$GAME_WIN" ] && break
+        kill -0 "$GAME_PID" 2>/dev/null || e2e_fail "the program ended before its window showed"
+        sleep 0.1
+    done
+    [ -n "$GAME_WIN" ] || e2e_fail "no window named Starshards"
+    sleep 0.3
+}
+
+# e2e_wait_exit [SECONDS]: waits for the program to end; its status goes to GAME_RC.
+e2e_wait_exit() {
+    local limit="${1:-10}" i
+    for i in $(seq $((limit * 10))); do
+        kill -0 "$GAME_PID" 2>/dev/null || break
+        sleep 0.1
+    done
+    if kill -0 "$GAME_PID" 2>/dev/null; then
+        e2e_fail "the program did not end within ${limit}s"
+    fi
+    GAME_RC=0
+    wait "$GAME_PID" || GAME_RC=$?
+    GAME_PID=""
+    e2e_log "the program ended with status $GAME_RC"
+}
+
+# ---- input --------------------------------------------------------------------
+
+# Without a window manager, focus the window first and then send to it.
+e2e_focus() {
+    timeout 5 xdotool windowfocus --sync "$GAME_WIN" || e2e_fail "cannot focus the window"
+}
+
+# e2e_key KEY...: one press and release of each key, in turn.
+e2e_key() {
+    e2e_focus
+    xdotool key --window "$GAME_WIN" --delay 40 "$@"
+}
+
+# e2e_hold KEY SECONDS: holds a key down for a while.
+e2e_hold() {
+    e2e_focus
+    xdotool keydown --window "$GAME_WIN" "$1"
+    sleep "$2"
+    xdotool keyup --window "$GAME_WIN" "$1"
+}
+
+# e2e_click X Y: a click of the first button at window coordinates.
+e2e_click() {
+    timeout 5 xdotool mousemove --window "$GAME_WIN" --sync "$1" "$2" || true
+    xdotool click 1
+}
+
+# ---- screenshots and pixels ---------------------------------------------------
+
+# e2e_shot FILE: the window as it is now (PNG or PPM by the file's extension).
+e2e_shot() {
+    xwd -id "$GAME_WIN" -silent | convert xwd:- -depth 8 "$1"
+}
+
+# e2e_count_pixels FILE X0 Y0 X1 Y1 CONDITION: the pixels of the box (bounds
+# included) whose r, g, b (0..255) make the awk CONDITION true.
+e2e_count_pixels() {
+    local file="$1" x0="$2" y0="$3" x1="$4" y1="$5" cond="$6"
+    convert "$file" -crop "$((x1 - x0 + 1))x$((y1 - y0 + 1))+$x0+$y0" +repage -depth 8 txt:- |
+        awk -F'[()]' '!/^#/ { split($2, c, ","); r = c[1] + 0; g = c[2] + 0; b = c[3] + 0;
+                              if ('"$cond"') n++ } END { print n + 0 }'
+}
+
+# Green text such as START and CONTINUE: (0, 255, 0).
+E2E_GREEN='g >= 200 && r <= 60 && b <= 60'
+# Anything that is not black.
+E2E_LIT='r + g + b > 0'
+
+# e2e_pixels_differ A B: how many pixels two pictures of the same size differ in.
+e2e_pixels_differ() {
+    compare -metric AE "$1" "$2" null: 2>&1 >/dev/null || true
+}
+
+# A game frame is the background with lines on it: most pixels are background.
+e2e_expect_game_frame() {
+    local background="$E2E_TMP/background.png" differ
+    [ -f "$background" ] || convert "$E2E_ROOT/data/images/redspot-e.bmp" -depth 8 "$background"
+    differ="$(e2e_pixels_differ "$1" "$background")"
+    e2e_expect_range "pixels off the background in $(basename "$1")" "$differ" 1 20000
+}
+
+# The title screen clears to black: most pixels are black.
+e2e_expect_title_frame() {
+    local lit
+    lit="$(e2e_count_pixels "$1" 0 0 319 239 "$E2E_LIT")"
+    e2e_expect_range "lit pixels of the title in $(basename "$1")" "$lit" 1 15000
+}
+
+# ---- checks -------------------------------------------------------------------
+
+e2e_expect_eq() {
+    [ "$2" = "$3" ] || e2e_fail "$1: expected '$3', got '$2'"
+}
+
+# e2e_expect_range WHAT VALUE MIN MAX
+e2e_expect_range() {
+    { [ "$2" -ge "$3" ] && [ "$2" -le "$4" ]; } || e2e_fail "$1: $2 is not within $3..$4"
+}
+
+e2e_expect_empty() {
+    [ ! -s "$2" ] || e2e_fail "$1 is not empty: $(head -c 400 "$2")"
+}
+
+# e2e_state_dump FILE: every field of a state file, one "name values..." line each.
+e2e_state_dump() {
+    "$E2E_BIN/e2e_statefile" dump "$1"
+}
+
+# e2e_field DUMP NAME [INDEX]: a value from a dump; NAME alone for the single fields,
+# NAME SLOT COLUMN for the records (column 1 is the first field of the record).
+e2e_field() {
+    if [ $# -eq 2 ]; then
+        awk -v n="$2" '$1 == n { print $2 }' "$1"
+    else
+        awk -v n="$2" -v s="$3" -v c="$4" '$1 == n && $2 == s { print $(c + 2) }' "$1"
+    fi
+}
+
+e2e_pass() {
+    e2e_log "passed"
+    exit 0
+}
