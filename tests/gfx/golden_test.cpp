@@ -1,0 +1,110 @@
+// The whole font and a ring of rock outlines, compared pixel for pixel with a checked-in image.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "gfx/font.h"
+#include "gfx/outline.h"
+#include "gfx_test_support.h"
+
+namespace {
+
+class GoldenTest : public GfxTest {};
+INSTANTIATE_FOR_ALL_PIXEL_SIZES(GoldenTest);
+
+constexpr rgb_color NIGHT = {16, 24, 72};
+
+struct rock {
+    int size, x, y, angle;
+    int shape;
+};
+
+const shape_point shapes[2][SHAPE_POINTS] = {
+    {{0, 5}, {1, 70}, {0, 128}, {2, 190}, {0, 245}, {1, 310}},
+    {{1, 20}, {0, 95}, {2, 150}, {0, 215}, {1, 260}, {0, 335}},
+};
+
+// Six rocks round a seventh, each at its own rotation, and two at the side
+// edges whose outer edges show at the opposite side.
+const rock rocks[] = {
+    {3, 160, 172, 200, 0},
+    {2, 205, 172,   0, 1},
+    {3, 183, 133,  45, 0},
+    {2, 137, 133,  90, 1},
+    {3, 115, 172, 135, 0},
+    {2, 137, 211, 180, 1},
+    {3, 183, 211, 270, 0},
+    {4,   6, 160, 100, 1},
+    {4, 316, 200, 330, 0},
+};
+
+void draw_scene(SDL_Surface* s)
+{
+    fill(s, NIGHT);
+    draw_centered_text("0123456789", 6, 10, WHITE);
+    draw_centered_text("ABCDEFGHIJKLM", 32, 10, {255, 140, 120});
+    draw_centered_text("NOPQRSTUVWXYZ", 58, 10, {120, 255, 140});
+    draw_centered_text("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ", 86, 5, {140, 180, 255});
+    for (const rock& r : rocks) {
+        draw_asteroid(r.size, r.x, r.y, r.angle, shapes[r.shape]);
+    }
+}
+
+// Binary PPM, 8 bits a component.
+std::vector<rgb_color> read_ppm(const char* path)
+{
+    std::vector<rgb_color> image;
+    FILE* f = std::fopen(path, "rb");
+    if (f == nullptr) {
+        return image;
+    }
+    char header[16] = {};
+    const char want[] = "P6\n320 240\n255\n";
+    const size_t header_size = sizeof want - 1;
+    if (std::fread(header, 1, header_size, f) == header_size && std::memcmp(header, want, header_size) == 0) {
+        image.resize(SCREEN_W * SCREEN_H);
+        if (std::fread(image.data(), 3, image.size(), f) != image.size()) {
+            image.clear();
+        }
+    }
+    std::fclose(f);
+    return image;
+}
+
+void write_ppm(const char* path, const SDL_Surface* s)
+{
+    FILE* f = std::fopen(path, "wb");
+    ASSERT_NE(f, nullptr) << path;
+    std::fputs("P6\n320 240\n255\n", f);
+    for (int y = 0; y < SCREEN_H; ++y) {
+        for (int x = 0; x < SCREEN_W; ++x) {
+            rgb_color c;
+            SDL_GetRGB(read_pixel(s, x, y), s->format, &c.r, &c.g, &c.b);
+            std::fwrite(&c, 3, 1, f);
+        }
+    }
+    ASSERT_EQ(std::fclose(f), 0);
+}
+
+static_assert(sizeof(rgb_color) == 3);
+
+TEST_P(GoldenTest, FontAndRocksMatchTheImage)
+{
+    draw_scene(drawn);
+
+    // The image is made from the 32-bit surface, whose pixels keep every colour whole.
+    const char* write = std::getenv("STARSHARDS_WRITE_GOLDEN");
+    if (write != nullptr && std::strcmp(write, "1") == 0 && GetParam() == 4) {
+        write_ppm(GFX_GOLDEN_IMAGE, drawn);
+    }
+
+    const std::vector<rgb_color> golden = read_ppm(GFX_GOLDEN_IMAGE);
+    ASSERT_EQ(golden.size(), static_cast<size_t>(SCREEN_W * SCREEN_H)) << "cannot read " << GFX_GOLDEN_IMAGE;
+
+    // Every surface must hold the pixel value its own format gives the image's colour.
+    EXPECT_EQ(diff_colors(drawn, golden), "");
+}
+
+} // namespace

@@ -1,0 +1,246 @@
+// Pixels, vertical runs, segments, wrapped copies and thick lines, checked pixel by pixel.
+#include <cmath>
+#include <cstring>
+
+#include "gfx/line.h"
+#include "gfx_test_support.h"
+
+namespace {
+
+class LineTest : public GfxTest {};
+INSTANTIATE_FOR_ALL_PIXEL_SIZES(LineTest);
+
+TEST_P(LineTest, PutpixelStoresOnlyWithinTheFixedScreenBounds)
+{
+    struct pixel_case {
+        int x, y;
+        bool stored;
+    };
+    const pixel_case cases[] = {
+        {  0,   0, true },
+        {319, 239, true },
+        {319,   0, true },
+        {  0, 239, true },
+        {320,   0, false},
+        {  0, 240, false},
+        { -1,   5, false},
+        {  5,  -1, false},
+    };
+    const uint32_t ink = map_color(drawn, INK);
+    for (const pixel_case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "(" << c.x << ", " << c.y << ")");
+        fill(drawn, BACKGROUND);
+        putpixel(drawn, c.x, c.y, ink);
+        if (c.stored) {
+            EXPECT_EQ(diff_picture(drawn, INK, {{c.x, c.y, c.x, c.y}}, {}), "");
+        } else {
+            EXPECT_EQ(diff_picture(drawn, INK, {}, {}), "");
+        }
+    }
+}
+
+TEST_P(LineTest, PutpixelStoresTheLowBytesOfTheValueAndNothingBeside)
+{
+    // Expected bytes at the pixel's address, lowest address first: one byte,
+    // one 16-bit word, three bytes in address order, one 32-bit word.
+    const uint32_t value = 0x89ABCDEF;
+    const int n = GetParam();
+    uint8_t want[4];
+    switch (n) {
+    case 1: want[0] = 0xEF; break;
+    case 2: { const uint16_t w = 0xCDEF; std::memcpy(want, &w, 2); break; }
+    case 3: want[0] = 0xEF; want[1] = 0xCD; want[2] = 0xAB; break;
+    default: std::memcpy(want, &value, 4); break;
+    }
+    std::memset(drawn->pixels, 0x5A, drawn->pitch * drawn->h);
+    putpixel(drawn, 7, 3, value);
+
+    const auto* row = static_cast<const uint8_t*>(drawn->pixels) + 3 * drawn->pitch;
+    for (int i = 0; i < n; ++i) {
+        EXPECT_EQ(row[7 * n + i], want[i]) << "byte " << i;
+    }
+    EXPECT_EQ(row[7 * n - 1], 0x5A) << "the byte before the pixel";
+    EXPECT_EQ(row[8 * n], 0x5A) << "the byte after the pixel";
+}
+
+TEST_P(LineTest, DrawvertlineColoursTheColumnAndShadowsItDownRight)
+{
+    check_pictures(drawn, {
+        {"upwards run",        [] { drawvertline(10, 7, INK, 3); },     {{10, 3, 10, 7}},     {{11, 4, 11, 8}}},
+        {"downwards run",      [] { drawvertline(10, 3, INK, 7); },     {{10, 3, 10, 7}},     {{11, 4, 11, 8}}},
+        {"one pixel",          [] { drawvertline(10, 3, INK, 3); },     {{10, 3, 10, 3}},     {{11, 4, 11, 4}}},
+        {"last column",        [] { drawvertline(319, 237, INK, 239); }, {{319, 237, 319, 239}}, {}},
+        {"next to last column", [] { drawvertline(318, 230, INK, 239); }, {{318, 230, 318, 239}}, {{319, 231, 319, 239}}},
+        {"bottom rows",        [] { drawvertline(5, 239, INK, 238); },  {{5, 238, 5, 239}},   {{6, 239, 6, 239}}},
+        {"left of the screen", [] { drawvertline(-1, 3, INK, 5); },     {},                   {{0, 4, 0, 6}}},
+        {"above the screen",   [] { drawvertline(5, -3, INK, 1); },     {{5, 0, 5, 1}},       {{6, 0, 6, 2}}},
+        {"far off the screen", [] { drawvertline(400, 10, INK, 20); },  {},                   {}},
+        {"two columns left",   [] { drawvertline(-2, 0, INK, 5); },     {},                   {}},
+    });
+}
+
+TEST_P(LineTest, SdlDrawlineDrawsOneRunPerColumnAndLeavesOutTheLastColumn)
+{
+    check_pictures(drawn, {
+        {"rightwards",        [] { sdl_drawline(10, 10, INK, 13, 10); }, {{10, 10, 12, 10}}, {{11, 11, 13, 11}}},
+        {"leftwards",         [] { sdl_drawline(13, 10, INK, 10, 10); }, {{11, 10, 13, 10}}, {{12, 11, 14, 11}}},
+        {"a point",           [] { sdl_drawline(5, 5, INK, 5, 5); },     {{5, 5, 5, 5}},     {{6, 6, 6, 6}}},
+        {"vertical",          [] { sdl_drawline(10, 20, INK, 10, 15); }, {{10, 15, 10, 20}}, {{11, 16, 11, 21}}},
+        // Each run's colour covers the shadow of the run before it.
+        {"diagonal",          [] { sdl_drawline(0, 0, INK, 4, 4); },
+         {{0, 0, 0, 1}, {1, 1, 1, 2}, {2, 2, 2, 3}, {3, 3, 3, 4}}, {{4, 4, 4, 5}}},
+        // The last run reaches the end row: (3, 1) gets no run, (2, 1) does.
+        {"shallow slope",     [] { sdl_drawline(0, 0, INK, 3, 1); },
+         {{0, 0, 2, 0}, {2, 1, 2, 1}}, {{1, 1, 1, 1}, {3, 1, 3, 2}}},
+        // Going up and left, the second run's shadow blackens the first run's lower end.
+        {"steep, up and left", [] { sdl_drawline(12, 10, INK, 10, 0); },
+         {{12, 7, 12, 10}, {11, 0, 11, 5}}, {{13, 6, 13, 11}, {12, 1, 12, 6}}},
+        {"last column, whole height", [] { sdl_drawline(319, 0, INK, 319, 239); }, {{319, 0, 319, 239}}, {}},
+        {"last row, whole width",     [] { sdl_drawline(0, 239, INK, 319, 239); }, {{0, 239, 318, 239}}, {}},
+    });
+}
+
+TEST_P(LineTest, SdlDrawlineDropsASegmentWithAnEndPointOffTheScreen)
+{
+    check_pictures(drawn, {
+        {"x2 = 320",        [] { sdl_drawline(0, 0, INK, 320, 0); },       {}, {}},
+        {"x1 = -1",         [] { sdl_drawline(-1, 0, INK, 10, 0); },       {}, {}},
+        {"y1 = -1",         [] { sdl_drawline(0, -1, INK, 10, 5); },       {}, {}},
+        {"vertical to 240", [] { sdl_drawline(10, 5, INK, 10, 240); },     {}, {}},
+        {"corner to 320",   [] { sdl_drawline(319, 239, INK, 320, 239); }, {}, {}},
+        {"both off",        [] { sdl_drawline(-5, -5, INK, -1, -1); },     {}, {}},
+    });
+}
+
+// The slope and intercept are single-precision floats, the product rounded
+// before the sum. In double precision, or with a fused multiply-add, these
+// segments come out different.
+TEST_P(LineTest, SdlDrawlineRoundsInSinglePrecisionWithoutFusedMultiplyAdd)
+{
+    // (1, 0) to (6, 9): m = 1.8f, b = -1.8f; at x = 6 the row is 8.999999, so the
+    // line stops at row 8. Double precision and a fused multiply-add both give 9.
+    const float m = 9.0f / 5.0f;
+    const float b = 0.0f - 1.0f * m;
+    const float product = 6.0f * m;
+    EXPECT_EQ(static_cast<int>(product + b), 8);
+    EXPECT_EQ(static_cast<int>(6.0 * (9.0 / 5.0) - 1.0 * (9.0 / 5.0)), 9);
+    EXPECT_EQ(static_cast<int>(std::fmaf(6.0f, m, std::fmaf(-1.0f, m, 0.0f))), 9);
+
+    // (1, 2) to (4, 1): m = -1/3 in float, the start row comes out as 1.9999999,
+    // so the first end point itself stays blank; double precision gives row 2.
+    check_pictures(drawn, {
+        {"stops one row short", [] { sdl_drawline(1, 0, INK, 6, 9); },
+         {{1, 0, 1, 1}, {2, 1, 2, 3}, {3, 3, 3, 5}, {4, 5, 4, 7}, {5, 7, 5, 8}},
+         {{3, 2, 3, 2}, {4, 4, 4, 4}, {5, 6, 5, 6}, {6, 8, 6, 9}}},
+        {"misses its first end point", [] { sdl_drawline(1, 2, INK, 4, 1); },
+         {{1, 1, 3, 1}, {3, 0, 3, 0}},
+         {{2, 2, 3, 2}, {4, 1, 4, 2}}},
+    });
+}
+
+TEST_P(LineTest, DrawLineAddsOnlyCopiesThatLieWhollyOnTheScreen)
+{
+    struct line {
+        int x1, y1, x2, y2;
+    };
+    struct wrap_case {
+        const char* name;
+        line drawn;
+        std::vector<line> same_as;  // sdl_drawline calls giving the same picture
+    };
+    const wrap_case cases[] = {
+        {"on the screen",            {10, 10, 20, 15},    {{10, 10, 20, 15}}},
+        {"beyond the left edge",     {-20, 50, -10, 60},  {{300, 50, 310, 60}}},
+        {"beyond the right edge",    {330, 10, 340, 20},  {{10, 10, 20, 20}}},
+        {"above the top",            {10, -20, 20, -10},  {{10, 220, 20, 230}}},
+        {"below the bottom",         {10, 250, 20, 260},  {{10, 10, 20, 20}}},
+        {"one width to the left",    {-320, 10, -1, 10},  {{0, 10, 319, 10}}},
+        {"one width to the right",   {320, 0, 639, 239},  {{0, 0, 319, 239}}},
+        {"one height above",         {100, -240, 110, -1}, {{100, 0, 110, 239}}},
+        {"crossing the right edge",  {310, 50, 330, 50},  {}},
+        {"crossing the bottom edge", {0, 239, 0, 240},    {}},
+        {"more than a width left",   {-321, 10, -1, 10},  {}},
+        // No copy is shifted both ways.
+        {"beyond the top-left corner", {-5, -5, -1, -1},  {}},
+        {"beyond the bottom-left corner", {-10, 250, -5, 260}, {}},
+    };
+    for (const wrap_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clear();
+        draw_line(c.drawn.x1, c.drawn.y1, INK, c.drawn.x2, c.drawn.y2);
+        draw_reference([&] {
+            for (const line& l : c.same_as) {
+                sdl_drawline(l.x1, l.y1, INK, l.x2, l.y2);
+            }
+        });
+        EXPECT_EQ(diff_surfaces(drawn, reference), "");
+    }
+}
+
+TEST_P(LineTest, DrawLineAndThickLinePixels)
+{
+    check_pictures(drawn, {
+        {"wrapped from the left", [] { draw_line(-4, 50, INK, -1, 53); },
+         {{316, 50, 316, 51}, {317, 51, 317, 52}, {318, 52, 318, 53}}, {{319, 53, 319, 54}}},
+        // The second copy covers the first one's shadow.
+        {"thick horizontal", [] { draw_thick_line(10, 50, INK, 20, 50); },
+         {{10, 50, 19, 50}, {11, 51, 20, 51}}, {{12, 52, 21, 52}}},
+        {"thick vertical", [] { draw_thick_line(30, 10, INK, 30, 14); },
+         {{30, 10, 30, 14}, {31, 11, 31, 15}}, {{32, 12, 32, 16}}},
+        // The wrapped first copy shows; the second, (-10, 51) to (0, 51), crosses the edge.
+        {"thick, second copy crossing", [] { draw_thick_line(-11, 50, INK, -1, 50); },
+         {{309, 50, 318, 50}}, {{310, 51, 319, 51}}},
+    });
+}
+
+TEST_P(LineTest, LinesStoreThePixelValuesOfTheScreensFormat)
+{
+    // Two colours that differ in every component, each pixel compared with
+    // SDL's own mapping for this surface.
+    const rgb_color colours[] = {{200, 40, 90}, {17, 230, 128}};
+    for (const rgb_color col : colours) {
+        fill(drawn, BACKGROUND);
+        draw_line(40, 40, col, 44, 40);
+        EXPECT_EQ(diff_picture(drawn, col, {{40, 40, 43, 40}}, {{41, 41, 44, 41}}), "");
+    }
+}
+
+TEST(LockScreen, LocksOnlyASurfaceThatMustBeLocked)
+{
+    SDL_Surface* plain = make_surface(2);
+    SDL_Surface* rle = make_surface(2);
+    SDL_Surface* target = make_surface(2);
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(rle, nullptr);
+    ASSERT_NE(target, nullptr);
+
+    screen = plain;
+    ASSERT_FALSE(SDL_MUSTLOCK(screen));
+    lock_screen();
+    EXPECT_EQ(plain->locked, 0u);
+    unlock_screen();
+    EXPECT_EQ(plain->locked, 0u);
+
+    // A run-length encoded surface keeps its pixels packed until it is locked.
+    SDL_SetColorKey(rle, SDL_SRCCOLORKEY | SDL_RLEACCEL, 0);
+    SDL_BlitSurface(rle, nullptr, target, nullptr);
+    screen = rle;
+    ASSERT_TRUE(SDL_MUSTLOCK(screen));
+    lock_screen();
+    EXPECT_EQ(rle->locked, 1u);
+    fill(rle, BACKGROUND);
+    draw_line(10, 10, INK, 12, 10);
+    unlock_screen();
+    EXPECT_EQ(rle->locked, 0u);
+
+    SDL_LockSurface(rle);
+    EXPECT_EQ(diff_picture(rle, INK, {{10, 10, 11, 10}}, {{11, 11, 12, 11}}), "");
+    SDL_UnlockSurface(rle);
+
+    screen = nullptr;
+    SDL_FreeSurface(plain);
+    SDL_FreeSurface(rle);
+    SDL_FreeSurface(target);
+}
+
+} // namespace

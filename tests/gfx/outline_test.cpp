@@ -1,0 +1,105 @@
+// Polar edges and rock outlines: end points, arithmetic shifts, edge order and shades.
+#include "gfx/line.h"
+#include "gfx/outline.h"
+#include "gfx_test_support.h"
+
+namespace {
+
+class OutlineTest : public GfxTest {};
+INSTANTIATE_FOR_ALL_PIXEL_SIZES(OutlineTest);
+
+struct line {
+    int x1, y1, x2, y2;
+};
+
+TEST_P(OutlineTest, SegmentEndPoints)
+{
+    struct segment_case {
+        const char* name;
+        int r1, a1, r2, a2, cx, cy, rot;
+        line same_as;  // the draw_line it amounts to
+    };
+    const segment_case cases[] = {
+        {"across the centre",            10,   0, 10, 180, 100, 100,  0, {110, 100,  90, 100}},
+        {"down through the centre",      10,  90, 10, 270, 100, 100,  0, {100,  90, 100, 110}},
+        // 5 x -117 = -585, shifted right by 10: -1, not 0.
+        {"small negative offset",         5,  96,  0,   0, 100, 100,  0, { 99,  96, 100, 100}},
+        {"small positive offset",         5,  84,  0,   0, 100, 100,  0, {100,  96, 100, 100}},
+        {"rotated by 45",                28,   0,  0,   0,  50,  50, 45, { 71,  32,  50,  50}},
+        {"rotation turns both points",   10,   0, 10,  90, 100, 100, 90, {100,  90,  90, 100}},
+        // The index is (4 + 4) >> 3 = 1, not (4 >> 3) + (4 >> 3) = 0.
+        {"angle and rotation summed first", 100, 4, 0, 0, 150, 120,  4, {249, 109, 150, 120}},
+        {"radius 0 at any angle",         0, 123,  0, 300,  50,  60, 17, { 50,  60,  50,  60}},
+        {"wrapped past the left edge",   10, 180, 10, 150,   5,  50,  0, { -5,  50,  -4,  45}},
+    };
+    const rgb_color col = {90, 200, 255};
+    for (const segment_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clear();
+        draw_segment(c.r1, c.a1, col, c.r2, c.a2, c.cx, c.cy, c.rot);
+        draw_reference([&] { draw_line(c.same_as.x1, c.same_as.y1, col, c.same_as.x2, c.same_as.y2); });
+        EXPECT_EQ(diff_surfaces(drawn, reference), "");
+    }
+}
+
+rgb_color grey(int level)
+{
+    const auto v = static_cast<uint8_t>(level);
+    return {v, v, v};
+}
+
+TEST_P(OutlineTest, RockEdgesAreShadedByTheirFirstCorner)
+{
+    // Corners at 60 x k with indents 0, 1, 2, 0, 1, 2; the rotation is the sum
+    // for corner 0, so its shade is the first one listed.
+    const shape_point shape[SHAPE_POINTS] = {{0, 0}, {1, 60}, {2, 120}, {0, 180}, {1, 240}, {2, 300}};
+    struct shade_case {
+        int rotation;
+        int shade[SHAPE_POINTS];
+    };
+    const shade_case cases[] = {
+        {  0, {  0, 127, 255,   0, 127, 255}},
+        {  1, {  2, 129, 255,   2, 129, 255}},
+        { 60, {127, 255,   0, 127, 255,   0}},
+        {119, {252, 255, 125, 252, 255, 125}},
+        {120, {255,   0, 127, 255,   0, 127}},
+        {121, {255,   2, 129, 255,   2, 129}},
+        {179, {255, 125, 252, 255, 125, 252}},
+        {180, {  0, 127, 255,   0, 127, 255}},
+        {240, {127, 255,   0, 127, 255,   0}},
+        {300, {255,   0, 127, 255,   0, 127}},
+    };
+    const int size = 3;
+    for (const shade_case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "rotation " << c.rotation);
+        clear();
+        draw_asteroid(size, 160, 120, c.rotation, shape);
+        draw_reference([&] {
+            for (int k = 0; k < SHAPE_POINTS; ++k) {
+                const int n = (k + 1) % SHAPE_POINTS;
+                draw_segment(size * (7 - shape[k].indent), shape[k].angle, grey(c.shade[k]),
+                             size * (7 - shape[n].indent), shape[n].angle, 160, 120, c.rotation);
+            }
+        });
+        EXPECT_EQ(diff_surfaces(drawn, reference), "");
+    }
+}
+
+TEST_P(OutlineTest, RockAtTheLeftEdgeLosesTheEdgesThatCrossIt)
+{
+    // Size 4 at (10, 120), corners (35, 108), (10, 96), (-14, 105), (-7, 129),
+    // (10, 148), (30, 134); shades 63, 191, 255, 63, 191, 255.
+    const shape_point shape[SHAPE_POINTS] = {{0, 30}, {1, 90}, {0, 150}, {2, 210}, {0, 270}, {1, 330}};
+    draw_asteroid(4, 10, 120, 0, shape);
+    draw_reference([] {
+        sdl_drawline(35, 108, grey(63), 10, 96);
+        // (10, 96) to (-14, 105) crosses the edge: missing.
+        sdl_drawline(306, 105, grey(255), 313, 129);  // wholly beyond: shown at the right
+        // (-7, 129) to (10, 148) crosses the edge: missing.
+        sdl_drawline(10, 148, grey(191), 30, 134);
+        sdl_drawline(30, 134, grey(255), 35, 108);
+    });
+    EXPECT_EQ(diff_surfaces(drawn, reference), "");
+}
+
+} // namespace
