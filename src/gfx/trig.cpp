@@ -16,7 +16,11 @@ constexpr std::array<int32_t, 12> trig = {
 
 int32_t fast_cos(int32_t i)
 {
-    const int32_t r = i % 45;
+    // A negative index wraps like its angle instead of reading before the table.
+    int32_t r = i % 45;
+    if (r < 0) {
+        r += 45;
+    }
     if (r <= 11) {
         return trig[r];
     }

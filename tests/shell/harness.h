@@ -1,0 +1,74 @@
+// Runs the built program as a child process and builds the directories it runs in.
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace harness {
+
+// Paths fixed by the build.
+std::string program_path();
+std::string fake_mixer_path();
+
+// A run of the program: its argv (argv[0] included), its whole environment, its working
+// directory. When ready_log is set, the child gets SIGTERM as soon as that file contains
+// ready_text; a run still going at timeout_ms is killed and counts as timed out.
+struct run_spec {
+    std::vector<std::string> argv;
+    std::vector<std::string> env;
+    std::filesystem::path cwd;
+    std::filesystem::path ready_log;
+    std::string ready_text;
+    int timeout_ms = 10000;
+};
+
+struct run_result {
+    int exit_status = -1;  // the exit status, or -1 when the child did not exit
+    int signal = 0;        // the signal that ended the child, or 0
+    bool timed_out = false;
+    bool terminated = false;  // SIGTERM was sent after the ready text appeared
+    std::string out;
+    std::string err;
+};
+
+run_result run(const run_spec& spec);
+
+// A fresh, empty directory under the system's temporary directory, removed with the object.
+struct temp_dir {
+    temp_dir();
+    ~temp_dir();
+    temp_dir(const temp_dir&) = delete;
+    temp_dir& operator=(const temp_dir&) = delete;
+    std::filesystem::path path;
+};
+
+std::string read_file(const std::filesystem::path& path);
+void write_file(const std::filesystem::path& path, const std::string& content);
+std::vector<std::string> read_lines(const std::filesystem::path& path);
+// The names of the entries of a directory, sorted.
+std::vector<std::string> list_dir(const std::filesystem::path& path);
+
+// The data files of the program, in the order it opens them.
+constexpr const char* BACKGROUND = "data/images/redspot-e.bmp";
+constexpr const char* MUSIC = "data/music/decision.s3m";
+inline constexpr std::array<const char*, 11> DATA_FILES = {
+    BACKGROUND,
+    "data/sounds/bullet.wav",
+    "data/sounds/ast1.wav",
+    "data/sounds/ast2.wav",
+    "data/sounds/ast3.wav",
+    "data/sounds/ast4.wav",
+    "data/sounds/thrust.wav",
+    "data/sounds/explode.wav",
+    "data/sounds/gameover.wav",
+    "data/sounds/extralife.wav",
+    MUSIC,
+};
+
+// Writes a small valid file of the right kind for one of DATA_FILES under root:
+// an 8 x 8 BMP, a WAV of a few samples, or a one-pattern S3M module.
+void make_data_file(const std::filesystem::path& root, const std::string& relative);
+
+}  // namespace harness

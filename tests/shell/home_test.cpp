@@ -1,0 +1,110 @@
+// HOME as the program finds it: unset (play on, save nothing) and longer than a 256-byte path buffer.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+harness::run_spec full_run(const fs::path& work, const fs::path& logs)
+{
+    for (const char* file : harness::DATA_FILES) {
+        harness::make_data_file(work, file);
+    }
+    harness::run_spec spec;
+    spec.argv = {harness::program_path()};
+    spec.env = {
+        "SDL_VIDEODRIVER=dummy",
+        "SDL_AUDIODRIVER=dummy",
+        "LD_PRELOAD=" + harness::fake_mixer_path(),
+        "FAKE_MIXER_LOG=" + (logs / "mixer").string(),
+        "FAKE_MIXER_OPEN_LOG=" + (logs / "opens").string(),
+    };
+    spec.cwd = work;
+    spec.ready_log = logs / "mixer";
+    spec.ready_text = "close\n";
+    return spec;
+}
+
+TEST(Home, UnsetPlaysOnAndSavesNothing)
+{
+    harness::temp_dir work;
+    harness::temp_dir logs;
+    const harness::run_result r = harness::run(full_run(work.path, logs.path));
+
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_TRUE(r.terminated);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "Warning: HOME is not set, so the game will not be saved.\n");
+    for (const std::string& path : harness::read_lines(logs.path / "opens")) {
+        EXPECT_EQ(path.find(".starshards-state"), std::string::npos) << path;
+    }
+}
+
+// A HOME of this many characters, built from directories of at most 100 characters.
+fs::path long_home(const fs::path& base, size_t length)
+{
+    fs::path home = base;
+    char letter = 'a';
+    while (home.string().size() < length) {
+        // Each directory costs its name and a slash; never leave room for a slash alone.
+        const size_t left = length - home.string().size() - 1;
+        size_t name = std::min<size_t>(left, 100);
+        if (left - name == 1) {
+            --name;
+        }
+        home /= std::string(name, letter++);
+    }
+    fs::create_directories(home);
+    return home;
+}
+
+class LongHome : public testing::TestWithParam<size_t> {};
+
+TEST_P(LongHome, KeepsTheStateFileThere)
+{
+    harness::temp_dir work;
+    harness::temp_dir logs;
+    harness::temp_dir base;
+    const fs::path home = long_home(base.path, GetParam());
+    ASSERT_EQ(home.string().size(), GetParam());
+    const std::string state = home.string() + "/.starshards-state";
+
+    harness::run_spec spec = full_run(work.path, logs.path);
+    spec.env.push_back("HOME=" + home.string());
+    const harness::run_result r = harness::run(spec);
+
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_TRUE(r.terminated);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    // Restored from and saved to the whole path, and nowhere else.
+    int state_opens = 0;
+    for (const std::string& path : harness::read_lines(logs.path / "opens")) {
+        if (path.find(".starshards-state") != std::string::npos) {
+            EXPECT_EQ(path, state);
+            ++state_opens;
+        }
+    }
+    EXPECT_GE(state_opens, 1);
+    EXPECT_TRUE(fs::is_regular_file(state));
+    EXPECT_EQ(harness::list_dir(home), std::vector<std::string>{".starshards-state"});
+}
+
+// 237 characters still fit a 256-byte buffer with the file name; 238 and more would not.
+INSTANTIATE_TEST_SUITE_P(Lengths, LongHome, testing::Values(237, 238, 300, 1000),
+                         [](const testing::TestParamInfo<size_t>& info) {
+                             return std::to_string(info.param) + "Characters";
+                         });
+
+}  // namespace
