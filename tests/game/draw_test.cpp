@@ -1,0 +1,486 @@
+// Tests of the game frame drawing: golden frames, texts and icons at their places, random draws.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "fixture.h"
+#include "game/draw.h"
+#include "game/world.h"
+#include "gfx/font.h"
+#include "gfx/outline.h"
+
+namespace {
+
+constexpr unsigned SEED = 2002;
+
+SDL_Surface* canvas;    // the screen of these tests: 8 bits a component
+SDL_Surface* gradient;  // a background on which shadows and colours all show
+SDL_Surface* expected;  // a second picture to compare with
+
+void fill_gradient(SDL_Surface* s)
+{
+    for (int y = 0; y < SCREEN_H; ++y) {
+        Uint32* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
+        for (int x = 0; x < SCREEN_W; ++x) {
+            row[x] = SDL_MapRGB(s->format, static_cast<Uint8>(20 + x / 8), static_cast<Uint8>(10 + y / 8),
+                                static_cast<Uint8>(40 + (x + y) / 16));
+        }
+    }
+}
+
+void copy_picture(SDL_Surface* from, SDL_Surface* to)
+{
+    std::memcpy(to->pixels, from->pixels, static_cast<size_t>(from->pitch) * SCREEN_H);
+}
+
+// The lives icons' corner is left out where a picture is built by hand.
+bool same_but_icons(SDL_Surface* a, SDL_Surface* b)
+{
+    return same_pixels(a, b, 0, 40, SCREEN_W, SCREEN_H) && same_pixels(a, b, 0, 0, 285, 40);
+}
+
+// How many values the game drew from the sequence seeded with SEED.
+int draws_since_seed()
+{
+    const int next = std::rand();
+    std::srand(SEED);
+    for (int k = 0; k < 1000; ++k) {
+        if (std::rand() == next) {
+            return k;
+        }
+    }
+    return -1;
+}
+
+class DrawTest : public GameTest {
+protected:
+    void SetUp() override
+    {
+        GameTest::SetUp();
+        if (canvas == nullptr) {
+            canvas = make_rgb_surface();
+            gradient = make_rgb_surface();
+            expected = make_rgb_surface();
+            ASSERT_NE(expected, nullptr) << SDL_GetError();
+            fill_gradient(gradient);
+        }
+        screen = canvas;
+        bkgd = gradient;
+        // Spent slots: a fresh slot at 0 would be drawn, as in the frame a shot ends.
+        for (bullet_rec& b : bullets) {
+            b.timer = -1;
+        }
+        std::srand(SEED);
+    }
+
+    // The whole picture of the world as it stands, left on the canvas.
+    void draw()
+    {
+        draw_game_background();
+        draw_game_picture(loop);
+    }
+
+    // The background with the score and level texts alone, as a start for a
+    // picture built by hand.
+    static void draw_texts(const char* score_text, const char* level_text)
+    {
+        draw_game_background();
+        draw_text(score_text, 3, 3, 10, WHITE);
+        draw_text(score_text, 4, 4, 10, WHITE);
+        draw_text(level_text, 153, 3, 10, WHITE);
+        draw_text(level_text, 154, 4, 10, WHITE);
+    }
+};
+
+// ---- golden frames ------------------------------------------------------------
+
+void set_shape(asteroid_rec& a, const shape_point (&shape)[SHAPE_POINTS])
+{
+    std::memcpy(a.shape, shape, sizeof(shape));
+}
+
+constexpr shape_point SHAPE_A[SHAPE_POINTS] = {{0, 5}, {1, 70}, {2, 125}, {0, 190}, {1, 250}, {0, 310}};
+constexpr shape_point SHAPE_B[SHAPE_POINTS] = {{1, 12}, {0, 64}, {0, 139}, {2, 185}, {0, 260}, {1, 301}};
+constexpr shape_point SHAPE_C[SHAPE_POINTS] = {{2, 39}, {0, 99}, {1, 120}, {0, 219}, {2, 240}, {0, 339}};
+
+void place_shaped_rock(int slot, int x, int y, int size, int angle, const shape_point (&shape)[SHAPE_POINTS])
+{
+    place_rock(slot, x, y, size);
+    asteroids[slot].angle = angle;
+    set_shape(asteroids[slot], shape);
+}
+
+// In play: a thrusting ship, three bullet slots (one spent), rocks of every size
+// (one across the bottom right corner), debris, three lives and a zoom message.
+void build_play_world(game_loop& loop)
+{
+    ship = {90 * 16 + 5, 190 * 16 + 9, 0, 0, 37};
+    player_alive = 1;
+    lives = 3;
+    score = 12345;
+    level = 7;
+    player_die_timer = 0;
+    bullets[0] = {12, 200, 60, 3, -4};
+    bullets[1] = {0, 5, 100, -5, 1};
+    bullets[2] = {-1, 250, 200, 2, 2};
+    place_shaped_rock(0, 230, 150, 4, 10, SHAPE_A);
+    place_shaped_rock(1, 60, 60, 3, 200, SHAPE_B);
+    place_shaped_rock(2, 305, 228, 2, 95, SHAPE_C);
+    place_shaped_rock(3, 150, 200, 1, 359, SHAPE_A);
+    place_shaped_rock(4, 100, 100, 4, 0, SHAPE_B);
+    asteroids[4].alive = 0;
+    bits[0] = {10, 120, 100, 3, -2};
+    bits[1] = {3, 121, 104, -2, -1};
+    bits[2] = {1, 318, 30, 4, 1};
+    bits[3] = {7, 50, 180, 0, 0};
+    bits[4] = {0, 160, 160, 5, 5};
+    text_zoom = 24;
+    std::strcpy(zoom_str, "LEVEL 7");
+    loop.frame_count = 3;
+    loop.up_held = 1;
+}
+
+// The last fall: no ship, a shrinking icon, GAME OVER zooming in a random
+// colour, a bullet still in flight and the message of a level cleared meanwhile.
+void build_last_fall_world(game_loop& loop)
+{
+    ship = {200 * 16, 60 * 16, 12, -5, 300};
+    player_alive = 0;
+    lives = 0;
+    player_die_timer = 20;
+    score = 9990;
+    level = 3;
+    bullets[0] = {5, 140, 40, -2, -5};
+    place_shaped_rock(0, 60, 170, 4, 100, SHAPE_C);
+    place_shaped_rock(1, 250, 80, 2, 30, SHAPE_B);
+    bits[0] = {12, 200, 190, -3, 2};
+    bits[1] = {2, 10, 5, -4, -3};
+    text_zoom = 10;
+    std::strcpy(zoom_str, "LEVEL 3");
+    loop.frame_count = 8;
+    loop.up_held = 1;
+}
+
+struct golden_case {
+    const char* file;
+    void (*build)(game_loop&);
+    int zoom_after;
+};
+
+constexpr golden_case GOLDEN[] = {
+    // file                     build                   zoom after
+    {"golden-play.ppm",         build_play_world,       24},
+    {"golden-last-fall.ppm",    build_last_fall_world,  9 },
+};
+
+bool write_ppm(const std::string& path, SDL_Surface* s)
+{
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) {
+        return false;
+    }
+    std::fprintf(f, "P6\n%d %d\n255\n", SCREEN_W, SCREEN_H);
+    for (int y = 0; y < SCREEN_H; ++y) {
+        for (int x = 0; x < SCREEN_W; ++x) {
+            const SDL_Color c = pixel_at(s, x, y);
+            const Uint8 rgb[3] = {c.r, c.g, c.b};
+            std::fwrite(rgb, 1, 3, f);
+        }
+    }
+    return std::fclose(f) == 0;
+}
+
+// The RGB bytes of a 320 x 240 binary PPM, or nothing when it cannot be read.
+std::vector<Uint8> read_ppm(const std::string& path)
+{
+    std::vector<Uint8> rgb;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) {
+        return rgb;
+    }
+    int w = 0;
+    int h = 0;
+    int max = 0;
+    if (std::fscanf(f, "P6 %d %d %d", &w, &h, &max) == 3 && w == SCREEN_W && h == SCREEN_H
+        && max == 255 && std::fgetc(f) == '\n') {
+        rgb.resize(static_cast<size_t>(w) * h * 3);
+        if (std::fread(rgb.data(), 1, rgb.size(), f) != rgb.size()) {
+            rgb.clear();
+        }
+    }
+    std::fclose(f);
+    return rgb;
+}
+
+TEST_F(DrawTest, GoldenFramesMatchPixelForPixel)
+{
+    const char* write = std::getenv("STARSHARDS_WRITE_GOLDEN");
+    const bool writing = write != nullptr && std::strcmp(write, "1") == 0;
+    for (const golden_case& c : GOLDEN) {
+        SCOPED_TRACE(c.file);
+        SetUp();
+        c.build(loop);
+        draw();
+        EXPECT_EQ(text_zoom, c.zoom_after);
+        const std::string path = std::string(GAME_TEST_DIR) + "/" + c.file;
+        if (writing) {
+            ASSERT_TRUE(write_ppm(path, canvas)) << path;
+            std::printf("wrote %s\n", path.c_str());
+            continue;
+        }
+        const std::vector<Uint8> golden = read_ppm(path);
+        ASSERT_FALSE(golden.empty()) << "cannot read " << path;
+        int differing = 0;
+        int first_x = -1;
+        int first_y = -1;
+        for (int y = 0; y < SCREEN_H; ++y) {
+            for (int x = 0; x < SCREEN_W; ++x) {
+                const SDL_Color p = pixel_at(canvas, x, y);
+                const Uint8* g = &golden[(static_cast<size_t>(y) * SCREEN_W + x) * 3];
+                if (p.r != g[0] || p.g != g[1] || p.b != g[2]) {
+                    if (differing++ == 0) {
+                        first_x = x;
+                        first_y = y;
+                    }
+                }
+            }
+        }
+        if (differing != 0) {
+            write_ppm(std::string("actual-") + c.file, canvas);
+        }
+        EXPECT_EQ(differing, 0) << "first at (" << first_x << ", " << first_y
+                                << "); this run's picture is actual-" << c.file;
+    }
+}
+
+// ---- texts --------------------------------------------------------------------
+
+struct number_case {
+    int score, level;
+    const char* score_text;
+    const char* level_text;
+};
+
+constexpr number_case NUMBERS[] = {
+    // score    level score_text  level_text
+    {0,         1,    "000000",   "1"  },
+    {42,        12,   "000042",   "12" },
+    {999999,    3,    "999999",   "3"  },
+    {1234567,   105,  "1234567",  "105"},
+};
+
+TEST_F(DrawTest, ScoreHasSixDigitsOrMoreAndLevelItsOwn)
+{
+    for (const number_case& c : NUMBERS) {
+        SCOPED_TRACE(c.score_text);
+        SetUp();
+        player_alive = 0;
+        lives = 1;
+        score = c.score;
+        level = c.level;
+        draw();
+        copy_picture(canvas, expected);
+        draw_texts(c.score_text, c.level_text);
+        EXPECT_TRUE(same_but_icons(canvas, expected));
+    }
+}
+
+struct zoom_case {
+    const char* text;
+    int zoom, frame_count;
+    bool drawn;
+    int x, y, size;
+    rgb_color color;
+    int zoom_after;
+};
+
+constexpr zoom_case ZOOMS[] = {
+    // text          zoom frame drawn  x    y    size color            after
+    {"LEVEL 1",      40,  1,    true,  20,  100, 40,  {240, 128, 128}, 40},
+    {"LEVEL 1",      41,  2,    true,  20,  100, 40,  {240, 128, 128}, 40},
+    {"EXTRA LIFE",   40,  1,    true,  -40, 100, 40,  {240, 128, 128}, 40},
+    {"EXTRA LIFE",   43,  5,    true,  -55, 98,  43,  {255, 128, 128}, 43},
+    {"LEVEL 12",     30,  7,    true,  40,  105, 30,  {180, 128, 128}, 30},
+    {"LEVEL 1",      1,   4,    true,  160, 120, 0,   {0,   128, 128}, 0 },
+    {"LEVEL 1",      0,   4,    false, 0,   0,   0,   {0,   0,   0  }, 0 },
+};
+
+TEST_F(DrawTest, ZoomMessageShrinksEverySecondFrameAndStaysCentred)
+{
+    for (const zoom_case& c : ZOOMS) {
+        SCOPED_TRACE(testing::Message() << c.text << " at " << c.zoom);
+        SetUp();
+        player_alive = 0;
+        lives = 1;
+        text_zoom = c.zoom;
+        std::strcpy(zoom_str, c.text);
+        loop.frame_count = c.frame_count;
+        draw();
+        EXPECT_EQ(text_zoom, c.zoom_after);
+        copy_picture(canvas, expected);
+        draw_texts("000000", "1");
+        if (c.drawn) {
+            draw_text(c.text, c.x, c.y, c.size, c.color);
+        }
+        EXPECT_TRUE(same_but_icons(canvas, expected));
+    }
+}
+
+struct game_over_case {
+    int timer;
+    bool random_color;
+    int x, y, size;
+};
+
+constexpr game_over_case GAME_OVERS[] = {
+    // timer random x     y    size
+    {100,   true,  -290, 70,  100},
+    {50,    true,  -65,  95,  50 },
+    {15,    true,  92,   112, 15 },
+    {14,    false, 97,   113, 14 },
+    {0,     false, 97,   113, 14 },
+};
+
+TEST_F(DrawTest, GameOverZoomsInRandomColoursThenStandsStillInWhite)
+{
+    for (const game_over_case& c : GAME_OVERS) {
+        SCOPED_TRACE(c.timer);
+        SetUp();
+        player_alive = 0;
+        lives = 0;
+        player_die_timer = c.timer;
+        draw();
+        copy_picture(canvas, expected);
+        rgb_color color = WHITE;
+        if (c.random_color) {
+            std::srand(SEED);
+            color.r = static_cast<Uint8>(std::rand() % 255);
+            color.g = static_cast<Uint8>(std::rand() % 255);
+            color.b = static_cast<Uint8>(std::rand() % 255);
+        }
+        draw_texts("000000", "1");
+        draw_text("GAME OVER", c.x, c.y, c.size, color);
+        EXPECT_TRUE(same_but_icons(canvas, expected));
+    }
+}
+
+// ---- icons ----------------------------------------------------------------------
+
+struct dying_case {
+    int lives, timer;
+    bool drawn;
+    int rn, rs, rw;  // nose, short and wide radii
+};
+
+constexpr dying_case DYING[] = {
+    // lives timer drawn  rn  rs  rw
+    {1,     30,   true,  16, 4,  8},
+    {1,     100,  true,  16, 4,  8},
+    {2,     15,   true,  8,  2,  4},
+    {3,     2,    true,  1,  0,  0},
+    {2,     1,    true,  0,  0,  0},
+    {2,     0,    false, 0,  0,  0},
+    {2,     -1,   false, 0,  0,  0},
+};
+
+TEST_F(DrawTest, LostLifeIconShrinksWithTheCountdownLeftOfTheLivesLeft)
+{
+    for (const dying_case& c : DYING) {
+        SCOPED_TRACE(testing::Message() << c.lives << " lives, timer " << c.timer);
+        SetUp();
+        player_alive = 0;
+        lives = c.lives;
+        player_die_timer = 0;
+        draw();
+        copy_picture(canvas, expected);
+
+        SetUp();
+        player_alive = 0;
+        lives = c.lives;
+        player_die_timer = c.timer;
+        draw();
+        const int cx = 310 - 10 * c.lives;
+        screen = expected;
+        if (c.drawn) {
+            draw_segment(c.rn, 0, WHITE, c.rs, 135, cx, 20, 90);
+            draw_segment(c.rw, 135, WHITE, 0, 0, cx, 20, 90);
+            draw_segment(0, 0, WHITE, c.rw, 225, cx, 20, 90);
+            draw_segment(c.rw, 225, WHITE, c.rn, 0, cx, 20, 90);
+        }
+        EXPECT_TRUE(same_pixels(canvas, expected, 0, 0, SCREEN_W, SCREEN_H));
+    }
+}
+
+TEST_F(DrawTest, NoShipAndNoFlameWhileTheShipIsDead)
+{
+    player_alive = 0;
+    lives = 1;
+    loop.up_held = 0;
+    draw();
+    copy_picture(canvas, expected);
+
+    loop.up_held = 1;
+    draw();
+    EXPECT_TRUE(same_pixels(canvas, expected, 0, 0, SCREEN_W, SCREEN_H));
+    EXPECT_EQ(draws_since_seed(), 0);
+
+    player_alive = 1;
+    draw();
+    EXPECT_FALSE(same_pixels(canvas, expected, 140, 100, 180, 140)) << "the live ship shows";
+}
+
+// ---- random draws -----------------------------------------------------------------
+
+struct draw_count_case {
+    const char* name;
+    int alive, lives, die_timer, up_held;
+    int bullet_timers[MAX_BULLETS];
+    int draws;
+};
+
+constexpr draw_count_case DRAW_COUNTS[] = {
+    // name                         alive lives timer up  bullets         draws
+    {"ship at rest",                1,    3,    0,    0,  {-1, -1, -1},   0 },
+    {"flame",                       1,    3,    0,    1,  {-1, -1, -1},   2 },
+    {"dead ship, thrust held",      0,    2,    10,   1,  {-1, -1, -1},   0 },
+    {"bullet at its last frame",    1,    3,    0,    0,  {0, -1, -1},    28},
+    {"three bullets and a flame",   1,    3,    0,    1,  {30, 0, 7},     86},
+    {"zooming GAME OVER",           0,    0,    15,   0,  {-1, -1, -1},   3 },
+    {"still GAME OVER",             0,    0,    14,   0,  {-1, -1, -1},   0 },
+    {"bullet and GAME OVER",        0,    0,    60,   1,  {-1, 4, -1},    31},
+};
+
+TEST_F(DrawTest, EachRandomTermIsOneDraw)
+{
+    for (const draw_count_case& c : DRAW_COUNTS) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        player_alive = c.alive;
+        lives = c.lives;
+        player_die_timer = c.die_timer;
+        loop.up_held = c.up_held;
+        for (int i = 0; i < MAX_BULLETS; ++i) {
+            bullets[i] = {c.bullet_timers[i], 50 + 60 * i, 60, 2, -3};
+        }
+        draw();
+        EXPECT_EQ(draws_since_seed(), c.draws);
+    }
+}
+
+TEST_F(DrawTest, SpentBulletIsNotDrawn)
+{
+    bullets[1] = {-1, 100, 150, 3, 3};
+    player_alive = 0;
+    lives = 1;
+    draw();
+    EXPECT_TRUE(same_pixels(canvas, gradient, 80, 120, 120, 170));
+    bullets[1].timer = 0;
+    draw();
+    EXPECT_FALSE(same_pixels(canvas, gradient, 80, 120, 120, 170));
+}
+
+} // namespace

@@ -1,0 +1,201 @@
+// Shared set-up of the game tests: SDL on its dummy drivers, test chunks, hand-made worlds.
+#include "fixture.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include <SDL_mixer.h>
+
+namespace {
+
+// Ten seconds of silence outlast every test, so a channel still playing shows
+// which effect the game started.
+constexpr int AUDIO_RATE = 11025;
+constexpr Uint32 CHUNK_BYTES = AUDIO_RATE * 10;
+Uint8 silence[CHUNK_BYTES];
+Mix_Chunk* test_chunks[NUM_SOUNDS];
+
+SDL_Surface* display;
+SDL_Surface* background;
+
+bool init_sdl()
+{
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO) != 0) {
+        return false;
+    }
+    display = SDL_SetVideoMode(SCREEN_W, SCREEN_H, 16, SDL_SWSURFACE);
+    if (display == nullptr) {
+        return false;
+    }
+    const SDL_PixelFormat* f = display->format;
+    background = SDL_CreateRGBSurface(SDL_SWSURFACE, SCREEN_W, SCREEN_H, f->BitsPerPixel,
+                                      f->Rmask, f->Gmask, f->Bmask, f->Amask);
+    if (background == nullptr) {
+        return false;
+    }
+    SDL_FillRect(background, nullptr, SDL_MapRGB(background->format, 40, 40, 40));
+
+    std::memset(silence, 0x80, sizeof(silence));
+    if (Mix_OpenAudio(AUDIO_RATE, AUDIO_U8, 1, 512) != 0) {
+        return false;
+    }
+    for (Mix_Chunk*& chunk : test_chunks) {
+        chunk = Mix_QuickLoad_RAW(silence, CHUNK_BYTES);
+        if (chunk == nullptr) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool open_test_sdl()
+{
+    static const bool open = init_sdl();
+    return open;
+}
+
+SDL_Surface* test_display()
+{
+    return display;
+}
+
+SDL_Surface* test_background()
+{
+    return background;
+}
+
+SDL_Surface* make_rgb_surface()
+{
+    return SDL_CreateRGBSurface(SDL_SWSURFACE, SCREEN_W, SCREEN_H, 32,
+                                0x00FF0000, 0x0000FF00, 0x000000FF, 0);
+}
+
+std::vector<int> playing_sounds()
+{
+    std::vector<int> found;
+    const int channels = Mix_AllocateChannels(-1);
+    for (int channel = 0; channel < channels; ++channel) {
+        if (Mix_Playing(channel) == 0) {
+            continue;
+        }
+        int index = -1;
+        for (int i = 0; i < NUM_SOUNDS; ++i) {
+            if (Mix_GetChunk(channel) == sounds[i]) {
+                index = i;
+            }
+        }
+        found.push_back(index);
+    }
+    return found;
+}
+
+int count_playing(int index)
+{
+    int n = 0;
+    for (int i : playing_sounds()) {
+        n += i == index ? 1 : 0;
+    }
+    return n;
+}
+
+void push_key(Uint8 type, SDLKey key)
+{
+    SDL_Event event{};
+    event.type = type;
+    event.key.type = type;
+    event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.sym = key;
+    SDL_PushEvent(&event);
+}
+
+void push_quit()
+{
+    SDL_Event event{};
+    event.type = SDL_QUIT;
+    SDL_PushEvent(&event);
+}
+
+void flush_events()
+{
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+    }
+}
+
+void place_rock(int slot, int x, int y, int size)
+{
+    asteroid_rec& a = asteroids[slot];
+    a = {};
+    a.alive = 1;
+    a.size = size;
+    a.x = x;
+    a.y = y;
+    for (int k = 0; k < SHAPE_POINTS; ++k) {
+        a.shape[k] = {0, 60 * k};
+    }
+}
+
+SDL_Color pixel_at(SDL_Surface* surface, int x, int y)
+{
+    const int bpp = surface->format->BytesPerPixel;
+    const Uint8* p = static_cast<const Uint8*>(surface->pixels) + y * surface->pitch + x * bpp;
+    Uint32 value = 0;
+    switch (bpp) {
+    case 2:
+        value = *reinterpret_cast<const Uint16*>(p);
+        break;
+    case 4:
+        value = *reinterpret_cast<const Uint32*>(p);
+        break;
+    default:
+        ADD_FAILURE() << "unexpected pixel size " << bpp;
+        break;
+    }
+    SDL_Color c{};
+    SDL_GetRGB(value, surface->format, &c.r, &c.g, &c.b);
+    return c;
+}
+
+bool same_pixels(SDL_Surface* a, SDL_Surface* b, int x0, int y0, int x1, int y1)
+{
+    const int bpp = a->format->BytesPerPixel;
+    for (int y = y0; y < y1; ++y) {
+        const Uint8* pa = static_cast<const Uint8*>(a->pixels) + y * a->pitch + x0 * bpp;
+        const Uint8* pb = static_cast<const Uint8*>(b->pixels) + y * b->pitch + x0 * bpp;
+        if (std::memcmp(pa, pb, static_cast<size_t>((x1 - x0) * bpp)) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void GameTest::SetUp()
+{
+    ASSERT_TRUE(open_test_sdl()) << SDL_GetError();
+    reset_globals();
+    screen = display;
+    bkgd = background;
+    for (int i = 0; i < NUM_SOUNDS; ++i) {
+        sounds[i] = test_chunks[i];
+    }
+    Mix_HaltChannel(-1);
+    flush_events();
+    std::srand(1);
+
+    ship = {SHIP_UNITS_W / 2, SHIP_UNITS_H / 2, 0, 0, 90};
+    player_alive = 1;
+    lives = 3;
+    level = 1;
+    game_pending = 1;
+}
+
+void GameTest::frames(int n)
+{
+    for (int i = 0; i < n; ++i) {
+        game_frame(loop);
+    }
+}

@@ -1,0 +1,901 @@
+// Tests of the game loop, frame by frame, with key events pushed into SDL's queue.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include <SDL_mixer.h>
+
+#include "fixture.h"
+#include "game/loop.h"
+#include "game/world.h"
+
+namespace {
+
+// A rock far from the centre and from every path below, so that the field is
+// never cleared by accident; slot 14 leaves the low slots to the test's rocks.
+constexpr int SPARE_SLOT = 14;
+
+void place_spare_rock()
+{
+    place_rock(SPARE_SLOT, 20, 200, 1);
+}
+
+int bullets_in_flight()
+{
+    int n = 0;
+    for (const bullet_rec& b : bullets) {
+        n += b.timer > 0 ? 1 : 0;
+    }
+    return n;
+}
+
+int rocks_alive()
+{
+    int n = 0;
+    for (const asteroid_rec& a : asteroids) {
+        n += a.alive ? 1 : 0;
+    }
+    return n;
+}
+
+bool is_white(SDL_Color c)
+{
+    return c.r == 255 && c.g == 255 && c.b == 255;
+}
+
+class LoopTest : public GameTest {
+protected:
+    void SetUp() override
+    {
+        GameTest::SetUp();
+        place_spare_rock();
+    }
+
+    // True when the rectangle shows the background alone.
+    static bool untouched(int x0, int y0, int x1, int y1)
+    {
+        return same_pixels(screen, bkgd, x0, y0, x1, y1);
+    }
+};
+
+// ---- entry and exit ---------------------------------------------------------
+
+TEST_F(LoopTest, NewGameStartsAtLevelOneWithTheShipAtTheCentre)
+{
+    game_pending = 0;
+    high = 700;
+    score = 450;
+    lives = 0;
+    level = 9;
+    ship = {100, 100, 30, -30, 10};
+    loop.frame_count = 55;
+    loop.up_held = 1;
+
+    enter();
+
+    EXPECT_EQ(ship.x, 2560);
+    EXPECT_EQ(ship.y, 1920);
+    EXPECT_EQ(ship.xm, 0);
+    EXPECT_EQ(ship.ym, 0);
+    EXPECT_EQ(ship.angle, 90);
+    EXPECT_EQ(lives, 3);
+    EXPECT_EQ(level, 1);
+    EXPECT_EQ(score, 0);
+    EXPECT_EQ(high, 700);
+    EXPECT_EQ(player_alive, 1);
+    EXPECT_EQ(player_die_timer, 0);
+    EXPECT_EQ(game_pending, 1);
+    EXPECT_EQ(rocks_alive(), 2);
+    EXPECT_STREQ(zoom_str, "LEVEL 1");
+    EXPECT_EQ(text_zoom, ZOOM_START);
+    EXPECT_EQ(loop.frame_count, 0);
+    EXPECT_EQ(loop.up_held, 0);
+
+    frames(1);
+    EXPECT_EQ(loop.frame_count, 1);
+}
+
+TEST_F(LoopTest, ContinuedGameKeepsTheWorldAndClearsTheKeyFlags)
+{
+    game_pending = 0;
+    std::srand(7);
+    enter();
+    push_key(SDL_KEYDOWN, SDLK_LEFT);
+    push_key(SDL_KEYDOWN, SDLK_UP);
+    push_key(SDL_KEYDOWN, SDLK_RETURN);
+    push_key(SDL_KEYDOWN, SDLK_SPACE);
+    frames(10);
+    push_key(SDL_KEYDOWN, SDLK_ESCAPE);
+    frames(1);
+    ASSERT_EQ(loop.done, 1);
+    ASSERT_EQ(loop.left_held, 1);
+    ASSERT_EQ(loop.up_held, 1);
+    EXPECT_EQ(game_exit(loop), 0);
+    EXPECT_EQ(game_pending, 1);
+
+    asteroid_rec rocks_before[MAX_ASTEROIDS];
+    bullet_rec bullets_before[MAX_BULLETS];
+    bit_rec bits_before[MAX_BITS];
+    std::memcpy(rocks_before, asteroids, sizeof(asteroids));
+    std::memcpy(bullets_before, bullets, sizeof(bullets));
+    std::memcpy(bits_before, bits, sizeof(bits));
+    const ship_rec ship_before = ship;
+    const int zoom_before = text_zoom;
+    const int score_before = score;
+    ASSERT_NE(ship_before.ym, 0) << "the ship should have been thrusting";
+
+    game_loop again{};
+    again.left_held = again.up_held = again.return_held = again.right_held = 1;
+    again.frame_count = 11;
+    game_enter(again);
+
+    EXPECT_EQ(std::memcmp(rocks_before, asteroids, sizeof(asteroids)), 0);
+    EXPECT_EQ(std::memcmp(bullets_before, bullets, sizeof(bullets)), 0);
+    EXPECT_EQ(std::memcmp(bits_before, bits, sizeof(bits)), 0);
+    EXPECT_EQ(std::memcmp(&ship_before, &ship, sizeof(ship)), 0);
+    EXPECT_EQ(text_zoom, zoom_before);
+    EXPECT_EQ(score, score_before);
+    EXPECT_EQ(level, 1);
+    EXPECT_EQ(lives, 3);
+    EXPECT_EQ(again.frame_count, 0);
+    EXPECT_EQ(again.left_held + again.right_held + again.up_held + again.return_held, 0);
+    EXPECT_EQ(again.done + again.quit, 0);
+
+    // The held keys count only after a new press: no turning and no thrust.
+    game_frame(again);
+    EXPECT_EQ(again.frame_count, 1);
+    EXPECT_EQ(ship.angle, ship_before.angle);
+    EXPECT_EQ(ship.xm, ship_before.xm);
+    EXPECT_EQ(ship.ym, ship_before.ym);
+}
+
+struct ending_case {
+    const char* name;
+    bool escape;
+    bool quit;
+    bool game_over;
+    int score, high;
+    int expect_return;
+    int expect_pending;
+    int expect_high;
+};
+
+constexpr ending_case ENDINGS[] = {
+    // name                escape quit   over   score high  ret pend high
+    {"escape",              true,  false, false, 500,  300,  0,  1,  500},
+    {"quit request",        false, true,  false, 100,  300,  1,  1,  300},
+    {"escape and quit",     true,  true,  false, 300,  300,  1,  1,  300},
+    {"game over",           false, false, true,  800,  900,  0,  0,  900},
+    {"game over and quit",  false, true,  true,  950,  900,  1,  0,  950},
+};
+
+TEST_F(LoopTest, GameEndsAfterOnePacedFrameByEscapeQuitOrGameOver)
+{
+    for (const ending_case& c : ENDINGS) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        score = c.score;
+        high = c.high;
+        if (c.game_over) {
+            player_alive = 0;
+            lives = 0;
+            player_die_timer = 1;
+        }
+        if (c.escape) {
+            push_key(SDL_KEYDOWN, SDLK_ESCAPE);
+        }
+        if (c.quit) {
+            push_quit();
+        }
+        const Uint32 before = SDL_GetTicks();
+        EXPECT_EQ(game(), c.expect_return);
+        EXPECT_GE(SDL_GetTicks() - before, static_cast<Uint32>(FRAME_MS));
+        EXPECT_EQ(game_pending, c.expect_pending);
+        EXPECT_EQ(high, c.expect_high);
+    }
+}
+
+// ---- input ------------------------------------------------------------------
+
+struct flags {
+    int left, right, up, ret;
+};
+
+struct input_case {
+    const char* name;
+    Uint8 type;
+    SDLKey key;
+    flags before;
+    flags after;
+    int done, quit;
+    int volume_change;
+    int bullets_fired;
+};
+
+constexpr flags NONE = {0, 0, 0, 0};
+constexpr flags ALL = {1, 1, 1, 1};
+
+constexpr input_case INPUTS[] = {
+    // name             type            key           before        after         done quit vol shots
+    {"quit",            SDL_QUIT,       SDLK_UNKNOWN, NONE,         NONE,          1,   1,   0,  0},
+    {"escape",          SDL_KEYDOWN,    SDLK_ESCAPE,  NONE,         NONE,          1,   0,   0,  0},
+    {"right down",      SDL_KEYDOWN,    SDLK_RIGHT,   {1, 0, 0, 0}, {0, 1, 0, 0},  0,   0,   0,  0},
+    {"left down",       SDL_KEYDOWN,    SDLK_LEFT,    {0, 1, 0, 0}, {1, 0, 0, 0},  0,   0,   0,  0},
+    {"up down",         SDL_KEYDOWN,    SDLK_UP,      NONE,         {0, 0, 1, 0},  0,   0,   0,  0},
+    {"space down",      SDL_KEYDOWN,    SDLK_SPACE,   NONE,         NONE,          0,   0,   0,  1},
+    {"return down",     SDL_KEYDOWN,    SDLK_RETURN,  NONE,         {0, 0, 0, 1},  0,   0,   0,  0},
+    {"left shift down", SDL_KEYDOWN,    SDLK_LSHIFT,  NONE,         NONE,          0,   0,  +1,  0},
+    {"right shift down",SDL_KEYDOWN,    SDLK_RSHIFT,  NONE,         NONE,          0,   0,  -1,  0},
+    {"down arrow",      SDL_KEYDOWN,    SDLK_DOWN,    NONE,         NONE,          0,   0,   0,  0},
+    {"right up",        SDL_KEYUP,      SDLK_RIGHT,   ALL,          {1, 0, 1, 1},  0,   0,   0,  0},
+    {"left up",         SDL_KEYUP,      SDLK_LEFT,    ALL,          {0, 1, 1, 1},  0,   0,   0,  0},
+    {"up up",           SDL_KEYUP,      SDLK_UP,      ALL,          {1, 1, 0, 1},  0,   0,   0,  0},
+    {"return up",       SDL_KEYUP,      SDLK_RETURN,  ALL,          {1, 1, 1, 0},  0,   0,   0,  0},
+    {"space up",        SDL_KEYUP,      SDLK_SPACE,   ALL,          ALL,           0,   0,   0,  0},
+    {"escape up",       SDL_KEYUP,      SDLK_ESCAPE,  ALL,          ALL,           0,   0,   0,  0},
+    {"shift up",        SDL_KEYUP,      SDLK_LSHIFT,  ALL,          ALL,           0,   0,   0,  0},
+    {"mouse button",    SDL_MOUSEBUTTONDOWN, SDLK_UNKNOWN, NONE,    NONE,          0,   0,   0,  0},
+};
+
+TEST_F(LoopTest, EachEventHasExactlyTheEffectOfItsRow)
+{
+    for (const input_case& c : INPUTS) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        enter();
+        loop.left_held = c.before.left;
+        loop.right_held = c.before.right;
+        loop.up_held = c.before.up;
+        loop.return_held = c.before.ret;
+        if (c.type == SDL_QUIT) {
+            push_quit();
+        } else if (c.type == SDL_MOUSEBUTTONDOWN) {
+            SDL_Event event{};
+            event.type = SDL_MOUSEBUTTONDOWN;
+            event.button.button = SDL_BUTTON_LEFT;
+            SDL_PushEvent(&event);
+        } else {
+            push_key(c.type, c.key);
+        }
+        const int volume_before = volume;
+        frames(1);
+        EXPECT_EQ(loop.left_held, c.after.left);
+        EXPECT_EQ(loop.right_held, c.after.right);
+        EXPECT_EQ(loop.up_held, c.after.up);
+        EXPECT_EQ(loop.return_held, c.after.ret);
+        EXPECT_EQ(loop.done, c.done);
+        EXPECT_EQ(loop.quit, c.quit);
+        EXPECT_EQ(volume - volume_before, c.volume_change);
+        EXPECT_EQ(bullets_in_flight(), c.bullets_fired);
+        EXPECT_EQ(game_pending, 1);
+    }
+}
+
+TEST_F(LoopTest, EveryEventQueuedSinceTheLastFrameIsTakenInOneFrame)
+{
+    enter();
+    push_key(SDL_KEYDOWN, SDLK_SPACE);
+    push_key(SDL_KEYDOWN, SDLK_SPACE);
+    push_key(SDL_KEYDOWN, SDLK_LEFT);
+    push_key(SDL_KEYDOWN, SDLK_UP);
+    frames(1);
+    EXPECT_EQ(bullets_in_flight(), 2);
+    EXPECT_EQ(loop.left_held, 1);
+    EXPECT_EQ(loop.up_held, 1);
+    SDL_Event event;
+    EXPECT_EQ(SDL_PollEvent(&event), 0);
+}
+
+TEST_F(LoopTest, OneBulletPerKeyPressAndNoneWhileAllAreBusy)
+{
+    enter();
+    push_key(SDL_KEYDOWN, SDLK_SPACE);
+    frames(5);
+    EXPECT_EQ(bullets_in_flight(), 1) << "holding the key fires once";
+    push_key(SDL_KEYUP, SDLK_SPACE);
+    frames(1);
+    EXPECT_EQ(bullets_in_flight(), 1);
+    push_key(SDL_KEYDOWN, SDLK_SPACE);
+    frames(1);
+    EXPECT_EQ(bullets_in_flight(), 2);
+    push_key(SDL_KEYDOWN, SDLK_SPACE);
+    frames(1);
+    EXPECT_EQ(bullets_in_flight(), 3);
+
+    bullet_rec before[MAX_BULLETS];
+    std::memcpy(before, bullets, sizeof(bullets));
+    push_key(SDL_KEYDOWN, SDLK_SPACE);
+    frames(1);
+    EXPECT_EQ(bullets_in_flight(), 3);
+    for (int i = 0; i < MAX_BULLETS; ++i) {
+        EXPECT_EQ(bullets[i].timer, before[i].timer - 1) << "slot " << i << " was not refired";
+    }
+}
+
+// ---- bullets ----------------------------------------------------------------
+
+TEST_F(LoopTest, BulletMovesInItsFiringFrameAndIsDrawnForThirtyFrames)
+{
+    enter();
+    push_key(SDL_KEYDOWN, SDLK_SPACE);
+    frames(1);
+    EXPECT_EQ(bullets[0].timer, 29);
+    EXPECT_EQ(bullets[0].x, 160);
+    EXPECT_EQ(bullets[0].y, 115);
+
+    for (int k = 2; k <= 30; ++k) {
+        frames(1);
+        ASSERT_EQ(bullets[0].timer, 30 - k) << "frame " << k;
+    }
+    // Frame 30: timer 0 at (160, 210), still drawn.
+    EXPECT_EQ(bullets[0].y, 210);
+    EXPECT_FALSE(untouched(155, 205, 167, 217));
+
+    frames(1);
+    EXPECT_EQ(bullets[0].timer, -1);
+    EXPECT_EQ(bullets[0].y, 205);
+    EXPECT_TRUE(untouched(150, 195, 172, 220)) << "a bullet at -1 is not drawn";
+
+    frames(1);
+    EXPECT_EQ(bullets[0].timer, -1) << "a spent bullet rests";
+    EXPECT_EQ(bullets[0].y, 205);
+}
+
+struct bullet_hit_case {
+    const char* name;
+    int rock_y;
+    int hit_frame;  // 0: never hit
+};
+
+// From the ship at the centre a bullet climbs 5 pixels a frame, wraps at the top
+// and stands at y 215 in its 29th frame and at 210 in its 30th.
+constexpr bullet_hit_case BULLET_HITS[] = {
+    // name                          rock_y hit
+    {"first frame",                  103,   1},
+    {"twenty-ninth frame",           203,  29},
+    {"reachable in the 30th only",   198,   0},
+};
+
+TEST_F(LoopTest, BulletCanHitInTheFirstTwentyNineFramesOnly)
+{
+    for (const bullet_hit_case& c : BULLET_HITS) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        place_rock(0, 160, c.rock_y, 1);
+        enter();
+        push_key(SDL_KEYDOWN, SDLK_SPACE);
+        int hit = 0;
+        for (int k = 1; k <= 32 && hit == 0; ++k) {
+            frames(1);
+            if (!asteroids[0].alive) {
+                hit = k;
+                EXPECT_EQ(bullets[0].timer, 0) << "the hit stops the bullet";
+                EXPECT_EQ(score, 50);
+            }
+        }
+        EXPECT_EQ(hit, c.hit_frame);
+    }
+}
+
+struct box_case {
+    const char* name;
+    bool by_ship;    // false: a still bullet
+    int x, y;        // the ship's or the bullet's pixel
+    int rock_x, rock_y, size;
+    bool hit;
+};
+
+constexpr box_case BOXES[] = {
+    // name                            ship   x    y    rock_x rock_y size hit
+    {"ship: no wrap across",           true,    2, 120, 318,   120,   1,   false},
+    {"ship: no wrap down",             true,  160,   2, 160,   238,   1,   false},
+    {"ship: 12 right",                 true,  160, 120, 172,   120,   4,   true },
+    {"ship: 13 right, size 4",         true,  160, 120, 173,   120,   4,   false},
+    {"ship: 12 up",                    true,  160, 120, 160,   108,   4,   true },
+    {"ship: 13 up",                    true,  160, 120, 160,   107,   1,   false},
+    {"ship: corner",                   true,  160, 120, 148,   132,   2,   true },
+    {"ship: 13 left",                  true,  160, 120, 147,   120,   3,   false},
+    {"bullet: no wrap across",         false,   2, 100, 318,   100,   1,   false},
+    {"bullet: no wrap down",           false, 100,   2, 100,   238,   1,   false},
+    {"bullet: size 4 corner at 33",    false, 100, 100, 133,   133,   4,   true },
+    {"bullet: size 4 at 34",           false, 100, 100, 134,   100,   4,   false},
+    {"bullet: size 4 33 up",           false, 100, 100, 100,    67,   4,   true },
+    {"bullet: size 1 at 12",           false, 100, 100, 112,   100,   1,   true },
+    {"bullet: size 1 at 13",           false, 100, 100, 100,   113,   1,   false},
+};
+
+TEST_F(LoopTest, ShipAndBulletBoxesHaveTheirBoundsAndDoNotWrap)
+{
+    for (const box_case& c : BOXES) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        if (c.by_ship) {
+            ship.x = c.x * 16;
+            ship.y = c.y * 16;
+        } else {
+            bullets[0] = {10, c.x, c.y, 0, 0};
+        }
+        place_rock(0, c.rock_x, c.rock_y, c.size);
+        enter();
+        frames(1);
+        if (c.by_ship) {
+            EXPECT_EQ(player_alive, c.hit ? 0 : 1);
+        } else {
+            EXPECT_EQ(bullets[0].timer, c.hit ? 0 : 9);
+            EXPECT_EQ(player_alive, 1);
+        }
+        EXPECT_EQ(asteroids[0].alive, c.hit ? 0 : 1);
+    }
+}
+
+// ---- steering ---------------------------------------------------------------
+
+struct turn_case {
+    SDLKey key;
+    int angle_before;
+    int angle_after;
+};
+
+constexpr turn_case TURNS[] = {
+    // key         before after
+    {SDLK_LEFT,    90,    98},
+    {SDLK_LEFT,    352,   0},
+    {SDLK_LEFT,    356,   4},
+    {SDLK_RIGHT,   90,    82},
+    {SDLK_RIGHT,   4,     356},
+    {SDLK_RIGHT,   0,     352},
+};
+
+TEST_F(LoopTest, TurningWorksAliveAndDead)
+{
+    for (const int alive : {1, 0}) {
+        for (const turn_case& c : TURNS) {
+            SCOPED_TRACE(testing::Message() << "alive " << alive << " from " << c.angle_before);
+            SetUp();
+            player_alive = alive;
+            player_die_timer = 50;
+            lives = 2;
+            ship.angle = c.angle_before;
+            enter();
+            push_key(SDL_KEYDOWN, c.key);
+            frames(1);
+            EXPECT_EQ(ship.angle, c.angle_after);
+        }
+    }
+}
+
+TEST_F(LoopTest, FullTurnTakesFortyFiveFrames)
+{
+    enter();
+    push_key(SDL_KEYDOWN, SDLK_RIGHT);
+    frames(44);
+    EXPECT_NE(ship.angle, 90);
+    frames(1);
+    EXPECT_EQ(ship.angle, 90);
+}
+
+TEST_F(LoopTest, DeadShipTurnsDriftsAndSlowsButNeitherFiresNorThrusts)
+{
+    player_alive = 0;
+    player_die_timer = 50;
+    lives = 2;
+    ship.xm = 32;
+    enter();
+    push_key(SDL_KEYDOWN, SDLK_LEFT);
+    push_key(SDL_KEYDOWN, SDLK_UP);
+    push_key(SDL_KEYDOWN, SDLK_SPACE);
+    frames(1);
+    EXPECT_EQ(ship.angle, 98);
+    EXPECT_EQ(bullets_in_flight(), 0);
+    EXPECT_EQ(ship.xm, 32);
+    EXPECT_EQ(ship.ym, 0);
+    EXPECT_EQ(ship.x, 2560 + 32);
+
+    frames(18);
+    EXPECT_EQ(ship.xm, 32);
+    EXPECT_EQ(ship.x, 2560 + 19 * 32);
+    frames(1);
+    EXPECT_EQ(ship.xm, 28) << "drag on the 20th frame";
+    EXPECT_EQ(ship.x, 2560 + 19 * 32 + 28);
+    EXPECT_EQ(player_die_timer, 30);
+}
+
+struct drag_case {
+    int before;
+    int after;
+};
+
+constexpr drag_case DRAGS[] = {
+    // before after
+    {-1,      0},
+    {7,       6},
+    {1,       0},
+    {8,       7},
+    {-8,      -7},
+    {-9,      -7},
+    {0,       0},
+    {100,     87},
+    {-100,    -87},
+};
+
+TEST_F(LoopTest, DragEveryTwentiethFrameTruncatesTowardZero)
+{
+    for (const drag_case& c : DRAGS) {
+        SCOPED_TRACE(c.before);
+        SetUp();
+        ship.xm = c.before;
+        ship.ym = -c.before;
+        enter();
+        frames(19);
+        EXPECT_EQ(ship.xm, c.before);
+        EXPECT_EQ(ship.ym, -c.before);
+        frames(1);
+        EXPECT_EQ(ship.xm, c.after);
+        EXPECT_EQ(ship.ym, -c.after);
+        EXPECT_EQ(player_alive, 1);
+    }
+}
+
+struct thrust_case {
+    int angle;
+    int dxm, dym;
+};
+
+// The shifts round toward minus infinity: -351 >> 10 is -1, +351 >> 10 is 0.
+constexpr thrust_case THRUSTS[] = {
+    // angle dxm dym
+    {90,     0,  -3},
+    {0,      3,   0},
+    {180,   -3,   0},
+    {270,    0,   3},
+    {96,    -1,  -2},
+    {84,     0,  -2},
+};
+
+TEST_F(LoopTest, ThrustAddsTheHeadingWithoutDragOrLimit)
+{
+    for (const thrust_case& c : THRUSTS) {
+        SCOPED_TRACE(c.angle);
+        SetUp();
+        ship.angle = c.angle;
+        enter();
+        push_key(SDL_KEYDOWN, SDLK_UP);
+        frames(20);
+        EXPECT_EQ(ship.xm, 20 * c.dxm) << "no drag while thrusting";
+        EXPECT_EQ(ship.ym, 20 * c.dym);
+        push_key(SDL_KEYUP, SDLK_UP);
+        frames(1);
+        EXPECT_EQ(ship.xm, 20 * c.dxm);
+    }
+}
+
+TEST_F(LoopTest, ThrustSoundStartsOnceOnChannelZero)
+{
+    use_sound = 1;
+    enter();
+    push_key(SDL_KEYDOWN, SDLK_UP);
+    frames(3);
+    EXPECT_EQ(count_playing(SND_THRUST), 1);
+    EXPECT_EQ(Mix_GetChunk(0), sounds[SND_THRUST]);
+}
+
+// ---- death and respawn --------------------------------------------------------
+
+struct respawn_case {
+    const char* name;
+    int rock_x, rock_y;
+    bool blocked;
+};
+
+// The box spans pixels 96..224 across and 72..168 down, bounds included.
+constexpr respawn_case RESPAWNS[] = {
+    // name                 rock_x rock_y blocked
+    {"bottom right corner", 224,   168,   true },
+    {"top left corner",     96,    72,    true },
+    {"right of the box",    225,   120,   false},
+    {"left of the box",     95,    120,   false},
+    {"below the box",       160,   169,   false},
+    {"above the box",       160,   71,    false},
+};
+
+TEST_F(LoopTest, RespawnWaitsWhileARockCentreIsInTheBox)
+{
+    for (const respawn_case& c : RESPAWNS) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        player_alive = 0;
+        player_die_timer = 1;
+        lives = 2;
+        ship = {800, 3000, 5, -7, 200};
+        place_rock(0, c.rock_x, c.rock_y, 2);
+        enter();
+        frames(1);
+        EXPECT_EQ(player_alive, c.blocked ? 0 : 1);
+        EXPECT_EQ(player_die_timer, 0);
+        EXPECT_EQ(ship.x, 2560);
+        EXPECT_EQ(ship.y, 1920);
+        EXPECT_EQ(ship.xm, 0);
+        EXPECT_EQ(ship.ym, 0);
+        EXPECT_EQ(ship.angle, 90);
+        EXPECT_EQ(lives, 2);
+        EXPECT_EQ(loop.done, 0);
+    }
+}
+
+TEST_F(LoopTest, BlockedRespawnIsRetriedEveryFrame)
+{
+    player_alive = 0;
+    player_die_timer = 1;
+    lives = 1;
+    place_rock(0, 200, 100, 2);
+    enter();
+    frames(1);
+    EXPECT_EQ(player_alive, 0);
+    EXPECT_EQ(player_die_timer, 0);
+    frames(1);
+    EXPECT_EQ(player_alive, 0);
+    EXPECT_EQ(player_die_timer, 0);
+    asteroids[0].x = 300;
+    frames(1);
+    EXPECT_EQ(player_alive, 1);
+    EXPECT_EQ(player_die_timer, 0);
+    EXPECT_EQ(lives, 1);
+}
+
+struct forced_case {
+    const char* name;
+    int rock_x, rock_y;
+    int alive_after, lives_after, timer_after;
+};
+
+constexpr forced_case FORCED[] = {
+    // name                       rock_x rock_y alive lives timer
+    {"rock in the box",           200,   120,   1,    2,    0 },
+    {"rock on the centre",        160,   120,   0,    1,    30},
+};
+
+TEST_F(LoopTest, ReturnForcesTheRespawn)
+{
+    for (const forced_case& c : FORCED) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        player_alive = 0;
+        player_die_timer = 1;
+        lives = 2;
+        place_rock(0, c.rock_x, c.rock_y, 1);
+        enter();
+        push_key(SDL_KEYDOWN, SDLK_RETURN);
+        frames(1);
+        EXPECT_EQ(player_alive, c.alive_after);
+        EXPECT_EQ(lives, c.lives_after);
+        EXPECT_EQ(player_die_timer, c.timer_after);
+    }
+}
+
+TEST_F(LoopTest, ShipHitCostsALifeAndDiesForThirtyFrames)
+{
+    use_sound = 1;
+    place_rock(0, 165, 125, 3);
+    enter();
+    frames(1);
+    EXPECT_EQ(player_alive, 0);
+    EXPECT_EQ(player_die_timer, 30);
+    EXPECT_EQ(lives, 2);
+    EXPECT_EQ(score, 25);
+    EXPECT_EQ(count_playing(SND_EXPLODE), 1);
+    EXPECT_EQ(count_playing(SND_GAMEOVER), 0);
+    EXPECT_EQ(rocks_alive(), 3) << "two halves and the spare";
+    frames(29);
+    EXPECT_EQ(player_alive, 0);
+    EXPECT_EQ(player_die_timer, 1);
+}
+
+TEST_F(LoopTest, LastFallPlaysThreeGameOverSoundsShowsGameOverAndEndsTheGame)
+{
+    use_sound = 1;
+    lives = 1;
+    place_rock(0, 160, 120, 1);
+    enter();
+    frames(1);
+    EXPECT_EQ(player_alive, 0);
+    EXPECT_EQ(lives, 0);
+    EXPECT_EQ(player_die_timer, 100);
+    EXPECT_EQ(count_playing(SND_GAMEOVER), 3);
+    EXPECT_EQ(count_playing(SND_EXPLODE), 1);
+    EXPECT_EQ(count_playing(SND_AST1), 1);
+
+    int frame = 1;
+    while (!loop.done && frame < 200) {
+        frames(1);
+        ++frame;
+        // In its last 15 frames GAME OVER stands still in white at (97, 113).
+        if (player_die_timer < 15) {
+            EXPECT_TRUE(is_white(pixel_at(screen, 100, 113))) << "frame " << frame;
+        }
+    }
+    EXPECT_EQ(frame, 101) << "GAME OVER shows in the death frame and 100 more";
+    EXPECT_EQ(player_die_timer, 0);
+    EXPECT_EQ(game_pending, 0);
+    EXPECT_EQ(game_exit(loop), 0);
+    EXPECT_EQ(high, 50);
+}
+
+TEST_F(LoopTest, ExtraLifeDuringTheLastFallTurnsItsEndIntoARespawn)
+{
+    lives = 1;
+    score = 9900;
+    place_rock(0, 160, 120, 1);  // takes the last ship in frame 1
+    place_rock(1, 30, 60, 1);    // the bullet reaches it in frame 6
+    bullets[0] = {30, 30, 100, 0, -5};
+    enter();
+    frames(1);
+    ASSERT_EQ(lives, 0);
+    ASSERT_EQ(player_die_timer, 100);
+    frames(4);
+    EXPECT_EQ(score, 9950);
+    frames(1);
+    EXPECT_EQ(score, 10000);
+    EXPECT_EQ(lives, 1);
+    EXPECT_STREQ(zoom_str, "EXTRA LIFE");
+
+    frames(94);
+    EXPECT_EQ(player_alive, 0);
+    EXPECT_EQ(player_die_timer, 1);
+    frames(1);
+    EXPECT_EQ(player_alive, 1);
+    EXPECT_EQ(loop.done, 0);
+    EXPECT_EQ(game_pending, 1);
+    EXPECT_EQ(lives, 1);
+}
+
+// ---- levels -----------------------------------------------------------------
+
+TEST_F(LoopTest, LevelRisesAtTheEndOfTheFrameABulletClearedTheField)
+{
+    asteroids[SPARE_SLOT].alive = 0;
+    place_rock(0, 60, 200, 1);
+    bullets[0] = {10, 60, 200, 0, 0};
+    enter();
+    frames(1);
+    EXPECT_EQ(level, 2);
+    EXPECT_EQ(rocks_alive(), 3);
+    EXPECT_STREQ(zoom_str, "LEVEL 2");
+    EXPECT_EQ(text_zoom, ZOOM_START);
+    for (const bullet_rec& b : bullets) {
+        EXPECT_EQ(b.timer, 0);
+    }
+    for (const bit_rec& b : bits) {
+        EXPECT_EQ(b.timer, 0);
+    }
+    // The frame was drawn before the new level: its fresh debris shows.
+    bool debris_drawn = false;
+    for (int y = 180; y < 225; ++y) {
+        for (int x = 40; x < 85; ++x) {
+            debris_drawn = debris_drawn || is_white(pixel_at(screen, x, y));
+        }
+    }
+    EXPECT_TRUE(debris_drawn);
+}
+
+TEST_F(LoopTest, LevelRisesOneFrameLaterWhenTheShipClearedTheField)
+{
+    asteroids[SPARE_SLOT].alive = 0;
+    place_rock(0, 160, 120, 1);
+    enter();
+    frames(1);
+    EXPECT_EQ(player_alive, 0);
+    EXPECT_EQ(level, 1);
+    frames(1);
+    EXPECT_EQ(level, 2);
+    EXPECT_EQ(rocks_alive(), 3);
+}
+
+TEST_F(LoopTest, RocksMoveEveryFourthFrameAndSpinEveryFrame)
+{
+    place_rock(0, 100, 50, 2);
+    asteroids[0].xm = -3;
+    asteroids[0].ym = 2;
+    asteroids[0].angle = 1;
+    asteroids[0].angle_m = -3;
+    place_rock(1, 250, 30, 2);
+    asteroids[1].xm = 1;
+    asteroids[1].angle = 358;
+    asteroids[1].angle_m = 2;
+    enter();
+    frames(3);
+    EXPECT_EQ(asteroids[0].x, 100);
+    EXPECT_EQ(asteroids[0].angle, 1 - 9 + 360);
+    EXPECT_EQ(asteroids[1].angle, 358 + 6 - 360);
+    frames(1);
+    EXPECT_EQ(asteroids[0].x, 97);
+    EXPECT_EQ(asteroids[0].y, 52);
+    EXPECT_EQ(asteroids[1].x, 251);
+    EXPECT_EQ(loop.live_asteroids, 3);
+}
+
+// ---- wrapping -----------------------------------------------------------------
+
+enum object_kind { SHIP, BULLET, ROCK, BIT };
+
+struct wrap_case {
+    const char* name;
+    object_kind kind;
+    bool across;  // false: down
+    int pos, speed;
+    int expected;
+};
+
+// Below a whole playfield per step the result is the single correction; beyond
+// it the object still lands inside.
+constexpr wrap_case WRAPS[] = {
+    // name                          kind    across pos    speed          expected
+    {"ship right edge",              SHIP,   true,  5100,  100,           80  },
+    {"ship left edge",               SHIP,   true,  10,    -20,           5110},
+    {"ship one playfield",           SHIP,   true,  5119,  5120,          5119},
+    {"ship one playfield back",      SHIP,   true,  0,     -5120,         0   },
+    {"ship three playfields on",     SHIP,   true,  5100,  3 * 5120 + 40, 20  },
+    {"ship two playfields back",     SHIP,   true,  10,    -2 * 5120 - 20, 5110},
+    {"ship bottom edge",             SHIP,   false, 3800,  100,           60  },
+    {"ship five playfields down",    SHIP,   false, 100,   5 * 3840 + 7,  107 },
+    {"bullet right edge",            BULLET, true,  300,   30,            10  },
+    {"bullet past a playfield",      BULLET, true,  300,   700,           40  },
+    {"bullet back past a playfield", BULLET, true,  5,     -650,          315 },
+    {"bullet bottom edge",           BULLET, false, 230,   20,            10  },
+    {"bullet up past a playfield",   BULLET, false, 10,    -500,          230 },
+    {"rock right edge",              ROCK,   true,  300,   30,            10  },
+    {"rock past a playfield",        ROCK,   true,  300,   700,           40  },
+    {"rock up past a playfield",     ROCK,   false, 10,    -500,          230 },
+    {"debris top edge",              BIT,    false, 3,     -5,            238 },
+    {"debris back past a playfield", BIT,    true,  10,    -1000,         290 },
+    {"debris down past a playfield", BIT,    false, 200,   500,           220 },
+};
+
+TEST_F(LoopTest, EveryPositionWrapsIntoThePlayfield)
+{
+    for (const wrap_case& c : WRAPS) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        int* pos = nullptr;
+        int* speed = nullptr;
+        switch (c.kind) {
+        case SHIP:
+            pos = c.across ? &ship.x : &ship.y;
+            speed = c.across ? &ship.xm : &ship.ym;
+            break;
+        case BULLET:
+            bullets[0] = {10, 250, 100, 0, 0};
+            pos = c.across ? &bullets[0].x : &bullets[0].y;
+            speed = c.across ? &bullets[0].xm : &bullets[0].ym;
+            break;
+        case ROCK:
+            place_rock(0, 250, 50, 1);
+            pos = c.across ? &asteroids[0].x : &asteroids[0].y;
+            speed = c.across ? &asteroids[0].xm : &asteroids[0].ym;
+            break;
+        case BIT:
+            bits[0] = {5, 250, 100, 0, 0};
+            pos = c.across ? &bits[0].x : &bits[0].y;
+            speed = c.across ? &bits[0].xm : &bits[0].ym;
+            break;
+        }
+        *pos = c.pos;
+        *speed = c.speed;
+        enter();
+        // Rocks move on every fourth frame only.
+        frames(c.kind == ROCK ? 4 : 1);
+        EXPECT_EQ(*pos, c.expected);
+    }
+}
+
+TEST_F(LoopTest, ShipFasterThanAPlayfieldStaysInsideAndCanStillBeHit)
+{
+    ship.xm = 6 * SHIP_UNITS_W + 16;  // one pixel a frame net
+    enter();
+    frames(5);
+    EXPECT_EQ(ship.x, 2560 + 5 * 16);
+    place_rock(0, 166, 120, 1);
+    frames(1);
+    EXPECT_EQ(player_alive, 0);
+}
+
+} // namespace
