@@ -4,6 +4,8 @@
 #   STARSHARDS   the built program
 #   E2E_ROOT     the repository root (the program runs there, where data/ is)
 #   E2E_BIN      the folder of the helper programs (e2e_statefile, e2e_wm_close, ...)
+#   E2E_FAKE_MIXER  the fake mixer device library; every run preloads it, so that no
+#                run ever sets the volume of a real "/dev/mixer"
 # Every case bounds itself: the whole script runs under timeout(1), E2E_LIMIT seconds.
 # E2E_KEEP=1 keeps the case's files (screenshots, outputs, state files) also on success.
 
@@ -17,6 +19,7 @@ fi
 : "${STARSHARDS:?set STARSHARDS to the built program}"
 : "${E2E_ROOT:?set E2E_ROOT to the repository root}"
 : "${E2E_BIN:?set E2E_BIN to the folder of the helper programs}"
+: "${E2E_FAKE_MIXER:?set E2E_FAKE_MIXER to the fake mixer library}"
 
 E2E_NAME="$(basename "$0" .sh)${1:+.$1}"
 E2E_TMP="$(mktemp -d "${TMPDIR:-/tmp}/starshards-e2e.XXXXXX")"
@@ -100,8 +103,8 @@ e2e_stop_xvfb() {
 # ---- runs of the program ------------------------------------------------------
 
 # e2e_start_game [NAME=VALUE...] [-- ARGS...]: starts the program in the repository
-# root, HOME=$E2E_HOME and the dummy audio driver unless the NAME=VALUE pairs say
-# otherwise; its output goes to $GAME_OUT and $GAME_ERR. E2E_RUN_AS, when set, is a
+# root with the fake mixer, HOME=$E2E_HOME and the dummy audio driver unless the
+# NAME=VALUE pairs say otherwise; its output goes to $GAME_OUT and $GAME_ERR. E2E_RUN_AS, when set, is a
 # command prefix (e.g. setpriv ...) that the program runs under.
 e2e_start_game() {
     local envs=()
@@ -116,7 +119,7 @@ e2e_start_game() {
     GAME_WIN=""
     GAME_RC=""
     # shellcheck disable=SC2086
-    (cd "$E2E_ROOT" && exec env HOME="$E2E_HOME" SDL_AUDIODRIVER=dummy "${envs[@]}" \
+    (cd "$E2E_ROOT" && exec env LD_PRELOAD="$E2E_FAKE_MIXER" HOME="$E2E_HOME" SDL_AUDIODRIVER=dummy "${envs[@]}" \
         ${E2E_RUN_AS:-} "$STARSHARDS" "$@") >"$GAME_OUT" 2>"$GAME_ERR" &
     GAME_PID=$!
     e2e_log "run $GAME_RUNS: starshards $* (pid $GAME_PID)"
@@ -164,6 +167,12 @@ e2e_key() {
     xdotool key --window "$GAME_WIN" --delay 40 "$@"
 }
 
+# e2e_key_alone KEY N: N separate presses of one key, 60 ms apart, and nothing else
+# (xdotool adds a Shift_L to a Shift_R).
+e2e_key_alone() {
+    "$E2E_BIN/e2e_xkey" "$GAME_WIN" "$1" "$2" 60 || e2e_fail "cannot send $1"
+}
+
 # e2e_hold KEY SECONDS: holds a key down for a while.
 e2e_hold() {
     e2e_focus
@@ -199,16 +208,18 @@ E2E_GREEN='g >= 200 && r <= 60 && b <= 60'
 # Anything that is not black.
 E2E_LIT='r + g + b > 0'
 
-# e2e_pixels_differ A B: how many pixels two pictures of the same size differ in.
+# e2e_pixels_differ A B [FUZZ%]: how many pixels two pictures of the same size differ
+# in, by more than FUZZ (default 0: exactly).
 e2e_pixels_differ() {
-    compare -metric AE "$1" "$2" null: 2>&1 >/dev/null || true
+    compare -metric AE -fuzz "${3:-0}%" "$1" "$2" null: 2>&1 >/dev/null || true
 }
 
-# A game frame is the background with lines on it: most pixels are background.
+# A game frame is the background with lines on it: most pixels are background (give or
+# take the rounding of a 16-bit display).
 e2e_expect_game_frame() {
     local background="$E2E_TMP/background.png" differ
     [ -f "$background" ] || convert "$E2E_ROOT/data/images/redspot-e.bmp" -depth 8 "$background"
-    differ="$(e2e_pixels_differ "$1" "$background")"
+    differ="$(e2e_pixels_differ "$1" "$background" 4)"
     e2e_expect_range "pixels off the background in $(basename "$1")" "$differ" 1 20000
 }
 

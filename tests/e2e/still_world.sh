@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# A world that cannot move: rocks at rest without spin, the ship at rest, no shots, no
+# debris. Resumed with SPACE, its game frame stays the same from frame to frame and is,
+# pixel for pixel, the picture that the game's own drawing code makes of the same state
+# file in a surface of the window's format. The X server's depth is the argument: 24
+# (the program then gets a 32-bit surface) or 16 (a 16-bit one, colours in RGB565).
+source "$(dirname "$0")/lib.sh"
+
+xdepth="${1:?24 or 16}"
+case "$xdepth" in
+24) surface_depth=32 ;;
+16) surface_depth=16 ;;
+*)  e2e_fail "no surface depth known for an X server of depth $xdepth" ;;
+esac
+
+state="$E2E_HOME/.starshards-state"
+"$E2E_BIN/e2e_statefile" still "$state"
+cp "$state" "$E2E_TMP/still.state"
+
+e2e_start_xvfb "320x240x$xdepth"
+e2e_start_game
+e2e_wait_window
+e2e_key space
+sleep 0.5
+e2e_shot "$E2E_TMP/frame-1.ppm"
+sleep 0.5
+e2e_shot "$E2E_TMP/frame-2.ppm"
+e2e_key Escape
+sleep 0.3
+e2e_key Escape
+e2e_wait_exit 10
+e2e_expect_eq "exit status" "$GAME_RC" 0
+e2e_expect_empty "standard output" "$GAME_OUT"
+e2e_expect_empty "standard error" "$GAME_ERR"
+
+e2e_expect_eq "pixels changed from one frame to a later one" \
+    "$(e2e_pixels_differ "$E2E_TMP/frame-1.ppm" "$E2E_TMP/frame-2.ppm")" 0
+e2e_expect_game_frame "$E2E_TMP/frame-1.ppm"
+
+# Nothing moved, so the game went back into the file exactly as it came.
+cmp "$E2E_TMP/still.state" "$state" || e2e_fail "the still world changed in play"
+
+(cd "$E2E_ROOT" && "$E2E_BIN/e2e_still_world" "$E2E_TMP/still.state" "$surface_depth" \
+    "$E2E_TMP/drawn.ppm" "$E2E_TMP/frame-1.ppm") >"$E2E_TMP/compare.txt" ||
+    { cat "$E2E_TMP/compare.txt"; e2e_fail "the window differs from the drawing code's picture"; }
+cat "$E2E_TMP/compare.txt"
+e2e_expect_eq "pixels off the drawing code's picture" \
+    "$(e2e_field "$E2E_TMP/compare.txt" pixels_differ)" 0
+# Rocks, ship, score, level and lives: a picture, not a bare background.
+e2e_expect_range "pixels drawn over the background" \
+    "$(e2e_field "$E2E_TMP/compare.txt" pixels_drawn)" 1000 76800
+
+e2e_pass

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# The system volume through the fake mixer device: 50 at start-up, one step per shift
+# key press in the game (Left Shift up, Right Shift down), held within 0..100, and
+# untouched by the shift keys on the title screen.
+source "$(dirname "$0")/lib.sh"
+
+mixer_log="$E2E_TMP/mixer.log"
+
+# The levels sent so far, one a line; each request carries the level in both bytes.
+levels() {
+    [ -f "$mixer_log" ] || return 0
+    awk -F'level=' '/^ioctl/ { w = $2 + 0; l = w % 256; r = int(w / 256);
+                                print (l == r ? l : "mismatched:" w) }' "$mixer_log"
+}
+
+# expect_levels WHAT LEVEL...: the whole sequence of levels sent up to now.
+expect_levels() {
+    local what="$1"
+    shift
+    e2e_expect_eq "$what" "$(levels | tr '\n' ' ')" "$(printf '%s ' "$@")"
+}
+
+# presses KEY N: N separate presses of one key.
+presses() {
+    e2e_key_alone "$1" "$2"
+    sleep 0.3
+}
+
+e2e_start_xvfb
+e2e_start_game FAKE_MIXER_LOG="$mixer_log"
+e2e_wait_window
+expect_levels "levels at start-up" 50
+
+presses Shift_L 2
+presses Shift_R 1
+expect_levels "levels after shift keys on the title screen" 50
+
+e2e_key space
+sleep 0.3
+presses Shift_L 3
+presses Shift_R 5
+expected=(50 51 52 53 52 51 50 49 48)
+expect_levels "levels after a few steps" "${expected[@]}"
+
+# Up past 100 and down past 0: every press is a step, the level stays within 0..100.
+presses Shift_L 55
+presses Shift_R 105
+expected+=($(seq 49 100) 100 100 100 $(seq 99 -1 0) 0 0 0 0 0)
+expect_levels "levels after running into both ends" "${expected[@]}"
+
+e2e_expect_eq "mixer opens" "$(grep -c '^open flags=0x1$' "$mixer_log")" "${#expected[@]}"
+e2e_expect_eq "mixer closes" "$(grep -c '^close$' "$mixer_log")" "${#expected[@]}"
+e2e_expect_eq "other requests" "$(grep '^ioctl' "$mixer_log" | grep -vc 'request=0xc0044d00' || true)" 0
+
+e2e_key Escape
+sleep 0.3
+e2e_key Escape
+e2e_wait_exit 10
+e2e_expect_eq "exit status" "$GAME_RC" 0
+e2e_expect_empty "standard output" "$GAME_OUT"
+e2e_expect_empty "standard error" "$GAME_ERR"
+
+e2e_pass
