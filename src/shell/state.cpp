@@ -1,13 +1,400 @@
-// The saved-state file.
+// The saved-state file: the high score, the last score and an unfinished game, carried between runs.
 #include "shell/state.h"
+
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "game/world.h"
 
 const char* const STATE_HEADER = "Starshards State File\n";
 const char* const STATE_VERSION = "2001.12.01e";
 
-void load_state(const char*)
+namespace {
+
+// Two text lines, five one-byte fields, then 32-bit little-endian words: seven
+// single values and the three record arrays, every slot in use or not.
+constexpr size_t HEADER_BYTES = 22;
+constexpr size_t VERSION_BYTES = 12;
+constexpr size_t FLAG_BYTES = 5;
+constexpr size_t WORDS = 7 + MAX_BULLETS * 5 + MAX_ASTEROIDS * (8 + 2 * SHAPE_POINTS) + MAX_BITS * 5;
+constexpr size_t BODY_BYTES = FLAG_BYTES + 4 * WORDS;
+constexpr size_t FILE_BYTES = HEADER_BYTES + VERSION_BYTES + BODY_BYTES;
+static_assert(FILE_BYTES == 1827);
+
+// A line is read as fgets reads it into 256 bytes: at most 255 characters.
+constexpr int LINE_BUFFER = 256;
+
+constexpr char VERSION_MESSAGE[] =
+    "Starshards state file format has been updated.\nOld game state is unreadable.  Sorry!\n";
+static_assert(sizeof(VERSION_MESSAGE) - 1 == 85);
+constexpr char DAMAGED_MESSAGE[] = "Starshards saved game is damaged and will be replaced.\n";
+
+// Thrust has no speed limit but adds at most 3 ship units a frame: this is
+// weeks of it, and seven times it (the drag) still fits an int.
+constexpr int32_t SHIP_SPEED_LIMIT = 1 << 28;
+// Bullets, rocks and debris get their speed from the ship's sixteenths plus
+// a few pixels per hit; this covers all a ship within its limit can give them,
+// and leaves room for the sums of three more hits and the bullet trail.
+constexpr int32_t SPEED_LIMIT = 1 << 27;
+// Leaves the score room for millions of rocks before it could overflow.
+constexpr int32_t SCORE_LIMIT = 2000000000;
+
+// Everything the file carries, decoded here before any of it reaches the globals.
+struct saved_world {
+    int game_pending, lives, level, player_alive, player_die_timer;
+    int score, high;
+    ship_rec ship;
+    bullet_rec bullets[MAX_BULLETS];
+    asteroid_rec asteroids[MAX_ASTEROIDS];
+    bit_rec bits[MAX_BITS];
+};
+
+// The one list of the fields in file order, walked by the writer and the reader alike.
+template <typename Fields>
+void walk(saved_world& w, Fields& f)
 {
+    f.byte(w.game_pending);
+    f.byte(w.lives);
+    f.byte(w.level);
+    f.byte(w.player_alive);
+    f.byte(w.player_die_timer);
+    f.word(w.score);
+    f.word(w.high);
+    f.word(w.ship.x);
+    f.word(w.ship.y);
+    f.word(w.ship.xm);
+    f.word(w.ship.ym);
+    f.word(w.ship.angle);
+    for (bullet_rec& b : w.bullets) {
+        f.word(b.timer);
+        f.word(b.x);
+        f.word(b.y);
+        f.word(b.xm);
+        f.word(b.ym);
+    }
+    for (asteroid_rec& a : w.asteroids) {
+        f.word(a.alive);
+        f.word(a.size);
+        f.word(a.x);
+        f.word(a.y);
+        f.word(a.xm);
+        f.word(a.ym);
+        f.word(a.angle);
+        f.word(a.angle_m);
+        for (shape_point& p : a.shape) {
+            f.word(p.indent);
+            f.word(p.angle);
+        }
+    }
+    for (bit_rec& b : w.bits) {
+        f.word(b.timer);
+        f.word(b.x);
+        f.word(b.y);
+        f.word(b.xm);
+        f.word(b.ym);
+    }
 }
 
-void save_state(const char*)
+// One-byte fields keep their low 8 bits; words go out least significant byte first.
+struct encoder {
+    uint8_t* p;
+    void byte(int& v) { *p++ = static_cast<uint8_t>(v); }
+    void word(int32_t& v)
+    {
+        const auto u = static_cast<uint32_t>(v);
+        for (int shift = 0; shift < 32; shift += 8) {
+            *p++ = static_cast<uint8_t>(u >> shift);
+        }
+    }
+};
+
+// One-byte fields come back as 0..255.
+struct decoder {
+    const uint8_t* p;
+    void byte(int& v) { v = *p++; }
+    void word(int32_t& v)
+    {
+        uint32_t u = 0;
+        for (int shift = 0; shift < 32; shift += 8) {
+            u |= static_cast<uint32_t>(*p++) << shift;
+        }
+        v = static_cast<int32_t>(u);
+    }
+};
+
+saved_world gather()
 {
+    saved_world w{};
+    w.game_pending = game_pending;
+    w.lives = lives;
+    w.level = level;
+    w.player_alive = player_alive;
+    w.player_die_timer = player_die_timer;
+    w.score = score;
+    w.high = high;
+    w.ship = ship;
+    std::memcpy(w.bullets, bullets, sizeof(bullets));
+    std::memcpy(w.asteroids, asteroids, sizeof(asteroids));
+    std::memcpy(w.bits, bits, sizeof(bits));
+    return w;
+}
+
+void commit(const saved_world& w)
+{
+    game_pending = w.game_pending;
+    lives = w.lives;
+    level = w.level;
+    player_alive = w.player_alive;
+    player_die_timer = w.player_die_timer;
+    score = w.score;
+    high = w.high;
+    ship = w.ship;
+    std::memcpy(bullets, w.bullets, sizeof(bullets));
+    std::memcpy(asteroids, w.asteroids, sizeof(asteroids));
+    std::memcpy(bits, w.bits, sizeof(bits));
+}
+
+bool in(int32_t v, int32_t lo, int32_t hi)
+{
+    return v >= lo && v <= hi;
+}
+
+bool speed_ok(int32_t xm, int32_t ym, int32_t limit)
+{
+    return in(xm, -limit, limit) && in(ym, -limit, limit);
+}
+
+bool on_screen(int32_t x, int32_t y)
+{
+    return in(x, 0, SCREEN_W - 1) && in(y, 0, SCREEN_H - 1);
+}
+
+bool rock_ok(const asteroid_rec& a)
+{
+    // Size picks the sound and divides the debris spread; angles index the
+    // cosine table once added together.
+    if (!in(a.size, 1, 4) || !on_screen(a.x, a.y) || !speed_ok(a.xm, a.ym, SPEED_LIMIT)
+        || !in(a.angle, 0, 359) || !in(a.angle_m, -3, 2)) {
+        return false;
+    }
+    for (const shape_point& p : a.shape) {
+        if (!in(p.indent, 0, 2) || !in(p.angle, 0, 359)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Whether every value the game will use lies where the game itself keeps it.
+// Free rock and debris slots are overwritten whole before use and are not
+// looked at; every bullet is, since a new level moves each bullet once more.
+bool plausible(const saved_world& w)
+{
+    if (!in(w.game_pending, 0, 1) || !in(w.player_alive, 0, 1) || w.score > SCORE_LIMIT) {
+        return false;
+    }
+    const ship_rec& s = w.ship;
+    if (!in(s.x, 0, SHIP_UNITS_W - 1) || !in(s.y, 0, SHIP_UNITS_H - 1)
+        || !speed_ok(s.xm, s.ym, SHIP_SPEED_LIMIT) || !in(s.angle, 0, 359)) {
+        return false;
+    }
+    for (const bullet_rec& b : w.bullets) {
+        if (b.timer > BULLET_LIFE || !on_screen(b.x, b.y) || !speed_ok(b.xm, b.ym, SPEED_LIMIT)) {
+            return false;
+        }
+    }
+    for (const asteroid_rec& a : w.asteroids) {
+        if (a.alive != 0 && !rock_ok(a)) {
+            return false;
+        }
+    }
+    for (const bit_rec& b : w.bits) {
+        if (b.timer > 0
+            && (b.timer > BIT_LIFE || !on_screen(b.x, b.y) || !speed_ok(b.xm, b.ym, SPEED_LIMIT))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::array<uint8_t, FILE_BYTES> encode_file()
+{
+    std::array<uint8_t, FILE_BYTES> bytes{};
+    std::memcpy(bytes.data(), STATE_HEADER, HEADER_BYTES);
+    std::memcpy(bytes.data() + HEADER_BYTES, STATE_VERSION, VERSION_BYTES - 1);
+    bytes[HEADER_BYTES + VERSION_BYTES - 1] = '\n';
+    saved_world w = gather();
+    encoder writer{bytes.data() + HEADER_BYTES + VERSION_BYTES};
+    walk(w, writer);
+    return bytes;
+}
+
+// A state file that is a symbolic link stays one: the file it leads to, which
+// need not exist yet, is the one replaced. Relative links count from the
+// directory that holds them.
+bool follow_links(const char* path, std::string& target)
+{
+    target = path;
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat st;
+        if (lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            return true;
+        }
+        char link[PATH_MAX];
+        const ssize_t n = readlink(target.c_str(), link, sizeof(link));
+        if (n < 0) {
+            return false;
+        }
+        if (static_cast<size_t>(n) == sizeof(link)) {
+            errno = ENAMETOOLONG;
+            return false;
+        }
+        if (link[0] == '/') {
+            target.assign(link, static_cast<size_t>(n));
+        } else {
+            const size_t slash = target.rfind('/');
+            target.erase(slash == std::string::npos ? 0 : slash + 1);
+            target.append(link, static_cast<size_t>(n));
+        }
+    }
+    errno = ELOOP;
+    return false;
+}
+
+bool write_all(int fd, const uint8_t* data, size_t n)
+{
+    while (n > 0) {
+        const ssize_t done = write(fd, data, n);
+        if (done < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        data += done;
+        n -= static_cast<size_t>(done);
+    }
+    return true;
+}
+
+// What a plain create for writing would give: 0666 less the umask.
+mode_t new_file_mode()
+{
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+// The new contents go to a fresh file beside the old one, reach the disk, and
+// only then take the old one's name, so a failure at any step leaves the old
+// file whole. On failure errno tells why.
+bool replace_file(const std::string& target, const uint8_t* data, size_t n)
+{
+    mode_t mode = 0;
+    struct stat st;
+    if (stat(target.c_str(), &st) == 0) {
+        // A file the user made read-only stays as it is, as it would for an
+        // open for writing, though the directory would let it be replaced.
+        if (access(target.c_str(), W_OK) != 0) {
+            return false;
+        }
+        mode = st.st_mode & 07777;
+    } else if (errno == ENOENT) {
+        mode = new_file_mode();
+    } else {
+        return false;
+    }
+
+    std::string temp = target + ".XXXXXX";
+    const int fd = mkstemp(temp.data());
+    if (fd < 0) {
+        return false;
+    }
+    bool ok = write_all(fd, data, n) && fchmod(fd, mode) == 0 && fsync(fd) == 0;
+    int error = errno;
+    if (close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (ok && rename(temp.c_str(), target.c_str()) != 0) {
+        ok = false;
+        error = errno;
+    }
+    if (!ok) {
+        unlink(temp.c_str());
+        errno = error;
+        return false;
+    }
+
+    // The rename itself reaches the disk with the directory; the new file is in
+    // place whatever this gives.
+    const size_t slash = target.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+    const int dir_fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    if (dir_fd >= 0) {
+        fsync(dir_fd);
+        close(dir_fd);
+    }
+    return true;
+}
+
+} // namespace
+
+void load_state(const char* path)
+{
+    FILE* file = std::fopen(path, "r");
+    if (file == nullptr) {
+        return;
+    }
+
+    // Any first line passes; the second loses its last character (normally
+    // the line feed, but a carriage return before it stays and fails).
+    char line[LINE_BUFFER];
+    std::fgets(line, sizeof(line), file);
+    const bool has_second_line = std::fgets(line, sizeof(line), file) != nullptr;
+    if (has_second_line) {
+        const size_t n = std::strlen(line);
+        if (n > 0) {
+            line[n - 1] = '\0';
+        }
+    }
+    if (!has_second_line || std::strcmp(line, STATE_VERSION) != 0) {
+        std::fwrite(VERSION_MESSAGE, 1, sizeof(VERSION_MESSAGE) - 1, stderr);
+        std::fclose(file);
+        return;
+    }
+
+    // Bytes after the last field are not looked at.
+    std::array<uint8_t, BODY_BYTES> body;
+    const size_t got = std::fread(body.data(), 1, body.size(), file);
+    std::fclose(file);
+
+    saved_world w{};
+    if (got == body.size()) {
+        decoder reader{body.data()};
+        walk(w, reader);
+    }
+    if (got != body.size() || !plausible(w)) {
+        std::fputs(DAMAGED_MESSAGE, stderr);
+        return;
+    }
+    commit(w);
+}
+
+void save_state(const char* path)
+{
+    const std::array<uint8_t, FILE_BYTES> bytes = encode_file();
+    std::string target;
+    if (!follow_links(path, target) || !replace_file(target, bytes.data(), bytes.size())) {
+        std::perror(path);
+    }
 }

@@ -4,5 +4,10 @@
 extern const char* const STATE_HEADER;
 extern const char* const STATE_VERSION;
 
+// Restores the world from the file, or nothing at all: an absent file is
+// silent, a file of another version and a damaged file each print one message.
 void load_state(const char* path);
+
+// Replaces the file whole, or leaves the old one as it was and prints one
+// perror line naming the path. A symbolic link is kept and its target written.
 void save_state(const char* path);

@@ -1,0 +1,212 @@
+// Whole runs of the built program, ended on its title screen by SIGTERM: what it restores,
+// what it prints, and the state file it leaves.
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include "state_support.h"
+
+using namespace state_test;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const char* const STATE_NAME = ".starshards-state";
+
+std::string zero_world_bytes()
+{
+    return "Starshards State File\n2001.12.01e\n" + std::string(FILE_SIZE - 34, '\0');
+}
+
+// The program needs its background image in data/ below its working directory:
+// the repository's own, or else a small one made here.
+fs::path working_dir()
+{
+    const fs::path root = STARSHARDS_SOURCE_DIR;
+    if (fs::exists(root / "data" / "images" / "redspot-e.bmp")) {
+        return root;
+    }
+    static temp_dir fixture;
+    const fs::path images = fixture.path / "data" / "images";
+    if (!fs::exists(images / "redspot-e.bmp")) {
+        fs::create_directories(images);
+        fs::permissions(fixture.path / "data", fs::perms::all, fs::perm_options::add);
+        fs::permissions(images, fs::perms::all, fs::perm_options::add);
+        SDL_Surface* image = SDL_CreateRGBSurface(SDL_SWSURFACE, 32, 24, 24, 0xff0000, 0xff00, 0xff, 0);
+        SDL_FillRect(image, nullptr, SDL_MapRGB(image->format, 20, 30, 90));
+        SDL_SaveBMP(image, (images / "redspot-e.bmp").c_str());
+        SDL_FreeSurface(image);
+    }
+    return fixture.path;
+}
+
+// SDL turns SIGTERM into a quit request once its handler is in place, which
+// the process's caught-signal mask shows.
+bool catches_sigterm(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("SigCgt:", 0) == 0) {
+            const unsigned long long mask = std::strtoull(line.c_str() + 7, nullptr, 16);
+            return (mask >> (SIGTERM - 1)) & 1;
+        }
+    }
+    return false;
+}
+
+struct program_run {
+    int exit_status = -1;  // -1 when the program did not exit by itself
+    std::string err;
+};
+
+// Runs the program with HOME set, silently and without a display, and ends it
+// from its title screen. as_user: a run as root becomes "nobody", so that
+// permissions apply.
+program_run run_program(const fs::path& home, bool as_user = false)
+{
+    temp_dir logs;
+    const fs::path err_path = logs.path / "stderr";
+    const fs::path cwd = working_dir();
+
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(err, 2);
+        if (chdir(cwd.c_str()) != 0 || (as_user && !drop_root())) {
+            _exit(SKIP_STATUS);
+        }
+        std::signal(SIGTERM, SIG_DFL);
+        setenv("HOME", home.c_str(), 1);
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        execl(STARSHARDS_PROGRAM, STARSHARDS_PROGRAM, "--nosound", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+
+    program_run run;
+    int status = 0;
+    bool ended = false;
+    bool told = false;
+    const auto start = std::chrono::steady_clock::now();
+    auto last_term = start;
+    while (!ended) {
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            ended = true;
+            break;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (now - start > 20s) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            ADD_FAILURE() << "the program did not end";
+            break;
+        }
+        // A quit request sent before the event queue runs is lost: ask again later.
+        if (catches_sigterm(pid) && (!told || now - last_term > 3s)) {
+            std::this_thread::sleep_for(100ms);
+            kill(pid, SIGTERM);
+            told = true;
+            last_term = std::chrono::steady_clock::now();
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    if (ended && WIFEXITED(status)) {
+        run.exit_status = WEXITSTATUS(status);
+    }
+    run.err = read_file(err_path);
+    return run;
+}
+
+TEST(StateProgram, ARunWithNoGameWritesBackWhatItRestored)
+{
+    temp_dir home;
+    write_file(home.path / STATE_NAME, known_world_bytes());
+    const program_run r = run_program(home.path);
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(read_file(home.path / STATE_NAME), known_world_bytes());
+}
+
+TEST(StateProgram, AFileThatCannotBeUsedIsReportedAndReplaced)
+{
+    struct row {
+        const char* name;
+        std::string bytes;
+        const char* message;
+    };
+    const std::string k = known_world_bytes();
+    std::string bad_angle = k;
+    put_word(bad_angle, ship_offset(SHIP_ANGLE), 360);
+    std::string no_size = k;
+    put_word(no_size, rock_offset(0, SIZE), 0);
+    std::string long_debris = k;
+    put_word(long_debris, bit_offset(0, TIMER), 17);
+    const row rows[] = {
+        {"one byte short",         k.substr(0, FILE_SIZE - 1),                   DAMAGED_MESSAGE},
+        {"ends in the score",      k.substr(0, 40),                              DAMAGED_MESSAGE},
+        {"ship angle 360",         bad_angle,                                    DAMAGED_MESSAGE},
+        {"a live rock of size 0",  no_size,                                      DAMAGED_MESSAGE},
+        {"debris timer 17",        long_debris,                                  DAMAGED_MESSAGE},
+        {"carriage return",        k.substr(0, 33) + "\r\n" + k.substr(34),      VERSION_MESSAGE},
+        {"only the header line",   k.substr(0, 22),                              VERSION_MESSAGE},
+    };
+    for (const row& c : rows) {
+        temp_dir home;
+        write_file(home.path / STATE_NAME, c.bytes);
+        const program_run r = run_program(home.path);
+        EXPECT_EQ(r.exit_status, 0) << c.name;
+        EXPECT_EQ(r.err, c.message) << c.name;
+        // Nothing was restored: the fresh start values, high score 0 and no game, are saved.
+        EXPECT_EQ(read_file(home.path / STATE_NAME), zero_world_bytes()) << c.name;
+    }
+}
+
+TEST(StateProgram, AHomeThatCannotBeWrittenPrintsOnlyThePerrorLine)
+{
+    temp_dir home;
+    fs::permissions(home.path, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read
+                                   | fs::perms::group_exec | fs::perms::others_read
+                                   | fs::perms::others_exec);
+    const program_run r = run_program(home.path, true);
+    if (r.exit_status == SKIP_STATUS) {
+        GTEST_SKIP() << "cannot give up root";
+    }
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.err, (home.path / STATE_NAME).string() + ": Permission denied\n");
+    EXPECT_TRUE(list_dir(home.path).empty());
+}
+
+TEST(StateProgram, ALinkedStateFileStaysALink)
+{
+    temp_dir root;
+    fs::create_directory(root.path / "home");
+    fs::create_directory(root.path / "store");
+    write_file(root.path / "store" / "state", known_world_bytes());
+    fs::create_symlink("../store/state", root.path / "home" / STATE_NAME);
+    const program_run r = run_program(root.path / "home");
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(fs::is_symlink(root.path / "home" / STATE_NAME));
+    EXPECT_EQ(fs::read_symlink(root.path / "home" / STATE_NAME), "../store/state");
+    EXPECT_EQ(read_file(root.path / "store" / "state"), known_world_bytes());
+    EXPECT_EQ(list_dir(root.path / "store"), std::vector<std::string>{"state"});
+}
+
+} // namespace

@@ -1,0 +1,263 @@
+// Helpers of the state-file tests: layout, the known world, descriptions, directories, children.
+#include "state_support.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "game/world.h"
+
+namespace state_test {
+
+const char* const VERSION_MESSAGE =
+    "Starshards state file format has been updated.\nOld game state is unreadable.  Sorry!\n";
+const char* const DAMAGED_MESSAGE = "Starshards saved game is damaged and will be replaced.\n";
+
+size_t ship_offset(int field)
+{
+    return OFF_SHIP + 4 * static_cast<size_t>(field);
+}
+
+size_t bullet_offset(int slot, int field)
+{
+    return OFF_BULLETS + 20 * static_cast<size_t>(slot) + 4 * static_cast<size_t>(field);
+}
+
+size_t rock_offset(int slot, int field)
+{
+    return OFF_ROCKS + 80 * static_cast<size_t>(slot) + 4 * static_cast<size_t>(field);
+}
+
+size_t bit_offset(int slot, int field)
+{
+    return OFF_BITS + 20 * static_cast<size_t>(slot) + 4 * static_cast<size_t>(field);
+}
+
+void put_word(std::string& bytes, size_t offset, int32_t value)
+{
+    const auto u = static_cast<uint32_t>(value);
+    for (size_t i = 0; i < 4; ++i) {
+        bytes.at(offset + i) = static_cast<char>((u >> (8 * i)) & 0xff);
+    }
+}
+
+std::string read_file(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        throw std::runtime_error("cannot read " + path.string());
+    }
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void write_file(const fs::path& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+        throw std::runtime_error("cannot write " + path.string());
+    }
+}
+
+std::string known_world_bytes()
+{
+    return read_file(fs::path(STATE_FIXTURES) / "known-world.state");
+}
+
+// The same formulas as fixtures/known_world.py, which packed the fixture.
+void set_known_world()
+{
+    reset_globals();
+    game_pending = 1;
+    lives = 2;
+    level = 7;
+    player_alive = 0;
+    player_die_timer = 23;
+    score = 123456;
+    high = 654321;
+    ship = {4097, 3001, -300, 70000, 344};
+    const int timers[MAX_BULLETS] = {17, -1, 0};
+    for (int i = 0; i < MAX_BULLETS; ++i) {
+        bullets[i] = {timers[i], 100 + 101 * i, 200 - 77 * i, -6 + 5 * i, 3 - 4 * i};
+    }
+    for (int i = 0; i < MAX_ASTEROIDS; ++i) {
+        asteroid_rec& a = asteroids[i];
+        a.alive = i % 3 == 2 ? 0 : 1;
+        a.size = 1 + i % 4;
+        a.x = 20 * i + 3;
+        a.y = 15 * i + 1;
+        a.xm = (i - 7) * 1001;
+        a.ym = 2 - i % 5;
+        a.angle = 23 * i + 5;
+        a.angle_m = i % 6 - 3;
+        for (int k = 0; k < SHAPE_POINTS; ++k) {
+            a.shape[k] = {(i + k) % 3, 60 * k + (7 * i + 3 * k) % 40};
+        }
+    }
+    for (int j = 0; j < MAX_BITS; ++j) {
+        bits[j] = {16 - j, 12 * j + 5, 9 * j + 2, j % 7 - 3, 3 - j % 5};
+    }
+}
+
+void set_sentinel_world()
+{
+    reset_globals();
+    game_pending = 0;
+    lives = 91;
+    level = 92;
+    player_alive = 0;
+    player_die_timer = 93;
+    score = 94;
+    high = 95;
+    ship = {-96, -97, -98, -99, -100};
+    int32_t v = -1000;
+    for (bullet_rec& b : bullets) {
+        b = {v, v - 1, v - 2, v - 3, v - 4};
+        v -= 5;
+    }
+    for (asteroid_rec& a : asteroids) {
+        a = {v, v - 1, v - 2, v - 3, v - 4, v - 5, v - 6, v - 7, {}};
+        for (shape_point& p : a.shape) {
+            p = {v - 8, v - 9};
+            v -= 2;
+        }
+        v -= 8;
+    }
+    for (bit_rec& b : bits) {
+        b = {v, v - 1, v - 2, v - 3, v - 4};
+        v -= 5;
+    }
+}
+
+std::string describe_world()
+{
+    std::ostringstream s;
+    s << "game_pending " << game_pending << "\nlives " << lives << "\nlevel " << level
+      << "\nplayer_alive " << player_alive << "\nplayer_die_timer " << player_die_timer
+      << "\nscore " << score << "\nhigh " << high << "\nship " << ship.x << ' ' << ship.y << ' '
+      << ship.xm << ' ' << ship.ym << ' ' << ship.angle << '\n';
+    for (int i = 0; i < MAX_BULLETS; ++i) {
+        const bullet_rec& b = bullets[i];
+        s << "bullet " << i << ": " << b.timer << ' ' << b.x << ' ' << b.y << ' ' << b.xm << ' '
+          << b.ym << '\n';
+    }
+    for (int i = 0; i < MAX_ASTEROIDS; ++i) {
+        const asteroid_rec& a = asteroids[i];
+        s << "rock " << i << ": " << a.alive << ' ' << a.size << ' ' << a.x << ' ' << a.y << ' '
+          << a.xm << ' ' << a.ym << ' ' << a.angle << ' ' << a.angle_m << " |";
+        for (const shape_point& p : a.shape) {
+            s << ' ' << p.indent << '/' << p.angle;
+        }
+        s << '\n';
+    }
+    for (int j = 0; j < MAX_BITS; ++j) {
+        const bit_rec& b = bits[j];
+        s << "bit " << j << ": " << b.timer << ' ' << b.x << ' ' << b.y << ' ' << b.xm << ' '
+          << b.ym << '\n';
+    }
+    return s.str();
+}
+
+std::vector<std::string> list_dir(const fs::path& dir)
+{
+    std::vector<std::string> names;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir)) {
+        names.push_back(e.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+temp_dir::temp_dir()
+{
+    std::string pattern = (fs::temp_directory_path() / "starshards-state-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("mkdtemp failed");
+    }
+    path = pattern;
+    // Reachable for a child that has given up root.
+    fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec
+                              | fs::perms::others_read | fs::perms::others_exec);
+}
+
+temp_dir::~temp_dir()
+{
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(path, ec)) {
+        if (e.is_directory(ec) && !e.is_symlink(ec)) {
+            fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
+        }
+    }
+    fs::remove_all(path, ec);
+}
+
+std::string capture_stderr(const std::function<void()>& fn)
+{
+    std::fflush(stderr);
+    FILE* sink = std::tmpfile();
+    const int saved = dup(2);
+    dup2(fileno(sink), 2);
+    fn();
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    std::rewind(sink);
+    std::string text;
+    char buf[512];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof(buf), sink)) > 0) {
+        text.append(buf, n);
+    }
+    std::fclose(sink);
+    return text;
+}
+
+child_result in_child(const std::function<void()>& fn)
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    FILE* sink = std::tmpfile();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fileno(sink), 2);
+        fn();
+        std::fflush(stderr);
+        _exit(0);
+    }
+    child_result result;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFEXITED(status)) {
+        result.exit_status = WEXITSTATUS(status);
+    }
+    std::rewind(sink);
+    char buf[512];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof(buf), sink)) > 0) {
+        result.err.append(buf, n);
+    }
+    std::fclose(sink);
+    return result;
+}
+
+bool drop_root()
+{
+    if (geteuid() != 0) {
+        return true;
+    }
+    constexpr uid_t NOBODY = 65534;
+    return setgroups(0, nullptr) == 0 && setgid(NOBODY) == 0 && setuid(NOBODY) == 0;
+}
+
+} // namespace state_test

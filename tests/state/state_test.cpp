@@ -1,0 +1,366 @@
+// Tests of the state file's bytes and of its reading rules: versions, first lines, damaged files.
+#include <climits>
+#include <cstdint>
+#include <random>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "game/world.h"
+#include "shell/state.h"
+#include "state_support.h"
+
+using namespace state_test;
+
+namespace {
+
+const std::string HEADER = "Starshards State File\n";
+const std::string VERSION = "2001.12.01e\n";
+
+// The fixture without its two text lines: the fields alone.
+std::string known_body()
+{
+    return known_world_bytes().substr(HEADER.size() + VERSION.size());
+}
+
+std::string saved_bytes()
+{
+    temp_dir dir;
+    const fs::path path = dir.path / ".starshards-state";
+    save_state(path.c_str());
+    return read_file(path);
+}
+
+// Loads the bytes over the sentinel world; returns what went to standard error.
+std::string load_bytes(const std::string& bytes)
+{
+    temp_dir dir;
+    const fs::path path = dir.path / ".starshards-state";
+    write_file(path, bytes);
+    set_sentinel_world();
+    return capture_stderr([&] { load_state(path.c_str()); });
+}
+
+testing::AssertionResult same_bytes(const std::string& got, const std::string& want)
+{
+    if (got == want) {
+        return testing::AssertionSuccess();
+    }
+    size_t i = 0;
+    while (i < got.size() && i < want.size() && got[i] == want[i]) {
+        ++i;
+    }
+    return testing::AssertionFailure() << "sizes " << got.size() << " and " << want.size()
+                                       << ", first difference at offset " << i;
+}
+
+std::string with_word(std::string bytes, size_t offset, int32_t value)
+{
+    put_word(bytes, offset, value);
+    return bytes;
+}
+
+std::string with_byte(std::string bytes, size_t offset, uint8_t value)
+{
+    bytes.at(offset) = static_cast<char>(value);
+    return bytes;
+}
+
+std::string with_tail(std::string bytes, const std::string& tail)
+{
+    return bytes + tail;
+}
+
+void set_random_world(std::mt19937& rng)
+{
+    auto range = [&](int32_t lo, int32_t hi) {
+        return std::uniform_int_distribution<int32_t>(lo, hi)(rng);
+    };
+    auto any = [&] { return range(INT32_MIN, INT32_MAX); };
+    constexpr int32_t SHIP_SPEED = 1 << 28;
+    constexpr int32_t SPEED = 1 << 27;
+
+    reset_globals();
+    game_pending = range(0, 1);
+    lives = range(0, 255);
+    level = range(0, 255);
+    player_alive = range(0, 1);
+    player_die_timer = range(0, 255);
+    score = range(INT32_MIN, 2000000000);
+    high = any();
+    ship = {range(0, 5119), range(0, 3839), range(-SHIP_SPEED, SHIP_SPEED),
+            range(-SHIP_SPEED, SHIP_SPEED), range(0, 359)};
+    for (bullet_rec& b : bullets) {
+        b = {range(-100, BULLET_LIFE), range(0, 319), range(0, 239), range(-SPEED, SPEED),
+             range(-SPEED, SPEED)};
+    }
+    // Free slots carry whatever they hold.
+    for (asteroid_rec& a : asteroids) {
+        if (range(0, 1) == 1) {
+            a = {1, range(1, 4), range(0, 319), range(0, 239), range(-SPEED, SPEED),
+                 range(-SPEED, SPEED), range(0, 359), range(-3, 2), {}};
+            for (shape_point& p : a.shape) {
+                p = {range(0, 2), range(0, 359)};
+            }
+        } else {
+            a = {0, any(), any(), any(), any(), any(), any(), any(), {}};
+            for (shape_point& p : a.shape) {
+                p = {any(), any()};
+            }
+        }
+    }
+    for (bit_rec& b : bits) {
+        const int32_t timer = range(-50, BIT_LIFE);
+        if (timer > 0) {
+            b = {timer, range(0, 319), range(0, 239), range(-SPEED, SPEED), range(-SPEED, SPEED)};
+        } else {
+            b = {timer, any(), any(), any(), any()};
+        }
+    }
+}
+
+TEST(StateBytes, TheKnownWorldIsSavedAsTheFixture)
+{
+    set_known_world();
+    EXPECT_TRUE(same_bytes(saved_bytes(), known_world_bytes()));
+}
+
+TEST(StateBytes, AFreshWorldIsTheTwoLinesAndZeros)
+{
+    reset_globals();
+    EXPECT_TRUE(same_bytes(saved_bytes(), HEADER + VERSION + std::string(FILE_SIZE - 34, '\0')));
+}
+
+TEST(StateBytes, TheFixtureLoadsAsTheKnownWorld)
+{
+    set_known_world();
+    const std::string want = describe_world();
+    EXPECT_EQ(load_bytes(known_world_bytes()), "");
+    EXPECT_EQ(describe_world(), want);
+}
+
+TEST(StateBytes, RandomWorldsComeBackUnchanged)
+{
+    std::mt19937 rng(20011201);
+    for (int round = 0; round < 40; ++round) {
+        set_random_world(rng);
+        const std::string want = describe_world();
+        const std::string bytes = saved_bytes();
+        ASSERT_EQ(bytes.size(), FILE_SIZE);
+        EXPECT_EQ(load_bytes(bytes), "") << "round " << round;
+        EXPECT_EQ(describe_world(), want) << "round " << round;
+    }
+}
+
+TEST(StateBytes, OneByteFieldsComeBackAsTheirLowEightBits)
+{
+    struct row {
+        const char* name;
+        int* field;
+        int value;
+        int back;
+    };
+    const row rows[] = {
+        {"lives 300",           &lives,            300,  44},
+        {"lives -1",            &lives,             -1, 255},
+        {"level 256",           &level,            256,   0},
+        {"level 511",           &level,            511, 255},
+        {"die timer -1",        &player_die_timer,  -1, 255},
+        {"die timer 255",       &player_die_timer, 255, 255},
+    };
+    for (const row& r : rows) {
+        set_known_world();
+        *r.field = r.value;
+        const std::string bytes = saved_bytes();
+        EXPECT_EQ(load_bytes(bytes), "") << r.name;
+        EXPECT_EQ(*r.field, r.back) << r.name;
+    }
+}
+
+struct file_case {
+    const char* name;
+    std::string bytes;
+};
+
+TEST(StateVersion, AnotherSecondLineRestoresNothing)
+{
+    const std::string body = known_body();
+    const file_case rows[] = {
+        {"carriage return before the line feed", HEADER + "2001.12.01e\r\n" + body},
+        {"other letter case",                    HEADER + "2001.12.01E\n" + body},
+        {"an older version",                     HEADER + "2001.12.01d\n" + body},
+        {"a blank after the version",            HEADER + "2001.12.01e \n" + body},
+        {"only the header line",                 HEADER},
+        {"the header without its line feed",     "Starshards State File"},
+        {"an empty file",                        ""},
+        {"the version as the last line, no feed", HEADER + "2001.12.01e"},
+        // Read in pieces of 255: the second piece is the rest of the first line.
+        {"a first line of 256 characters",       std::string(255, 'x') + "\n" + VERSION + body},
+    };
+    for (const file_case& c : rows) {
+        set_sentinel_world();
+        const std::string want = describe_world();
+        EXPECT_EQ(load_bytes(c.bytes), VERSION_MESSAGE) << c.name;
+        EXPECT_EQ(describe_world(), want) << c.name;
+    }
+}
+
+TEST(StateVersion, AnyFirstLinePasses)
+{
+    set_known_world();
+    const std::string want = describe_world();
+    const std::string body = known_body();
+    const file_case rows[] = {
+        {"the header",                       HEADER + VERSION + body},
+        {"an empty line",                    "\n" + VERSION + body},
+        {"another text",                     "Some other game's save\n" + VERSION + body},
+        {"a carriage return",                "Starshards State File\r\n" + VERSION + body},
+        {"255 characters with the line feed", std::string(254, 'y') + "\n" + VERSION + body},
+        {"bytes that are not text",          std::string("\x01\x7f\xff\xfe\n") + VERSION + body},
+    };
+    for (const file_case& c : rows) {
+        EXPECT_EQ(load_bytes(c.bytes), "") << c.name;
+        EXPECT_EQ(describe_world(), want) << c.name;
+    }
+}
+
+TEST(StateVersion, AfterAMismatchHighScoreAndPendingGameAreZero)
+{
+    // As the program starts: everything at its start value, then the load.
+    reset_globals();
+    temp_dir dir;
+    const fs::path path = dir.path / ".starshards-state";
+    write_file(path, HEADER + "2001.12.01e\r\n" + known_body());
+    EXPECT_EQ(capture_stderr([&] { load_state(path.c_str()); }), VERSION_MESSAGE);
+    EXPECT_EQ(high, 0);
+    EXPECT_EQ(score, 0);
+    EXPECT_EQ(game_pending, 0);
+}
+
+TEST(StateVersion, AnAbsentFileIsSilent)
+{
+    temp_dir dir;
+    const fs::path path = dir.path / ".starshards-state";
+    set_sentinel_world();
+    const std::string want = describe_world();
+    EXPECT_EQ(capture_stderr([&] { load_state(path.c_str()); }), "");
+    EXPECT_EQ(describe_world(), want);
+}
+
+TEST(StateDamage, ShortOrImpossibleFilesRestoreNothing)
+{
+    const std::string k = known_world_bytes();
+    constexpr int32_t SHIP_SPEED = 1 << 28;
+    constexpr int32_t SPEED = 1 << 27;
+    const file_case rows[] = {
+        {"the two lines and no field",       k.substr(0, 34)},
+        {"ends inside the one-byte fields",  k.substr(0, 37)},
+        {"ends inside the score",            k.substr(0, 41)},
+        {"ends inside the bullets",          k.substr(0, 100)},
+        {"ends inside the rocks",            k.substr(0, 1000)},
+        {"ends inside the debris",           k.substr(0, 1500)},
+        {"one byte short",                   k.substr(0, FILE_SIZE - 1)},
+        {"game_pending 2",                   with_byte(k, OFF_GAME_PENDING, 2)},
+        {"player_alive 2",                   with_byte(k, OFF_PLAYER_ALIVE, 2)},
+        {"player_alive 255",                 with_byte(k, OFF_PLAYER_ALIVE, 255)},
+        {"score one past the limit",         with_word(k, OFF_SCORE, 2000000001)},
+        {"score at the largest int",         with_word(k, OFF_SCORE, INT32_MAX)},
+        {"ship x 5120",                      with_word(k, ship_offset(SHIP_X), 5120)},
+        {"ship x -1",                        with_word(k, ship_offset(SHIP_X), -1)},
+        {"ship y 3840",                      with_word(k, ship_offset(SHIP_Y), 3840)},
+        {"ship y -1",                        with_word(k, ship_offset(SHIP_Y), -1)},
+        {"ship xm past the limit",           with_word(k, ship_offset(SHIP_XM), SHIP_SPEED + 1)},
+        {"ship xm below the limit",          with_word(k, ship_offset(SHIP_XM), -SHIP_SPEED - 1)},
+        {"ship ym the smallest int",         with_word(k, ship_offset(SHIP_YM), INT32_MIN)},
+        {"ship angle 360",                   with_word(k, ship_offset(SHIP_ANGLE), 360)},
+        {"ship angle -1",                    with_word(k, ship_offset(SHIP_ANGLE), -1)},
+        {"bullet timer 31",                  with_word(k, bullet_offset(0, TIMER), 31)},
+        // A resting bullet moves once more when a level begins.
+        {"resting bullet x 320",             with_word(k, bullet_offset(1, SLOT_X), 320)},
+        {"bullet y -1",                      with_word(k, bullet_offset(2, SLOT_Y), -1)},
+        {"bullet xm past the limit",         with_word(k, bullet_offset(0, SLOT_XM), SPEED + 1)},
+        {"resting bullet ym the smallest",   with_word(k, bullet_offset(1, SLOT_YM), INT32_MIN)},
+        {"rock size 0",                      with_word(k, rock_offset(0, SIZE), 0)},
+        {"rock size 5",                      with_word(k, rock_offset(1, SIZE), 5)},
+        {"rock size -1",                     with_word(k, rock_offset(3, SIZE), -1)},
+        {"rock x 320",                       with_word(k, rock_offset(0, ROCK_X), 320)},
+        {"rock x -1",                        with_word(k, rock_offset(4, ROCK_X), -1)},
+        {"rock y 240",                       with_word(k, rock_offset(0, ROCK_Y), 240)},
+        {"rock xm past the limit",           with_word(k, rock_offset(0, ROCK_XM), SPEED + 1)},
+        {"rock ym below the limit",          with_word(k, rock_offset(6, ROCK_YM), -SPEED - 1)},
+        {"rock angle 360",                   with_word(k, rock_offset(0, ROCK_ANGLE), 360)},
+        {"rock angle -8",                    with_word(k, rock_offset(7, ROCK_ANGLE), -8)},
+        {"rock spin 3",                      with_word(k, rock_offset(0, SPIN), 3)},
+        {"rock spin -4",                     with_word(k, rock_offset(9, SPIN), -4)},
+        {"vertex indent 3",                  with_word(k, rock_offset(0, VERTEX), 3)},
+        {"vertex indent -1",                 with_word(k, rock_offset(1, VERTEX + 10), -1)},
+        {"vertex angle 360",                 with_word(k, rock_offset(0, VERTEX + 5), 360)},
+        {"vertex angle -1",                  with_word(k, rock_offset(3, VERTEX + 7), -1)},
+        // Any alive other than 0 holds a rock, whose fields then count.
+        {"a free rock made alive with size 0",
+         with_word(with_word(k, rock_offset(2, SIZE), 0), rock_offset(2, ALIVE), 5)},
+        {"debris timer 17",                  with_word(k, bit_offset(0, TIMER), 17)},
+        {"debris x 320",                     with_word(k, bit_offset(1, SLOT_X), 320)},
+        {"debris y -1",                      with_word(k, bit_offset(1, SLOT_Y), -1)},
+        {"debris xm past the limit",         with_word(k, bit_offset(2, SLOT_XM), SPEED + 1)},
+        {"debris ym below the limit",        with_word(k, bit_offset(3, SLOT_YM), -SPEED - 1)},
+    };
+    for (const file_case& c : rows) {
+        set_sentinel_world();
+        const std::string want = describe_world();
+        EXPECT_EQ(load_bytes(c.bytes), DAMAGED_MESSAGE) << c.name;
+        EXPECT_EQ(describe_world(), want) << c.name;
+    }
+}
+
+// Each of these loads and is written back as it was read (trailing bytes aside).
+TEST(StateDamage, ValuesTheGameCanHoldAreAccepted)
+{
+    const std::string k = known_world_bytes();
+    constexpr int32_t SHIP_SPEED = 1 << 28;
+    constexpr int32_t SPEED = 1 << 27;
+    struct accept_case {
+        const char* name;
+        std::string bytes;
+        std::string written;
+    };
+    auto same = [](const char* name, const std::string& bytes) {
+        return accept_case{name, bytes, bytes};
+    };
+    const accept_case rows[] = {
+        same("ship xm after minutes of thrust",   with_word(k, ship_offset(SHIP_XM), 150000)),
+        same("ship speeds at the limit",
+             with_word(with_word(k, ship_offset(SHIP_XM), SHIP_SPEED), ship_offset(SHIP_YM), -SHIP_SPEED)),
+        same("bullet speeds at the limit",
+             with_word(with_word(k, bullet_offset(0, SLOT_XM), -SPEED), bullet_offset(2, SLOT_YM), SPEED)),
+        same("rock and debris speeds at the limit",
+             with_word(with_word(k, rock_offset(0, ROCK_XM), SPEED), bit_offset(0, SLOT_YM), -SPEED)),
+        same("edges of the field",
+             with_word(with_word(with_word(k, ship_offset(SHIP_X), 5119), rock_offset(0, ROCK_Y), 239),
+                       bullet_offset(0, SLOT_X), 0)),
+        same("a bullet resting far below zero",   with_word(k, bullet_offset(1, TIMER), INT32_MIN)),
+        same("a free rock holding anything",
+             with_word(with_word(with_word(k, rock_offset(2, SIZE), 0), rock_offset(2, ROCK_ANGLE), -5),
+                       rock_offset(2, ROCK_XM), INT32_MAX)),
+        same("a free rock with a wild vertex",    with_word(k, rock_offset(5, VERTEX + 3), 9999)),
+        same("free debris holding anything",
+             with_word(with_word(k, bit_offset(20, SLOT_X), -1), bit_offset(20, SLOT_XM), INT32_MIN)),
+        same("a rock whose alive is 7",           with_word(k, rock_offset(0, ALIVE), 7)),
+        same("no lives",                          with_byte(k, OFF_LIVES, 0)),
+        same("255 lives",                         with_byte(k, OFF_LIVES, 255)),
+        same("level 0",                           with_byte(k, OFF_LEVEL, 0)),
+        same("level 255",                         with_byte(k, OFF_LEVEL, 255)),
+        same("die timer 255",                     with_byte(k, OFF_DIE_TIMER, 255)),
+        same("score at the limit",                with_word(k, OFF_SCORE, 2000000000)),
+        same("score below zero",                  with_word(k, OFF_SCORE, -5)),
+        same("high the smallest int",             with_word(k, OFF_HIGH, INT32_MIN)),
+        same("high the largest int",              with_word(k, OFF_HIGH, INT32_MAX)),
+        {"bytes after the last field",            with_tail(k, "trailing"), k},
+    };
+    for (const accept_case& c : rows) {
+        EXPECT_EQ(load_bytes(c.bytes), "") << c.name;
+        EXPECT_TRUE(same_bytes(saved_bytes(), c.written)) << c.name;
+    }
+}
+
+} // namespace
