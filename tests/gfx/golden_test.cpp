@@ -52,7 +52,9 @@ void draw_scene(SDL_Surface* s)
     }
 }
 
-// Binary PPM, 8 bits a component.
+// Binary PPM, 8 bits a component, read and written straight as rgb_color.
+static_assert(sizeof(rgb_color) == 3);
+
 std::vector<rgb_color> read_ppm(const char* path)
 {
     std::vector<rgb_color> image;
@@ -88,21 +90,23 @@ void write_ppm(const char* path, const SDL_Surface* s)
     ASSERT_EQ(std::fclose(f), 0);
 }
 
-static_assert(sizeof(rgb_color) == 3);
-
 TEST_P(GoldenTest, FontAndRocksMatchTheImage)
 {
-    draw_scene(drawn);
-
-    // The image is made from the 32-bit surface, whose pixels keep every colour whole.
+    // The image is made on a 32-bit surface, whose pixels keep every colour whole.
     const char* write = std::getenv("STARSHARDS_WRITE_GOLDEN");
-    if (write != nullptr && std::strcmp(write, "1") == 0 && GetParam() == 4) {
-        write_ppm(GFX_GOLDEN_IMAGE, drawn);
+    if (write != nullptr && std::strcmp(write, "1") == 0) {
+        SDL_Surface* exact = make_surface(4);
+        ASSERT_NE(exact, nullptr);
+        screen = exact;
+        draw_scene(exact);
+        write_ppm(GFX_GOLDEN_IMAGE, exact);
+        screen = drawn;
+        SDL_FreeSurface(exact);
     }
-
     const std::vector<rgb_color> golden = read_ppm(GFX_GOLDEN_IMAGE);
     ASSERT_EQ(golden.size(), static_cast<size_t>(SCREEN_W * SCREEN_H)) << "cannot read " << GFX_GOLDEN_IMAGE;
 
+    draw_scene(drawn);
     // Every surface must hold the pixel value its own format gives the image's colour.
     EXPECT_EQ(diff_colors(drawn, golden), "");
 }

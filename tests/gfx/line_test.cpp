@@ -70,6 +70,7 @@ TEST_P(LineTest, DrawvertlineColoursTheColumnAndShadowsItDownRight)
         {"downwards run",      [] { drawvertline(10, 3, INK, 7); },     {{10, 3, 10, 7}},     {{11, 4, 11, 8}}},
         {"one pixel",          [] { drawvertline(10, 3, INK, 3); },     {{10, 3, 10, 3}},     {{11, 4, 11, 4}}},
         {"last column",        [] { drawvertline(319, 237, INK, 239); }, {{319, 237, 319, 239}}, {}},
+        {"last column, short run", [] { drawvertline(319, 10, INK, 20); }, {{319, 10, 319, 20}}, {}},
         {"next to last column", [] { drawvertline(318, 230, INK, 239); }, {{318, 230, 318, 239}}, {{319, 231, 319, 239}}},
         {"bottom rows",        [] { drawvertline(5, 239, INK, 238); },  {{5, 238, 5, 239}},   {{6, 239, 6, 239}}},
         {"left of the screen", [] { drawvertline(-1, 3, INK, 5); },     {},                   {{0, 4, 0, 6}}},
@@ -112,26 +113,32 @@ TEST_P(LineTest, SdlDrawlineDropsASegmentWithAnEndPointOffTheScreen)
     });
 }
 
-// The slope and intercept are single-precision floats, the product rounded
-// before the sum. In double precision, or with a fused multiply-add, these
-// segments come out different.
+// The slope and intercept are single-precision floats and the product is
+// rounded before the sum. In double precision, or with a fused multiply-add
+// in the intercept or in the row, these segments come out different.
 TEST_P(LineTest, SdlDrawlineRoundsInSinglePrecisionWithoutFusedMultiplyAdd)
 {
-    // (1, 0) to (6, 9): m = 1.8f, b = -1.8f; at x = 6 the row is 8.999999, so the
-    // line stops at row 8. Double precision and a fused multiply-add both give 9.
-    const float m = 9.0f / 5.0f;
-    const float b = 0.0f - 1.0f * m;
-    const float product = 6.0f * m;
-    EXPECT_EQ(static_cast<int>(product + b), 8);
-    EXPECT_EQ(static_cast<int>(6.0 * (9.0 / 5.0) - 1.0 * (9.0 / 5.0)), 9);
-    EXPECT_EQ(static_cast<int>(std::fmaf(6.0f, m, std::fmaf(-1.0f, m, 0.0f))), 9);
+    // (5, 6) to (2, 5): m = 1/3 in float, b = 6 - 5 m; the row at x = 2 is
+    // 4.9999995 and truncates to 4, at x = 5 it is exactly 6.
+    const float m = 1.0f / 3.0f;
+    const float b = 6.0f - 5.0f * m;
+    const float at_2 = 2.0f * m;
+    EXPECT_EQ(static_cast<int>(at_2 + b), 4);
+    EXPECT_EQ(static_cast<int>(2.0 * (1.0 / 3.0) + (6.0 - 5.0 * (1.0 / 3.0))), 5) << "double precision";
+    EXPECT_EQ(static_cast<int>(at_2 + std::fmaf(-5.0f, m, 6.0f)), 5) << "fused intercept";
+    EXPECT_EQ(static_cast<int>(std::fmaf(5.0f, m, b)), 5) << "fused row";
 
-    // (1, 2) to (4, 1): m = -1/3 in float, the start row comes out as 1.9999999,
-    // so the first end point itself stays blank; double precision gives row 2.
     check_pictures(drawn, {
+        // Leftwards, each run's shadow falls on the previous run's lower end.
+        {"ends a row high", [] { sdl_drawline(5, 6, INK, 2, 5); },
+         {{5, 5, 5, 5}, {3, 4, 3, 5}},
+         {{6, 6, 6, 7}, {5, 6, 5, 6}, {4, 5, 4, 6}}},
+        // m = 1.8f: the row at x = 6 is 8.999999, so the line stops at row 8.
         {"stops one row short", [] { sdl_drawline(1, 0, INK, 6, 9); },
          {{1, 0, 1, 1}, {2, 1, 2, 3}, {3, 3, 3, 5}, {4, 5, 4, 7}, {5, 7, 5, 8}},
          {{3, 2, 3, 2}, {4, 4, 4, 4}, {5, 6, 5, 6}, {6, 8, 6, 9}}},
+        // m = -1/3: the start row comes out as 1.9999999, so the first end
+        // point itself stays blank.
         {"misses its first end point", [] { sdl_drawline(1, 2, INK, 4, 1); },
          {{1, 1, 3, 1}, {3, 0, 3, 0}},
          {{2, 2, 3, 2}, {4, 1, 4, 2}}},
