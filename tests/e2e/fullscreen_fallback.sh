@@ -17,10 +17,8 @@ e2e_expect_eq "window size" "$(awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END
 e2e_expect_eq "override redirect" "$(awk -F': ' '/Override Redirect State/ { print $2 }' <<<"$info")" no
 
 # The window is taller than the screen, so the screen is what can be read back.
-sleep 0.3
-xwd -root -silent | convert xwd:- -depth 8 "$E2E_TMP/title.png"
-e2e_expect_range "START pixels in the window" \
-    "$(e2e_count_pixels "$E2E_TMP/title.png" 135 180 185 195 "$E2E_GREEN")" 20 400
+E2E_SHOOTER=e2e_shot_screen e2e_await "START in the window" "$E2E_TMP/screen.png" 20 400 \
+    e2e_count_pixels 135 180 185 195 "$E2E_GREEN"
 e2e_key Escape
 e2e_wait_exit 10
 e2e_expect_eq "exit status" "$GAME_RC" 0

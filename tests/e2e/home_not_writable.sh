@@ -27,11 +27,9 @@ e2e_start_xvfb
 e2e_start_game
 e2e_wait_window
 e2e_key space
-sleep 0.5
-e2e_shot "$E2E_TMP/play.png"
-e2e_expect_game_frame "$E2E_TMP/play.png"
+e2e_await_game_frame "$E2E_TMP/play.png"
 e2e_key Escape
-sleep 0.3
+e2e_await_title_frame "$E2E_TMP/title.png"
 e2e_key Escape
 e2e_wait_exit 10
 

@@ -194,6 +194,11 @@ e2e_shot() {
     xwd -id "$GAME_WIN" -silent | convert xwd:- -depth 8 "$1"
 }
 
+# e2e_shot_screen FILE: the whole screen, for a window that does not fit on it.
+e2e_shot_screen() {
+    xwd -root -silent | convert xwd:- -depth 8 "$1"
+}
+
 # e2e_count_pixels FILE X0 Y0 X1 Y1 CONDITION: the pixels of the box (bounds
 # included) whose r, g, b (0..255) make the awk CONDITION true.
 e2e_count_pixels() {
@@ -205,8 +210,8 @@ e2e_count_pixels() {
 
 # Green text such as START and CONTINUE: (0, 255, 0).
 E2E_GREEN='g >= 200 && r <= 60 && b <= 60'
-# Anything that is not black.
-E2E_LIT='r + g + b > 0'
+# Anything brighter than black (a 16-bit screen reads back black as (4, 0, 4)).
+E2E_LIT='r + g + b > 30'
 
 # e2e_pixels_differ A B [FUZZ%]: how many pixels two pictures of the same size differ
 # in, by more than FUZZ (default 0: exactly).
@@ -214,20 +219,53 @@ e2e_pixels_differ() {
     compare -metric AE -fuzz "${3:-0}%" "$1" "$2" null: 2>&1 >/dev/null || true
 }
 
-# A game frame is the background with lines on it: most pixels are background (give or
-# take the rounding of a 16-bit display).
-e2e_expect_game_frame() {
-    local background="$E2E_TMP/background.png" differ
+# e2e_off_background FILE: the pixels of a screenshot that are not the background
+# (give or take the rounding of a 16-bit display). A game frame is the background with
+# lines on it, so it has few.
+e2e_off_background() {
+    local background="$E2E_TMP/background.png"
     [ -f "$background" ] || convert "$E2E_ROOT/data/images/redspot-e.bmp" -depth 8 "$background"
-    differ="$(e2e_pixels_differ "$1" "$background" 4)"
-    e2e_expect_range "pixels off the background in $(basename "$1")" "$differ" 1 20000
+    e2e_pixels_differ "$1" "$background" 4
 }
 
-# The title screen clears to black: most pixels are black.
-e2e_expect_title_frame() {
-    local lit
-    lit="$(e2e_count_pixels "$1" 0 0 319 239 "$E2E_LIT")"
-    e2e_expect_range "lit pixels of the title in $(basename "$1")" "$lit" 1 15000
+# e2e_lit_pixels FILE: the pixels that are not black. The title screen clears to black
+# and draws lines, so it has few.
+e2e_lit_pixels() {
+    e2e_count_pixels "$1" 0 0 319 239 "$E2E_LIT"
+}
+
+# e2e_await WHAT FILE MIN MAX MEASURE [ARGS...]: takes screenshots into FILE until
+# "MEASURE FILE ARGS..." prints a number within MIN..MAX; fails after E2E_AWAIT seconds
+# (default 10). The program's pace is no concern: each step waits for what it needs.
+# E2E_SHOOTER names the command that takes the screenshots (default e2e_shot).
+e2e_await() {
+    local what="$1" file="$2" min="$3" max="$4" measure="$5" n=""
+    shift 5
+    local end=$((SECONDS + ${E2E_AWAIT:-10}))
+    while :; do
+        "${E2E_SHOOTER:-e2e_shot}" "$file"
+        n="$("$measure" "$file" "$@")"
+        if [ "$n" -ge "$min" ] && [ "$n" -le "$max" ]; then
+            return 0
+        fi
+        [ "$SECONDS" -lt "$end" ] || e2e_fail "$what: $n is not within $min..$max ($(basename "$file"))"
+        sleep 0.1
+    done
+}
+
+e2e_await_game_frame() {
+    e2e_await "a game frame: pixels off the background" "$1" 1 20000 e2e_off_background
+}
+
+e2e_await_title_frame() {
+    e2e_await "the title screen: lit pixels" "$1" 1 15000 e2e_lit_pixels
+}
+
+# e2e_await_pixels WHAT FILE MIN MAX X0 Y0 X1 Y1 CONDITION
+e2e_await_pixels() {
+    local what="$1" file="$2" min="$3" max="$4"
+    shift 4
+    e2e_await "$what" "$file" "$min" "$max" e2e_count_pixels "$@"
 }
 
 # ---- checks -------------------------------------------------------------------

@@ -6,10 +6,10 @@ source "$(dirname "$0")/lib.sh"
 
 state="$E2E_HOME/.starshards-state"
 
-start_pixels()    { e2e_count_pixels "$1" 135 180 185 195 "$E2E_GREEN"; }
-continue_pixels() { e2e_count_pixels "$1" 120 200 200 215 "$E2E_GREEN"; }
+START=(135 180 185 195 "$E2E_GREEN")
+CONTINUE=(120 200 200 215 "$E2E_GREEN")
 # HIGH %.6d in (128, 255, 255), shown only once the letters are home.
-high_pixels()     { e2e_count_pixels "$1" 105 5 200 16 'r >= 100 && r <= 150 && g >= 230 && b >= 230'; }
+HIGH=(105 5 200 16 'r >= 100 && r <= 150 && g >= 230 && b >= 230')
 
 expect_clean_end() {
     e2e_wait_exit 10
@@ -33,33 +33,26 @@ e2e_start_xvfb
 # ---- run 1: a new game, played, left with Escape, then the program left too --------
 e2e_start_game
 e2e_wait_window
-sleep 2.2   # the letters settle within 62 frames
-e2e_shot "$E2E_TMP/title-1.png"
-e2e_expect_title_frame "$E2E_TMP/title-1.png"
-e2e_expect_range "START pixels on the first title" "$(start_pixels "$E2E_TMP/title-1.png")" 20 400
-e2e_expect_eq "CONTINUE pixels on the first title" "$(continue_pixels "$E2E_TMP/title-1.png")" 0
-e2e_expect_range "HIGH pixels with the letters home" "$(high_pixels "$E2E_TMP/title-1.png")" 20 1000
+e2e_await_title_frame "$E2E_TMP/title-1.png"
+e2e_await_pixels "HIGH once the letters are home" "$E2E_TMP/title-1.png" 20 1000 "${HIGH[@]}"
+e2e_await_pixels "START on the first title" "$E2E_TMP/title-1.png" 20 400 "${START[@]}"
+e2e_await_pixels "no CONTINUE on the first title" "$E2E_TMP/title-1.png" 0 0 "${CONTINUE[@]}"
 
 e2e_key space
-sleep 0.4
-e2e_shot "$E2E_TMP/game-1.png"
-e2e_expect_game_frame "$E2E_TMP/game-1.png"
+e2e_await_game_frame "$E2E_TMP/game-1.png"
 e2e_hold Left 0.3
 e2e_hold Up 0.25
 e2e_key space
 sleep 0.1
 e2e_key space
 sleep 0.1
-e2e_shot "$E2E_TMP/game-2.png"
+e2e_await_game_frame "$E2E_TMP/game-2.png"
 sleep 0.7   # the shots run out, so that none is in flight when the game is resumed
-e2e_expect_game_frame "$E2E_TMP/game-2.png"
 e2e_key Escape
-sleep 0.4
 
-e2e_shot "$E2E_TMP/title-2.png"
-e2e_expect_title_frame "$E2E_TMP/title-2.png"
-e2e_expect_range "START pixels after the game" "$(start_pixels "$E2E_TMP/title-2.png")" 20 400
-e2e_expect_range "CONTINUE pixels after the game" "$(continue_pixels "$E2E_TMP/title-2.png")" 20 600
+e2e_await_title_frame "$E2E_TMP/title-2.png"
+e2e_await_pixels "START after the game" "$E2E_TMP/title-2.png" 20 400 "${START[@]}"
+e2e_await_pixels "CONTINUE after the game" "$E2E_TMP/title-2.png" 20 600 "${CONTINUE[@]}"
 e2e_key Escape
 expect_clean_end "$E2E_TMP/saved-1.txt"
 
@@ -82,14 +75,11 @@ e2e_expect_range "rocks alive after run 1" "$rocks" 1 15
 # ---- run 2: CONTINUE offered at once and clicked: the same game goes on --------------
 e2e_start_game
 e2e_wait_window
-e2e_shot "$E2E_TMP/title-3.png"
-e2e_expect_range "CONTINUE pixels in run 2" "$(continue_pixels "$E2E_TMP/title-3.png")" 20 600
+e2e_await_pixels "CONTINUE in run 2" "$E2E_TMP/title-3.png" 20 600 "${CONTINUE[@]}"
 e2e_click 160 207
-sleep 0.3
-e2e_shot "$E2E_TMP/game-3.png"
-e2e_expect_game_frame "$E2E_TMP/game-3.png"
+e2e_await_game_frame "$E2E_TMP/game-3.png"
 e2e_key Escape
-sleep 0.3
+e2e_await_title_frame "$E2E_TMP/title-4.png"
 e2e_key Escape
 expect_clean_end "$E2E_TMP/saved-2.txt"
 e2e_expect_eq "game pending after run 2" "$(e2e_field "$E2E_TMP/saved-2.txt" game_pending)" 1
@@ -100,12 +90,11 @@ e2e_expect_eq "lives of the continued game" \
 # ---- run 3: START clicked: a new game instead -----------------------------------------
 e2e_start_game
 e2e_wait_window
+e2e_await_pixels "CONTINUE in run 3" "$E2E_TMP/title-5.png" 20 600 "${CONTINUE[@]}"
 e2e_click 160 187
-sleep 0.3
-e2e_shot "$E2E_TMP/game-4.png"
-e2e_expect_game_frame "$E2E_TMP/game-4.png"
+e2e_await_game_frame "$E2E_TMP/game-4.png"
 e2e_key Escape
-sleep 0.3
+e2e_await_title_frame "$E2E_TMP/title-6.png"
 e2e_key Escape
 expect_clean_end "$E2E_TMP/saved-3.txt"
 new="$E2E_TMP/saved-3.txt"

@@ -10,10 +10,9 @@ e2e_start_xvfb
 e2e_start_game
 e2e_wait_window
 e2e_key space
-sleep 0.3
+e2e_await_game_frame "$E2E_TMP/play-1.png"
 e2e_hold Left 0.2
-e2e_shot "$E2E_TMP/play.png"
-e2e_expect_game_frame "$E2E_TMP/play.png"
+e2e_await_game_frame "$E2E_TMP/play-2.png"
 
 case "$how" in
 wm)   "$E2E_BIN/e2e_wm_close" "$GAME_WIN" ;;

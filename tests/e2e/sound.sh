@@ -44,22 +44,21 @@ if [ "$mode" = disk ]; then
     listen 1.5 title_sound
     e2e_expect_eq "nonzero audio bytes on the first title screen" "$title_sound" 0
     e2e_key space
-    sleep 0.3
+    e2e_await_game_frame "$E2E_TMP/game.png"
     listen 1.5 game_sound
     e2e_expect_range "nonzero audio bytes in the game" "$game_sound" 1000 100000000
     e2e_key Escape
-    sleep 0.3
-    e2e_shot "$E2E_TMP/title.png"
-    e2e_expect_range "CONTINUE pixels back on the title" \
-        "$(e2e_count_pixels "$E2E_TMP/title.png" 120 200 200 215 "$E2E_GREEN")" 20 600
+    e2e_await_pixels "CONTINUE back on the title" "$E2E_TMP/title.png" 20 600 \
+        120 200 200 215 "$E2E_GREEN"
     listen 1.5 title_music
     e2e_expect_range "nonzero audio bytes back on the title" "$title_music" 1000 100000000
 else
-    sleep 0.5
+    e2e_await_title_frame "$E2E_TMP/title-1.png"
     e2e_key space
-    sleep 0.8
-    e2e_key Escape
+    e2e_await_game_frame "$E2E_TMP/game.png"
     sleep 0.5
+    e2e_key Escape
+    e2e_await_title_frame "$E2E_TMP/title-2.png"
     [ ! -e "$audio" ] || e2e_fail "an audio device was opened despite --nosound"
 fi
 

@@ -21,12 +21,11 @@ e2e_start_xvfb "320x240x$xdepth"
 e2e_start_game
 e2e_wait_window
 e2e_key space
-sleep 0.5
-e2e_shot "$E2E_TMP/frame-1.ppm"
+e2e_await_game_frame "$E2E_TMP/frame-1.ppm"
 sleep 0.5
 e2e_shot "$E2E_TMP/frame-2.ppm"
 e2e_key Escape
-sleep 0.3
+e2e_await_title_frame "$E2E_TMP/title.ppm"
 e2e_key Escape
 e2e_wait_exit 10
 e2e_expect_eq "exit status" "$GAME_RC" 0
@@ -35,7 +34,6 @@ e2e_expect_empty "standard error" "$GAME_ERR"
 
 e2e_expect_eq "pixels changed from one frame to a later one" \
     "$(e2e_pixels_differ "$E2E_TMP/frame-1.ppm" "$E2E_TMP/frame-2.ppm")" 0
-e2e_expect_game_frame "$E2E_TMP/frame-1.ppm"
 
 # Nothing moved, so the game went back into the file exactly as it came.
 cmp "$E2E_TMP/still.state" "$state" || e2e_fail "the still world changed in play"

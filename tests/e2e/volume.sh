@@ -13,17 +13,25 @@ levels() {
                                 print (l == r ? l : "mismatched:" w) }' "$mixer_log"
 }
 
-# expect_levels WHAT LEVEL...: the whole sequence of levels sent up to now.
+# expect_levels WHAT LEVEL...: the whole sequence of levels sent up to now, once the
+# program has taken in the key presses (5 seconds at most), and nothing more.
 expect_levels() {
-    local what="$1"
+    local what="$1" seen=""
     shift
-    e2e_expect_eq "$what" "$(levels | tr '\n' ' ')" "$(printf '%s ' "$@")"
+    local want end=$((SECONDS + 5))
+    want="$(printf '%s ' "$@")"
+    while :; do
+        seen="$(levels | tr '\n' ' ')"
+        [ "$seen" = "$want" ] && break
+        [ "${#seen}" -lt "${#want}" ] && [ "$SECONDS" -lt "$end" ] || break
+        sleep 0.1
+    done
+    sleep 0.2
+    e2e_expect_eq "$what" "$(levels | tr '\n' ' ')" "$want"
 }
 
-# presses KEY N: N separate presses of one key.
 presses() {
     e2e_key_alone "$1" "$2"
-    sleep 0.3
 }
 
 e2e_start_xvfb
@@ -31,12 +39,14 @@ e2e_start_game FAKE_MIXER_LOG="$mixer_log"
 e2e_wait_window
 expect_levels "levels at start-up" 50
 
+e2e_await_title_frame "$E2E_TMP/title-1.png"
 presses Shift_L 2
 presses Shift_R 1
+sleep 0.3
 expect_levels "levels after shift keys on the title screen" 50
 
 e2e_key space
-sleep 0.3
+e2e_await_game_frame "$E2E_TMP/game.png"
 presses Shift_L 3
 presses Shift_R 5
 expected=(50 51 52 53 52 51 50 49 48)
@@ -53,7 +63,7 @@ e2e_expect_eq "mixer closes" "$(grep -c '^close$' "$mixer_log")" "${#expected[@]
 e2e_expect_eq "other requests" "$(grep '^ioctl' "$mixer_log" | grep -vc 'request=0xc0044d00' || true)" 0
 
 e2e_key Escape
-sleep 0.3
+e2e_await_title_frame "$E2E_TMP/title-2.png"
 e2e_key Escape
 e2e_wait_exit 10
 e2e_expect_eq "exit status" "$GAME_RC" 0

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Takes the README's screenshots with the end-to-end harness: the title screen with its
+# letters home, and a game in play. Writes docs/title.png and docs/game.png.
+set -euo pipefail
+
+root="$(cd "$(dirname "$0")/.." && pwd)"
+if [ -z "${E2E_BOUNDED:-}" ]; then
+    source "$root/scripts/bootstrap.sh"
+    install_packages $STARSHARDS_BUILD_PACKAGES libgtest-dev googletest libx11-dev \
+        xvfb xdotool x11-apps imagemagick
+    configure_and_build build >&2
+fi
+
+export STARSHARDS="$root/build/starshards"
+export E2E_ROOT="$root"
+export E2E_BIN="$root/build/tests/e2e"
+export E2E_FAKE_MIXER="$root/build/tests/support/fake_mixer.so"
+export E2E_LIMIT=60
+source "$root/tests/e2e/lib.sh"
+
+# Twice the size, each pixel a 2 x 2 block, so that the lines stay sharp.
+keep() {
+    convert "$1" -filter point -resize 200% "$root/docs/$2"
+    e2e_log "wrote docs/$2"
+}
+
+mkdir -p "$root/docs"
+e2e_start_xvfb
+e2e_start_game
+e2e_wait_window
+
+# The letters are home after 62 frames at most and the rock is full grown at frame 117.
+sleep 3
+e2e_shot "$E2E_TMP/title.png"
+e2e_expect_title_frame "$E2E_TMP/title.png"
+keep "$E2E_TMP/title.png" title.png
+
+e2e_key space
+sleep 0.3
+e2e_hold Right 0.25
+e2e_hold Up 0.3
+e2e_key space
+sleep 0.15
+e2e_key space
+sleep 0.15
+e2e_shot "$E2E_TMP/game.png"
+e2e_expect_game_frame "$E2E_TMP/game.png"
+keep "$E2E_TMP/game.png" game.png
+
+e2e_key Escape
+sleep 0.3
+e2e_key Escape
+e2e_wait_exit 10
+e2e_pass
