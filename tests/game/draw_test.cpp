@@ -370,6 +370,29 @@ TEST_F(DrawTest, GameOverZoomsInRandomColoursThenStandsStillInWhite)
 
 // ---- icons ----------------------------------------------------------------------
 
+// Each further life adds one icon ten pixels left of the last, drawn over it.
+TEST_F(DrawTest, LivesIconsStandInARowFromTheRightEdge)
+{
+    for (const int n : {1, 2, 4, 12, 33}) {
+        SCOPED_TRACE(n);
+        SetUp();
+        lives = n - 1;
+        draw();
+        copy_picture(canvas, expected);
+
+        SetUp();
+        lives = n;
+        draw();
+        const int cx = 310 - 10 * (n - 1);
+        screen = expected;
+        draw_segment(16, 0, WHITE, 4, 135, cx, 20, 90);
+        draw_segment(8, 135, WHITE, 0, 0, cx, 20, 90);
+        draw_segment(0, 0, WHITE, 8, 225, cx, 20, 90);
+        draw_segment(8, 225, WHITE, 16, 0, cx, 20, 90);
+        EXPECT_TRUE(same_pixels(canvas, expected, 0, 0, SCREEN_W, SCREEN_H));
+    }
+}
+
 struct dying_case {
     int lives, timer;
     bool drawn;

@@ -428,6 +428,53 @@ TEST_F(LoopTest, ShipAndBulletBoxesHaveTheirBoundsAndDoNotWrap)
     }
 }
 
+struct hit_velocity_case {
+    const char* name;
+    bool by_ship;
+    int xm, ym;  // the bullet's pixels or the ship's units per frame
+    int first_xm, first_ym, second_xm, second_ym;
+    int bits_thrown;
+};
+
+// A still size-2 rock splits into halves that carry what hit it: the first with
+// the x part halved, the second with the y part halved.
+constexpr hit_velocity_case HIT_VELOCITIES[] = {
+    // name       ship   xm   ym   1st xm 1st ym 2nd xm 2nd ym bits
+    {"bullet",    false, 4,   -2,  2,     -2,    4,     -1,    6 },
+    {"ship",      true,  -17, 40,  -1,    2,     -2,    1,     25},
+};
+
+TEST_F(LoopTest, HitsPassTheVelocityOfWhatHitAndThrowTheirDebris)
+{
+    for (const hit_velocity_case& c : HIT_VELOCITIES) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        if (c.by_ship) {
+            ship.xm = c.xm;
+            ship.ym = c.ym;
+            place_rock(0, 160, 120, 2);
+        } else {
+            bullets[0] = {10, 100 - c.xm, 60 - c.ym, c.xm, c.ym};
+            place_rock(0, 100, 60, 2);
+        }
+        enter();
+        frames(1);
+        ASSERT_EQ(asteroids[0].alive, 0);
+        ASSERT_EQ(asteroids[1].alive, 1);
+        ASSERT_EQ(asteroids[2].alive, 1);
+        EXPECT_EQ(asteroids[1].size, 1);
+        EXPECT_EQ(asteroids[1].xm, c.first_xm);
+        EXPECT_EQ(asteroids[1].ym, c.first_ym);
+        EXPECT_EQ(asteroids[2].xm, c.second_xm);
+        EXPECT_EQ(asteroids[2].ym, c.second_ym);
+        int thrown = 0;
+        for (const bit_rec& b : bits) {
+            thrown += b.timer > 0 ? 1 : 0;
+        }
+        EXPECT_EQ(thrown, c.bits_thrown);
+    }
+}
+
 // ---- steering ---------------------------------------------------------------
 
 struct turn_case {
@@ -609,6 +656,9 @@ TEST_F(LoopTest, RespawnWaitsWhileARockCentreIsInTheBox)
         ship = {800, 3000, 5, -7, 200};
         place_rock(0, c.rock_x, c.rock_y, 2);
         enter();
+        // Turning and thrust come before the respawn, which undoes them.
+        push_key(SDL_KEYDOWN, SDLK_LEFT);
+        push_key(SDL_KEYDOWN, SDLK_UP);
         frames(1);
         EXPECT_EQ(player_alive, c.blocked ? 0 : 1);
         EXPECT_EQ(player_die_timer, 0);
@@ -753,6 +803,9 @@ TEST_F(LoopTest, ExtraLifeDuringTheLastFallTurnsItsEndIntoARespawn)
 TEST_F(LoopTest, LevelRisesAtTheEndOfTheFrameABulletClearedTheField)
 {
     asteroids[SPARE_SLOT].alive = 0;
+    player_alive = 0;  // no ship in the middle of the picture
+    player_die_timer = 50;
+    lives = 2;
     place_rock(0, 60, 200, 1);
     bullets[0] = {10, 60, 200, 0, 0};
     enter();
@@ -775,6 +828,7 @@ TEST_F(LoopTest, LevelRisesAtTheEndOfTheFrameABulletClearedTheField)
         }
     }
     EXPECT_TRUE(debris_drawn);
+    EXPECT_TRUE(untouched(0, 90, SCREEN_W, 185)) << "the new level's message shows from the next frame";
 }
 
 TEST_F(LoopTest, LevelRisesOneFrameLaterWhenTheShipClearedTheField)
@@ -811,6 +865,27 @@ TEST_F(LoopTest, RocksMoveEveryFourthFrameAndSpinEveryFrame)
     EXPECT_EQ(asteroids[0].y, 52);
     EXPECT_EQ(asteroids[1].x, 251);
     EXPECT_EQ(loop.live_asteroids, 3);
+}
+
+TEST_F(LoopTest, DebrisMovesForItsLifeAndIsDrawnWhileItLasts)
+{
+    bits[0] = {BIT_LIFE, 100, 100, 2, -1};
+    enter();
+    frames(1);
+    EXPECT_EQ(bits[0].timer, 15);
+    EXPECT_EQ(bits[0].x, 102);
+    EXPECT_EQ(bits[0].y, 99);
+    frames(14);
+    EXPECT_EQ(bits[0].timer, 1);
+    EXPECT_EQ(bits[0].x, 130);
+    EXPECT_EQ(bits[0].y, 85);
+    EXPECT_FALSE(untouched(128, 82, 136, 88));
+    frames(1);
+    EXPECT_EQ(bits[0].timer, 0);
+    EXPECT_TRUE(untouched(128, 78, 140, 88));
+    frames(1);
+    EXPECT_EQ(bits[0].timer, 0) << "a spent particle rests";
+    EXPECT_EQ(bits[0].x, 132);
 }
 
 // ---- wrapping -----------------------------------------------------------------
