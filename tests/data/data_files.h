@@ -1,0 +1,43 @@
+// What the data tests share: where the data files are, a WAV reader, and what each effect must be.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The committed data directory, or another given in STARSHARDS_TEST_DATA_DIR.
+std::string data_path(const std::string& relative);
+
+std::vector<uint8_t> read_bytes(const std::string& path);
+
+// A PCM WAV file as its header describes it, and its samples (channels interleaved).
+struct wav_file {
+    std::string error; // empty when the file was read
+    int format_tag = 0;
+    int channels = 0;
+    int rate = 0;
+    int bits = 0;
+    int block_align = 0;
+    int byte_rate = 0;
+    std::vector<int16_t> samples;
+};
+
+wav_file read_wav(const std::string& path);
+
+double seconds_of(const wav_file& w);
+int peak_of(const std::vector<int16_t>& samples);
+double dbfs(double amplitude);
+
+// The nine effects in the game's sound index order, with the length each must have
+// and the highest peak it may reach.
+struct effect_case {
+    const char* name;
+    double min_seconds;
+    double max_seconds;
+    double max_peak_db;
+};
+
+constexpr int NUM_EFFECT_CASES = 9;
+extern const effect_case EFFECT_CASES[NUM_EFFECT_CASES];
+
+std::string effect_path(const effect_case& e);

@@ -1,0 +1,213 @@
+// The effects and the music played through SDL_mixer, captured with SDL's disk audio driver.
+#include <SDL.h>
+#include <SDL_mixer.h>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "data_files.h"
+
+namespace {
+
+constexpr int RATE = 22050;
+constexpr int FRAME_BYTES = 4; // 16-bit stereo
+
+// Opens the mixer as the game does, on the disk driver writing to a file of its own.
+// A short delay between buffers makes the driver run far faster than real time.
+class disk_mixer {
+public:
+    explicit disk_mixer(const char* name)
+        : path_(testing::TempDir() + "starshards-" + name + "-" + std::to_string(getpid()) + ".raw")
+    {
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", path_.c_str(), 1);
+        setenv("SDL_DISKAUDIODELAY", "1", 1);
+        open_ = SDL_Init(SDL_INIT_AUDIO) == 0 && Mix_OpenAudio(22050, AUDIO_S16LSB, 2, 512) == 0;
+    }
+    ~disk_mixer()
+    {
+        close();
+        std::remove(path_.c_str());
+    }
+    disk_mixer(const disk_mixer&) = delete;
+    disk_mixer& operator=(const disk_mixer&) = delete;
+
+    bool is_open() const { return open_; }
+
+    // Bytes the driver has written so far.
+    long written() const
+    {
+        std::FILE* f = std::fopen(path_.c_str(), "rb");
+        if (f == nullptr) {
+            return 0;
+        }
+        std::fseek(f, 0, SEEK_END);
+        const long size = std::ftell(f);
+        std::fclose(f);
+        return size;
+    }
+
+    // Closes the device and returns everything it wrote, channels interleaved.
+    std::vector<int16_t> capture()
+    {
+        close();
+        const std::vector<uint8_t> b = read_bytes(path_);
+        std::vector<int16_t> s(b.size() / 2);
+        for (std::size_t i = 0; i < s.size(); ++i) {
+            s[i] = static_cast<int16_t>(b[2 * i] | b[2 * i + 1] << 8);
+        }
+        return s;
+    }
+
+private:
+    void close()
+    {
+        if (open_) {
+            Mix_CloseAudio();
+            SDL_Quit();
+            open_ = false;
+        }
+    }
+
+    std::string path_;
+    bool open_ = false;
+};
+
+// Waits, by the driver's output rather than by the clock, for the given stretch of audio.
+bool wait_for_audio(const disk_mixer& mixer, double seconds)
+{
+    const long wanted = static_cast<long>(seconds * RATE) * FRAME_BYTES;
+    for (int tries = 0; tries < 6000 && mixer.written() < wanted; ++tries) {
+        SDL_Delay(5);
+    }
+    return mixer.written() >= wanted;
+}
+
+int clipped_samples(const std::vector<int16_t>& s)
+{
+    int n = 0;
+    for (const int16_t v : s) {
+        n += v == 32767 || v == -32768;
+    }
+    return n;
+}
+
+// The first and one past the last sample index louder than the threshold, or 0, 0.
+std::pair<std::size_t, std::size_t> sounding_span(const std::vector<int16_t>& s, int threshold)
+{
+    std::size_t first = s.size();
+    std::size_t last = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (std::abs(static_cast<int>(s[i])) > threshold) {
+            first = std::min(first, i);
+            last = i + 1;
+        }
+    }
+    return first < last ? std::pair{first, last} : std::pair<std::size_t, std::size_t>{0, 0};
+}
+
+class RenderedEffect : public testing::TestWithParam<effect_case> {};
+
+TEST_P(RenderedEffect, PlaysWholeAndUnchangedWithoutClipping)
+{
+    const wav_file file = read_wav(effect_path(GetParam()));
+    ASSERT_EQ(file.error, "");
+    disk_mixer mixer(GetParam().name);
+    ASSERT_TRUE(mixer.is_open()) << SDL_GetError();
+    Mix_Chunk* chunk = Mix_LoadWAV_RW(SDL_RWFromFile(effect_path(GetParam()).c_str(), "rb"), 1);
+    ASSERT_NE(chunk, nullptr) << Mix_GetError();
+    ASSERT_GE(Mix_PlayChannelTimed(-1, chunk, 0, -1), 0) << Mix_GetError();
+    for (int tries = 0; tries < 2000 && Mix_Playing(-1) != 0; ++tries) {
+        SDL_Delay(5);
+    }
+    ASSERT_EQ(Mix_Playing(-1), 0) << "still playing";
+    ASSERT_TRUE(wait_for_audio(mixer, 0.1 + seconds_of(file) + 0.2));
+    const std::vector<int16_t> out = mixer.capture();
+    Mix_FreeChunk(chunk);
+
+    // At full mixer volume a single chunk comes out sample for sample.
+    const int peak = peak_of(out);
+    EXPECT_EQ(peak, peak_of(file.samples));
+    EXPECT_GT(dbfs(peak), -14.0) << "silent";
+    EXPECT_EQ(clipped_samples(out), 0);
+    const auto [first, last] = sounding_span(out, peak / 100);
+    const double heard = static_cast<double>(last - first) / 2 / RATE;
+    EXPECT_LE(heard, seconds_of(file) + 0.01);
+    EXPECT_GE(heard, seconds_of(file) * 0.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllNine, RenderedEffect, testing::ValuesIn(EFFECT_CASES),
+                         [](const testing::TestParamInfo<effect_case>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(RenderedGameOver, ThreeCopiesStartedTogetherDoNotClip)
+{
+    const effect_case& gameover = EFFECT_CASES[7];
+    disk_mixer mixer("gameover3");
+    ASSERT_TRUE(mixer.is_open()) << SDL_GetError();
+    Mix_Chunk* chunk = Mix_LoadWAV_RW(SDL_RWFromFile(effect_path(gameover).c_str(), "rb"), 1);
+    ASSERT_NE(chunk, nullptr) << Mix_GetError();
+    // As the game does it: three plays in a row, each on its own channel.
+    SDL_LockAudio();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_GE(Mix_PlayChannelTimed(-1, chunk, 0, -1), 0);
+    }
+    SDL_UnlockAudio();
+    for (int tries = 0; tries < 4000 && Mix_Playing(-1) != 0; ++tries) {
+        SDL_Delay(5);
+    }
+    const std::vector<int16_t> out = mixer.capture();
+    Mix_FreeChunk(chunk);
+    const wav_file file = read_wav(effect_path(gameover));
+    EXPECT_GE(peak_of(out), 2 * peak_of(file.samples)) << "the copies did not overlap";
+    EXPECT_EQ(clipped_samples(out), 0);
+}
+
+// Long enough to pass the end of the order list and come round to the start again.
+constexpr double MUSIC_STRETCH_SECONDS = 100.0;
+constexpr double WINDOW_SECONDS = 0.05;
+constexpr double MAX_DIP_DB = 20.0;
+
+TEST(RenderedMusic, PlaysOnWithoutSilenceOrClippingThroughTheLoop)
+{
+    disk_mixer mixer("music");
+    ASSERT_TRUE(mixer.is_open()) << SDL_GetError();
+    Mix_Music* music = Mix_LoadMUS(data_path("music/decision.s3m").c_str());
+    ASSERT_NE(music, nullptr) << Mix_GetError();
+    ASSERT_EQ(Mix_PlayMusic(music, -1), 0) << Mix_GetError();
+    ASSERT_TRUE(wait_for_audio(mixer, MUSIC_STRETCH_SECONDS + 1.0));
+    const std::vector<int16_t> out = mixer.capture();
+    Mix_FreeMusic(music);
+
+    EXPECT_EQ(clipped_samples(out), 0);
+    const int peak = peak_of(out);
+    EXPECT_GT(dbfs(peak), -20.0) << "too quiet";
+    // From its first sound on, no 50 ms of the stretch falls far below the music's
+    // usual level: no gap within the song, nor where it comes round to the start.
+    const auto [first, last] = sounding_span(out, 64);
+    ASSERT_LT(first, out.size());
+    const std::size_t window = static_cast<std::size_t>(WINDOW_SECONDS * RATE) * 2;
+    const std::size_t end = first + static_cast<std::size_t>(MUSIC_STRETCH_SECONDS * RATE) * 2;
+    ASSERT_LE(end, out.size());
+    std::vector<double> levels;
+    for (std::size_t at = first; at + window <= end; at += window) {
+        double sum = 0.0;
+        for (std::size_t i = at; i < at + window; ++i) {
+            sum += static_cast<double>(out[i]) * out[i];
+        }
+        levels.push_back(dbfs(std::sqrt(sum / static_cast<double>(window))));
+    }
+    std::vector<double> sorted = levels;
+    std::sort(sorted.begin(), sorted.end());
+    const double usual = sorted[sorted.size() / 2];
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+        EXPECT_GE(levels[i], usual - MAX_DIP_DB) << "a gap at " << i * WINDOW_SECONDS << " s";
+    }
+}
+
+} // namespace
