@@ -4,12 +4,12 @@
 #include <cstring>
 #include <sstream>
 
-SDL_Surface* make_surface(int bytes_per_pixel)
+SDL_Surface* make_surface(int bytes_per_pixel, int w, int h)
 {
     SDL_Surface* s = nullptr;
     switch (bytes_per_pixel) {
     case 1: {
-        s = SDL_CreateRGBSurface(SDL_SWSURFACE, SCREEN_W, SCREEN_H, 8, 0, 0, 0, 0);
+        s = SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 8, 0, 0, 0, 0);
         SDL_Color palette[256];
         for (int i = 0; i < 256; ++i) {
             palette[i].r = static_cast<Uint8>((i >> 5) * 255 / 7);
@@ -20,13 +20,13 @@ SDL_Surface* make_surface(int bytes_per_pixel)
         break;
     }
     case 2:
-        s = SDL_CreateRGBSurface(SDL_SWSURFACE, SCREEN_W, SCREEN_H, 16, 0xF800, 0x07E0, 0x001F, 0);
+        s = SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 16, 0xF800, 0x07E0, 0x001F, 0);
         break;
     case 3:
-        s = SDL_CreateRGBSurface(SDL_SWSURFACE, SCREEN_W, SCREEN_H, 24, 0xFF0000, 0x00FF00, 0x0000FF, 0);
+        s = SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 24, 0xFF0000, 0x00FF00, 0x0000FF, 0);
         break;
     case 4:
-        s = SDL_CreateRGBSurface(SDL_SWSURFACE, SCREEN_W, SCREEN_H, 32, 0xFF0000, 0x00FF00, 0x0000FF, 0);
+        s = SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 32, 0xFF0000, 0x00FF00, 0x0000FF, 0);
         break;
     default:
         break;
@@ -82,6 +82,18 @@ std::string diff_values(const SDL_Surface* got, const std::vector<uint32_t>& wan
                 if (mismatches < MAX_REPORTED) {
                     out << "(" << x << ", " << y << "): 0x" << std::hex << g << " instead of 0x" << w
                         << std::dec << "\n";
+                }
+                ++mismatches;
+            }
+        }
+    }
+    // Beyond the screen area of a larger surface nothing may be stored at all.
+    const uint32_t background = map_color(got, BACKGROUND);
+    for (int y = 0; y < got->h; ++y) {
+        for (int x = 0; x < got->w; ++x) {
+            if ((x >= SCREEN_W || y >= SCREEN_H) && read_pixel(got, x, y) != background) {
+                if (mismatches < MAX_REPORTED) {
+                    out << "(" << x << ", " << y << ") beyond the screen was written\n";
                 }
                 ++mismatches;
             }
@@ -147,8 +159,8 @@ std::string diff_colors(const SDL_Surface* s, const std::vector<rgb_color>& imag
 
 void GfxTest::SetUp()
 {
-    drawn = make_surface(GetParam());
-    reference = make_surface(GetParam());
+    drawn = make_surface(GetParam(), SURFACE_W, SURFACE_H);
+    reference = make_surface(GetParam(), SURFACE_W, SURFACE_H);
     ASSERT_NE(drawn, nullptr);
     ASSERT_NE(reference, nullptr);
     ASSERT_EQ(drawn->format->BytesPerPixel, GetParam());

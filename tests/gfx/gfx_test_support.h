@@ -14,9 +14,9 @@
 constexpr rgb_color BACKGROUND = {0, 0, 255};
 constexpr rgb_color INK = {255, 255, 0};
 
-// A 320 x 240 software surface of 1, 2, 3 or 4 bytes per pixel; the 8-bit one
-// has a palette of 3 bits red, 3 bits green, 2 bits blue.
-SDL_Surface* make_surface(int bytes_per_pixel);
+// A software surface of 1, 2, 3 or 4 bytes per pixel, 320 x 240 unless asked
+// otherwise; the 8-bit one has a palette of 3 bits red, 3 bits green, 2 bits blue.
+SDL_Surface* make_surface(int bytes_per_pixel, int w = SCREEN_W, int h = SCREEN_H);
 
 uint32_t map_color(const SDL_Surface* s, rgb_color c);
 void fill(SDL_Surface* s, rgb_color c);
@@ -29,7 +29,10 @@ struct rect {
     int x1, y1, x2, y2;
 };
 
-// Compares the whole surface with a picture of BACKGROUND, black in `black`
+// The comparisons below look at the 320 x 240 screen area of a surface and
+// require anything beyond it to have kept BACKGROUND.
+
+// Compares the whole screen area with a picture of BACKGROUND, black in `black`
 // and `ink` in `colored`; where both are listed, the colour wins.
 // Returns "" when equal, otherwise the first mismatches.
 std::string diff_picture(const SDL_Surface* s, rgb_color ink, const std::vector<rect>& colored,
@@ -54,7 +57,12 @@ std::string diff_colors(const SDL_Surface* s, const std::vector<rgb_color>& imag
 std::string diff_surfaces(const SDL_Surface* got, const SDL_Surface* want);
 
 // Draws into `drawn` through the global `screen`; `reference` is a second
-// surface of the same format for drawing what a call should amount to.
+// surface of the same format for drawing what a call should amount to. Both
+// are larger than the screen, so that a store beyond column 319 or row 239
+// shows instead of landing outside the surface.
+constexpr int SURFACE_W = SCREEN_W + 8;
+constexpr int SURFACE_H = SCREEN_H + 6;
+
 class GfxTest : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override;

@@ -1,6 +1,8 @@
 // Pixels, vertical runs, segments, wrapped copies and thick lines, checked pixel by pixel.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <random>
 
 #include "gfx/line.h"
 #include "gfx_test_support.h"
@@ -200,6 +202,93 @@ TEST_P(LineTest, DrawLineAndThickLinePixels)
     });
 }
 
+// The line routines word for word: both values mapped for every pixel, every
+// pixel through putpixel.
+void literal_vertline(int x, int y1, rgb_color c, int y2)
+{
+    const int top = std::min(y1, y2);
+    const int bottom = std::max(y1, y2);
+    for (int y = top; y <= bottom; ++y) {
+        putpixel(screen, x + 1, y + 1, SDL_MapRGB(screen->format, 0, 0, 0));
+        putpixel(screen, x, y, SDL_MapRGB(screen->format, c.r, c.g, c.b));
+    }
+}
+
+void literal_drawline(int x1, int y1, rgb_color c, int x2, int y2)
+{
+    if (x1 < 0 || x1 > 319 || y1 < 0 || y1 > 239 || x2 < 0 || x2 > 319 || y2 < 0 || y2 > 239) {
+        return;
+    }
+    if (x1 == x2) {
+        literal_vertline(x1, y1, c, y2);
+        return;
+    }
+    const float m = float(y2 - y1) / float(x2 - x1);
+    const float b = float(y1) - float(x1) * m;
+    const int step = x2 > x1 ? 1 : -1;
+    for (int x = x1; x != x2; x += step) {
+        literal_vertline(x, static_cast<int>(float(x) * m + b), c, static_cast<int>(float(x + step) * m + b));
+    }
+}
+
+void literal_draw_line(int x1, int y1, rgb_color c, int x2, int y2)
+{
+    literal_drawline(x1, y1, c, x2, y2);
+    if (x1 < 0 || x2 < 0) {
+        literal_drawline(x1 + 320, y1, c, x2 + 320, y2);
+    } else if (x1 >= 320 || x2 >= 320) {
+        literal_drawline(x1 - 320, y1, c, x2 - 320, y2);
+    }
+    if (y1 < 0 || y2 < 0) {
+        literal_drawline(x1, y1 + 240, c, x2, y2 + 240);
+    } else if (y1 >= 240 || y2 >= 240) {
+        literal_drawline(x1, y1 - 240, c, x2, y2 - 240);
+    }
+}
+
+TEST_P(LineTest, ManySegmentsMatchThePerPixelRoutineExactly)
+{
+    // Overlapping segments of every direction and length, on the screen, along
+    // its edges and beyond them, in random colours; later ones overwrite earlier ones.
+    std::mt19937 random(20240611);
+    std::uniform_int_distribution<int> across(-40, 359);
+    std::uniform_int_distribution<int> down(-40, 279);
+    std::uniform_int_distribution<int> near(-12, 12);
+    std::uniform_int_distribution<int> component(0, 255);
+    std::uniform_int_distribution<int> pick(0, 3);
+    const int edge_columns[] = {0, 1, 318, 319};
+    const int edge_rows[] = {0, 1, 238, 239};
+    for (int i = 0; i < 3000; ++i) {
+        int x1 = across(random);
+        int y1 = down(random);
+        // Mostly short segments, as outlines and text are made of, some long.
+        const bool is_short = i % 4 != 0;
+        int x2 = is_short ? x1 + near(random) : across(random);
+        int y2 = is_short ? y1 + near(random) : down(random);
+        switch (i % 8) {
+        case 1: x1 = edge_columns[pick(random)]; break;
+        case 2: x2 = edge_columns[pick(random)]; break;
+        case 3: y1 = edge_rows[pick(random)]; break;
+        case 5: y2 = edge_rows[pick(random)]; break;
+        case 6: x1 = x2 = edge_columns[pick(random)]; break;
+        case 7: y1 = y2 = edge_rows[pick(random)]; break;
+        default: break;
+        }
+        const rgb_color c = mkcolor(component(random), component(random), component(random));
+        if (i % 10 == 0) {
+            draw_thick_line(x1, y1, c, x2, y2);
+            draw_reference([&] {
+                literal_draw_line(x1, y1, c, x2, y2);
+                literal_draw_line(x1 + 1, y1 + 1, c, x2 + 1, y2 + 1);
+            });
+        } else {
+            draw_line(x1, y1, c, x2, y2);
+            draw_reference([&] { literal_draw_line(x1, y1, c, x2, y2); });
+        }
+    }
+    EXPECT_EQ(diff_surfaces(drawn, reference), "");
+}
+
 TEST_P(LineTest, LinesStoreThePixelValuesOfTheScreensFormat)
 {
     // Two colours that differ in every component, each pixel compared with
@@ -234,7 +323,9 @@ TEST(LockScreen, LocksOnlyASurfaceThatMustBeLocked)
     screen = rle;
     ASSERT_TRUE(SDL_MUSTLOCK(screen));
     lock_screen();
-    EXPECT_EQ(rle->locked, 1u);
+    // Unlocked, its pixels are not there to be drawn on.
+    ASSERT_EQ(rle->locked, 1u);
+    ASSERT_NE(rle->pixels, nullptr);
     fill(rle, BACKGROUND);
     draw_line(10, 10, INK, 12, 10);
     unlock_screen();
