@@ -41,7 +41,8 @@ constexpr polar_edge LIFE_EDGES[] = {
 };
 
 // A bullet is four crossed lines; each end point leans by rand() % reach
-// in the direction of its sign. Colour components are base + 128 * (rand() % 3).
+// in the direction of its sign. A colour component is base + 128 * (rand() % 3),
+// limited to 255.
 struct spark_line {
     int sx1, sy1;
     int sx2, sy2;
