@@ -23,8 +23,7 @@ const effect_case EFFECT_CASES[NUM_EFFECT_CASES] = {
 
 std::string data_path(const std::string& relative)
 {
-    const char* dir = std::getenv("STARSHARDS_TEST_DATA_DIR");
-    return std::string(dir != nullptr && *dir != '\0' ? dir : STARSHARDS_DATA_DIR) + "/" + relative;
+    return std::string(STARSHARDS_DATA_DIR) + "/" + relative;
 }
 
 std::string effect_path(const effect_case& e)

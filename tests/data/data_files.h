@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-// The committed data directory, or another given in STARSHARDS_TEST_DATA_DIR.
+// A path under the committed data directory.
 std::string data_path(const std::string& relative);
 
 std::vector<uint8_t> read_bytes(const std::string& path);

@@ -120,7 +120,8 @@ color planet(double px, double py, color behind)
     const double sy = (ny - SPOT_Y) / SPOT_RY;
     const double s2 = sx * sx + sy * sy;
     lat += exp_of(-s2 * 0.8) * sx * 0.5;
-    const double band_pos = (lat + 10.0) * 1.0;
+    // The offset picks which band lies at the equator.
+    const double band_pos = lat + 10.0;
     const int index = static_cast<int>(std::floor(band_pos));
     const double frac = smoothstep(0.25, 0.75, band_pos - index);
     const color a = BAND_COLORS[((index % NUM_BANDS) + NUM_BANDS) % NUM_BANDS];
@@ -134,7 +135,7 @@ color planet(double px, double py, color behind)
     const double rim = exp_of(-(s2 - 1.3) * (s2 - 1.3) * 3.0);
     albedo = blend(albedo, SPOT_RIM, rim * 0.45);
     const double swirl = fractal_noise(sx * 1.5 + sy * 0.8 + 3.0, sy * 1.5 - sx * 0.8, 113, 3);
-    const color spot = blend(SPOT_COLOR, SPOT_CORE, smoothstep(0.35, 0.75, swirl) * (1.0 - s2));
+    const color spot = blend(SPOT_COLOR, SPOT_CORE, smoothstep(0.35, 0.75, swirl) * clamp01(1.0 - s2));
     albedo = blend(albedo, spot, smoothstep(1.1, 0.25, s2));
 
     const double diffuse = std::max(0.0, nx * LIGHT_X + ny * LIGHT_Y + nz * LIGHT_Z);

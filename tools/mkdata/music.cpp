@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstring>
 
 #include "synth.h"
 
@@ -336,16 +335,16 @@ constexpr section SONG[NUM_PATTERNS] = {
 constexpr uint8_t VOL_PAD = 22;
 constexpr uint8_t VOL_BASS = 44;
 constexpr uint8_t VOL_BASS_SOFT = 30;
-constexpr uint8_t VOL_LEAD = 36;
-constexpr uint8_t VOL_ECHO = 14;
-constexpr uint8_t VOL_HAT_ON = 10;
-constexpr uint8_t VOL_HAT_OFF = 18;
+constexpr uint8_t VOL_LEAD = 40;
+constexpr uint8_t VOL_ECHO = 15;
+constexpr uint8_t VOL_HAT_ON = 14;
+constexpr uint8_t VOL_HAT_OFF = 24;
 constexpr uint8_t VOL_KICK = 42;
 constexpr uint8_t VOL_BRUSH = 16;
 // The echo repeats the lead three rows later, at the other side.
 constexpr int ECHO_ROWS = 3;
-// A slide of 5 a tick over the row's last five ticks takes a pad or the bass from
-// its level to silence before the next note, so chord changes do not click.
+// A slide of 5 a tick over the row's last five ticks takes a pad voice from its
+// level to silence before its next note, so chord changes do not click.
 constexpr uint8_t RELEASE_SLIDE = 0x05;
 
 void set_note(cell& c, int note, uint8_t instrument, uint8_t volume)
@@ -502,21 +501,21 @@ bytes pack_pattern(const song_grid& song, int pattern)
     return out;
 }
 
-void put_instrument_header(bytes& out, const instrument& ins, uint32_t data_offset)
+// The sample's data pointer, at 0x0D, is left 0 here and set once the data is placed.
+void put_instrument_header(bytes& out, const instrument& ins)
 {
-    const uint32_t para = data_offset / 16;
     const auto length = static_cast<uint32_t>(ins.data.size());
     const bool looped = ins.loop_start < length;
     put_u8(out, 1); // a sample
     put_text(out, "", 12);
-    put_u8(out, para >> 16);
-    put_u16(out, para & 0xFFFFu);
+    put_u8(out, 0);
+    put_u16(out, 0);
     put_u32(out, length);
     put_u32(out, looped ? ins.loop_start : 0);
     put_u32(out, looped ? length : 0);
     put_u8(out, ins.volume);
     put_u8(out, 0);
-    put_u8(out, 0);            // not packed
+    put_u8(out, 0);                       // not packed
     put_u8(out, (looped ? 1u : 0u) | 4u); // 16-bit
     put_u32(out, ins.c2spd);
     put_text(out, "", 12);
@@ -559,7 +558,7 @@ bytes make_music()
     for (int p = 0; p < NUM_PATTERNS; ++p) {
         put_u8(out, static_cast<uint32_t>(p));
     }
-    const std::size_t instrument_pointers = out.size();
+    const std::size_t pointers_at = out.size();
     for (int i = 0; i < NUM_INSTRUMENTS + NUM_PATTERNS; ++i) {
         put_u16(out, 0); // filled in once the blocks are placed
     }
@@ -572,11 +571,11 @@ bytes make_music()
     std::array<std::size_t, NUM_INSTRUMENTS> header_at{};
     for (int i = 0; i < NUM_INSTRUMENTS; ++i) {
         header_at[i] = out.size();
-        poke_u16(out, instrument_pointers + 2 * i, static_cast<uint32_t>(out.size() / 16));
-        put_instrument_header(out, instruments[i], 0);
+        poke_u16(out, pointers_at + 2 * i, static_cast<uint32_t>(out.size() / 16));
+        put_instrument_header(out, instruments[i]);
     }
     for (int p = 0; p < NUM_PATTERNS; ++p) {
-        poke_u16(out, instrument_pointers + 2 * (NUM_INSTRUMENTS + p),
+        poke_u16(out, pointers_at + 2 * (NUM_INSTRUMENTS + p),
                  static_cast<uint32_t>(out.size() / 16));
         const bytes packed = pack_pattern(song, p);
         out.insert(out.end(), packed.begin(), packed.end());
