@@ -195,8 +195,10 @@ bool rock_ok(const asteroid_rec& a)
 }
 
 // Whether every value the game will use lies where the game itself keeps it.
-// Free rock and debris slots are overwritten whole before use and are not
-// looked at; every bullet is, since a new level moves each bullet once more.
+// Free rock and debris slots are overwritten whole before use, but the bullet
+// step works out every rock slot's reach from its size, so a free slot's size
+// must still be one the game leaves there: 0 if never used, else 1..4. Every
+// bullet counts, since a new level moves each bullet once more.
 bool plausible(const saved_world& w)
 {
     if (!in(w.game_pending, 0, 1) || !in(w.player_alive, 0, 1) || w.score > SCORE_LIMIT) {
@@ -213,7 +215,7 @@ bool plausible(const saved_world& w)
         }
     }
     for (const asteroid_rec& a : w.asteroids) {
-        if (a.alive != 0 && !rock_ok(a)) {
+        if (a.alive != 0 ? !rock_ok(a) : !in(a.size, 0, 4)) {
             return false;
         }
     }

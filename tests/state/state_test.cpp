@@ -94,7 +94,7 @@ void set_random_world(std::mt19937& rng)
         b = {range(-100, BULLET_LIFE), range(0, 319), range(0, 239), range(-SPEED, SPEED),
              range(-SPEED, SPEED)};
     }
-    // Free slots carry whatever they hold.
+    // Free slots carry whatever they hold, but for a size the game could leave.
     for (asteroid_rec& a : asteroids) {
         if (range(0, 1) == 1) {
             a = {1, range(1, 4), range(0, 319), range(0, 239), range(-SPEED, SPEED),
@@ -103,7 +103,7 @@ void set_random_world(std::mt19937& rng)
                 p = {range(0, 2), range(0, 359)};
             }
         } else {
-            a = {0, any(), any(), any(), any(), any(), any(), any(), {}};
+            a = {0, range(0, 4), any(), any(), any(), any(), any(), any(), {}};
             for (shape_point& p : a.shape) {
                 p = {any(), any()};
             }
@@ -299,6 +299,9 @@ TEST(StateDamage, ShortOrImpossibleFilesRestoreNothing)
         // Any alive other than 0 holds a rock, whose fields then count.
         {"a free rock made alive with size 0",
          with_word(with_word(k, rock_offset(2, SIZE), 0), rock_offset(2, ALIVE), 5)},
+        // The bullet step reads the size of free rock slots too.
+        {"a free rock of size 5",            with_word(k, rock_offset(2, SIZE), 5)},
+        {"a free rock of the largest size",  with_word(k, rock_offset(5, SIZE), INT32_MAX)},
         {"debris timer 17",                  with_word(k, bit_offset(0, TIMER), 17)},
         {"debris x 320",                     with_word(k, bit_offset(1, SLOT_X), 320)},
         {"debris y -1",                      with_word(k, bit_offset(1, SLOT_Y), -1)},
