@@ -171,6 +171,16 @@ void park_rock(title_screen& t)
     t.rock_ym = 0;
 }
 
+// Counts frames on without drawing them.
+void skip_to_frame(title_screen& t, int frame)
+{
+    while (t.title_frame < frame) {
+        const int before = t.title_frame;
+        title_frame_end(t);
+        ASSERT_EQ(t.title_frame, before + 1);
+    }
+}
+
 class TitleTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -405,9 +415,7 @@ TEST_F(TitleTest, LetterColours)
             t.letters[9] = {319, 239, 0, 0};
             t.letters_home = 9;
         }
-        while (t.title_frame < c.frame) {
-            title_frame_end(t);
-        }
+        skip_to_frame(t, c.frame);
         title_frame(t);
         ASSERT_EQ(t.letters_home, c.all_home ? 10 : 9);
         // The top stroke of the S runs from its right edge to its left.
@@ -765,9 +773,7 @@ TEST_F(TitleTest, RockGrowsFromASpeck)
         t.rock_y = 55;
         t.rock_xm = 2;
         t.rock_ym = 0;
-        while (t.title_frame < c.frame) {
-            title_frame_end(t);
-        }
+        skip_to_frame(t, c.frame);
         title_frame(t);
         ASSERT_EQ(t.rock_x, 40);
         int count = 0;
