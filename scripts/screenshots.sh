@@ -1,20 +1,23 @@
 #!/usr/bin/env bash
 # Takes the README's screenshots with the end-to-end harness: the title screen with its
 # letters home, and a game in play. Writes docs/title.png and docs/game.png.
+# SCREENSHOTS_BUILD names the build folder to use (default build).
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${SCREENSHOTS_BUILD:-build}"
 if [ -z "${E2E_BOUNDED:-}" ]; then
     source "$root/scripts/bootstrap.sh"
+    # shellcheck disable=SC2086
     install_packages $STARSHARDS_BUILD_PACKAGES libgtest-dev googletest libx11-dev \
-        xvfb xdotool x11-apps imagemagick
-    configure_and_build build >&2
+        xvfb xdotool x11-apps x11-utils imagemagick
+    configure_and_build "$build" >&2
 fi
 
-export STARSHARDS="$root/build/starshards"
+export STARSHARDS="$root/$build/starshards"
 export E2E_ROOT="$root"
-export E2E_BIN="$root/build/tests/e2e"
-export E2E_FAKE_MIXER="$root/build/tests/support/fake_mixer.so"
+export E2E_BIN="$root/$build/tests/e2e"
+export E2E_FAKE_MIXER="$root/$build/tests/support/fake_mixer.so"
 export E2E_LIMIT=60
 source "$root/tests/e2e/lib.sh"
 
@@ -25,30 +28,33 @@ keep() {
 }
 
 mkdir -p "$root/docs"
+# A high score, a last score and a game waiting, so that the title shows all it can.
+"$E2E_BIN/e2e_statefile" still "$E2E_HOME/.starshards-state"
 e2e_start_xvfb
 e2e_start_game
 e2e_wait_window
 
 # The letters are home after 62 frames at most and the rock is full grown at frame 117.
 sleep 3
-e2e_shot "$E2E_TMP/title.png"
-e2e_expect_title_frame "$E2E_TMP/title.png"
+e2e_await_title_frame "$E2E_TMP/title.png"
 keep "$E2E_TMP/title.png" title.png
 
-e2e_key space
+# START: a new game, turned, thrust and fired at; the picture taken with thrust on.
+e2e_click 160 187
+e2e_await_game_frame "$E2E_TMP/game.png"
+e2e_hold Left 0.2
+e2e_keydown Up
 sleep 0.3
-e2e_hold Right 0.25
-e2e_hold Up 0.3
 e2e_key space
-sleep 0.15
+sleep 0.1
 e2e_key space
-sleep 0.15
-e2e_shot "$E2E_TMP/game.png"
-e2e_expect_game_frame "$E2E_TMP/game.png"
+sleep 0.05
+e2e_await_game_frame "$E2E_TMP/game.png"
+e2e_keyup Up
 keep "$E2E_TMP/game.png" game.png
 
 e2e_key Escape
-sleep 0.3
+e2e_await_title_frame "$E2E_TMP/title.png"
 e2e_key Escape
 e2e_wait_exit 10
 e2e_pass

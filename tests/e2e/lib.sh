@@ -173,12 +173,21 @@ e2e_key_alone() {
     "$E2E_BIN/e2e_xkey" "$GAME_WIN" "$1" "$2" 60 || e2e_fail "cannot send $1"
 }
 
-# e2e_hold KEY SECONDS: holds a key down for a while.
-e2e_hold() {
+e2e_keydown() {
     e2e_focus
     xdotool keydown --window "$GAME_WIN" "$1"
-    sleep "$2"
+}
+
+e2e_keyup() {
+    e2e_focus
     xdotool keyup --window "$GAME_WIN" "$1"
+}
+
+# e2e_hold KEY SECONDS: holds a key down for a while.
+e2e_hold() {
+    e2e_keydown "$1"
+    sleep "$2"
+    e2e_keyup "$1"
 }
 
 # e2e_click X Y: a click of the first button at window coordinates.

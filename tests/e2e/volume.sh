@@ -13,25 +13,29 @@ levels() {
                                 print (l == r ? l : "mismatched:" w) }' "$mixer_log"
 }
 
-# expect_levels WHAT LEVEL...: the whole sequence of levels sent up to now, once the
-# program has taken in the key presses (5 seconds at most), and nothing more.
+# expect_levels WHAT LEVEL...: the whole sequence of levels sent up to now.
 expect_levels() {
-    local what="$1" seen=""
+    local what="$1"
     shift
-    local want end=$((SECONDS + 5))
-    want="$(printf '%s ' "$@")"
-    while :; do
-        seen="$(levels | tr '\n' ' ')"
-        [ "$seen" = "$want" ] && break
-        [ "${#seen}" -lt "${#want}" ] && [ "$SECONDS" -lt "$end" ] || break
-        sleep 0.1
-    done
-    sleep 0.2
-    e2e_expect_eq "$what" "$(levels | tr '\n' ' ')" "$want"
+    e2e_expect_eq "$what" "$(levels | tr '\n' ' ')" "$(printf '%s ' "$@")"
 }
 
+# presses KEY N: N presses of one key in the game, each one of which sends a level.
+# They go in batches of ten, each taken in before the next is sent: SDL drops events
+# once 128 wait in its queue, which a stalled machine could otherwise reach.
 presses() {
-    e2e_key_alone "$1" "$2"
+    local key="$1" left="$2" batch want end
+    while [ "$left" -gt 0 ]; do
+        batch=$((left < 10 ? left : 10))
+        want=$(($(levels | wc -l) + batch))
+        e2e_key_alone "$key" "$batch"
+        end=$((SECONDS + 10))
+        while [ "$(levels | wc -l)" -lt "$want" ]; do
+            [ "$SECONDS" -lt "$end" ] || e2e_fail "$key: $((want - $(levels | wc -l))) presses not taken in"
+            sleep 0.05
+        done
+        left=$((left - batch))
+    done
 }
 
 e2e_start_xvfb
@@ -40,21 +44,23 @@ e2e_wait_window
 expect_levels "levels at start-up" 50
 
 e2e_await_title_frame "$E2E_TMP/title-1.png"
-presses Shift_L 2
-presses Shift_R 1
-sleep 0.3
+e2e_key_alone Shift_L 2
+e2e_key_alone Shift_R 1
+sleep 0.5
 expect_levels "levels after shift keys on the title screen" 50
 
 e2e_key space
 e2e_await_game_frame "$E2E_TMP/game.png"
 presses Shift_L 3
 presses Shift_R 5
+sleep 0.2
 expected=(50 51 52 53 52 51 50 49 48)
 expect_levels "levels after a few steps" "${expected[@]}"
 
 # Up past 100 and down past 0: every press is a step, the level stays within 0..100.
 presses Shift_L 55
 presses Shift_R 105
+sleep 0.2
 expected+=($(seq 49 100) 100 100 100 $(seq 99 -1 0) 0 0 0 0 0)
 expect_levels "levels after running into both ends" "${expected[@]}"
 
