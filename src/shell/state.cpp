@@ -163,31 +163,31 @@ void commit(const saved_world& w)
     std::memcpy(bits, w.bits, sizeof(bits));
 }
 
-bool in(int32_t v, int32_t lo, int32_t hi)
+bool in_range(int32_t v, int32_t lo, int32_t hi)
 {
     return v >= lo && v <= hi;
 }
 
 bool speed_ok(int32_t xm, int32_t ym, int32_t limit)
 {
-    return in(xm, -limit, limit) && in(ym, -limit, limit);
+    return in_range(xm, -limit, limit) && in_range(ym, -limit, limit);
 }
 
 bool on_screen(int32_t x, int32_t y)
 {
-    return in(x, 0, SCREEN_W - 1) && in(y, 0, SCREEN_H - 1);
+    return in_range(x, 0, SCREEN_W - 1) && in_range(y, 0, SCREEN_H - 1);
 }
 
 bool rock_ok(const asteroid_rec& a)
 {
     // Size picks the sound and divides the debris spread; angles index the
     // cosine table once added together.
-    if (!in(a.size, 1, 4) || !on_screen(a.x, a.y) || !speed_ok(a.xm, a.ym, SPEED_LIMIT)
-        || !in(a.angle, 0, 359) || !in(a.angle_m, -3, 2)) {
+    if (!in_range(a.size, 1, 4) || !on_screen(a.x, a.y) || !speed_ok(a.xm, a.ym, SPEED_LIMIT)
+        || !in_range(a.angle, 0, 359) || !in_range(a.angle_m, -3, 2)) {
         return false;
     }
     for (const shape_point& p : a.shape) {
-        if (!in(p.indent, 0, 2) || !in(p.angle, 0, 359)) {
+        if (!in_range(p.indent, 0, 2) || !in_range(p.angle, 0, 359)) {
             return false;
         }
     }
@@ -201,12 +201,12 @@ bool rock_ok(const asteroid_rec& a)
 // bullet counts, since a new level moves each bullet once more.
 bool plausible(const saved_world& w)
 {
-    if (!in(w.game_pending, 0, 1) || !in(w.player_alive, 0, 1) || w.score > SCORE_LIMIT) {
+    if (!in_range(w.game_pending, 0, 1) || !in_range(w.player_alive, 0, 1) || w.score > SCORE_LIMIT) {
         return false;
     }
     const ship_rec& s = w.ship;
-    if (!in(s.x, 0, SHIP_UNITS_W - 1) || !in(s.y, 0, SHIP_UNITS_H - 1)
-        || !speed_ok(s.xm, s.ym, SHIP_SPEED_LIMIT) || !in(s.angle, 0, 359)) {
+    if (!in_range(s.x, 0, SHIP_UNITS_W - 1) || !in_range(s.y, 0, SHIP_UNITS_H - 1)
+        || !speed_ok(s.xm, s.ym, SHIP_SPEED_LIMIT) || !in_range(s.angle, 0, 359)) {
         return false;
     }
     for (const bullet_rec& b : w.bullets) {
@@ -215,7 +215,7 @@ bool plausible(const saved_world& w)
         }
     }
     for (const asteroid_rec& a : w.asteroids) {
-        if (a.alive != 0 ? !rock_ok(a) : !in(a.size, 0, 4)) {
+        if (a.alive != 0 ? !rock_ok(a) : !in_range(a.size, 0, 4)) {
             return false;
         }
     }
