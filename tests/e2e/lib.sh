@@ -104,8 +104,8 @@ e2e_stop_xvfb() {
 
 # e2e_start_game [NAME=VALUE...] [-- ARGS...]: starts the program in the repository
 # root with the fake mixer, HOME=$E2E_HOME and the dummy audio driver unless the
-# NAME=VALUE pairs say otherwise; its output goes to $GAME_OUT and $GAME_ERR. E2E_RUN_AS, when set, is a
-# command prefix (e.g. setpriv ...) that the program runs under.
+# NAME=VALUE pairs say otherwise; its output goes to $GAME_OUT and $GAME_ERR.
+# E2E_RUN_AS, when set, is a command prefix (setpriv ...) that the program runs under.
 e2e_start_game() {
     local envs=()
     while [ $# -gt 0 ] && [ "$1" != "--" ]; do
@@ -119,8 +119,9 @@ e2e_start_game() {
     GAME_WIN=""
     GAME_RC=""
     # shellcheck disable=SC2086
-    (cd "$E2E_ROOT" && exec env LD_PRELOAD="$E2E_FAKE_MIXER" HOME="$E2E_HOME" SDL_AUDIODRIVER=dummy "${envs[@]}" \
-        ${E2E_RUN_AS:-} "$STARSHARDS" "$@") >"$GAME_OUT" 2>"$GAME_ERR" &
+    (cd "$E2E_ROOT" && exec env LD_PRELOAD="$E2E_FAKE_MIXER" HOME="$E2E_HOME" \
+        SDL_AUDIODRIVER=dummy "${envs[@]}" ${E2E_RUN_AS:-} "$STARSHARDS" "$@") \
+        >"$GAME_OUT" 2>"$GAME_ERR" &
     GAME_PID=$!
     e2e_log "run $GAME_RUNS: starshards $* (pid $GAME_PID)"
 }
@@ -297,8 +298,8 @@ e2e_state_dump() {
     "$E2E_BIN/e2e_statefile" dump "$1"
 }
 
-# e2e_field DUMP NAME [INDEX]: a value from a dump; NAME alone for the single fields,
-# NAME SLOT COLUMN for the records (column 1 is the first field of the record).
+# e2e_field DUMP NAME [SLOT COLUMN]: a value from a dump; NAME alone for the single
+# fields, NAME SLOT COLUMN for the records (column 1 is the first field of the record).
 e2e_field() {
     if [ $# -eq 2 ]; then
         awk -v n="$2" '$1 == n { print $2 }' "$1"
