@@ -31,12 +31,15 @@ install_packages() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing >&2
 }
 
-# configure_and_build DIR [cmake options...]
-configure_and_build() {
+# configure DIR [cmake options...]: the first time, or again whenever options are given.
+configure() {
     local dir="$1"
     shift
-    if [ ! -f "$STARSHARDS_ROOT/$dir/build.ninja" ]; then
+    if [ ! -f "$STARSHARDS_ROOT/$dir/build.ninja" ] || [ $# -gt 0 ]; then
         cmake -S "$STARSHARDS_ROOT" -B "$STARSHARDS_ROOT/$dir" -G Ninja "$@" >/dev/null
     fi
-    cmake --build "$STARSHARDS_ROOT/$dir"
+}
+
+build() {
+    cmake --build "$STARSHARDS_ROOT/$1"
 }
