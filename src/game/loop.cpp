@@ -208,8 +208,11 @@ void move_bullets()
         b.timer -= 1;
         for (int i = 0; i < MAX_ASTEROIDS && b.timer > 0; ++i) {
             const asteroid_rec& a = asteroids[i];
+            if (!a.alive) {
+                continue;
+            }
             const int reach = 7 * a.size + BULLET_REACH;
-            if (a.alive && within(b.x, a.x, reach) && within(b.y, a.y, reach)) {
+            if (within(b.x, a.x, reach) && within(b.y, a.y, reach)) {
                 b.timer = 0;
                 hurt_asteroid(i, b.xm, b.ym, 3 * a.size);
             }
