@@ -56,54 +56,67 @@ struct startup_case {
     std::vector<std::string> env;          // added to, or replacing, the dummy drivers
     bool runs;                             // reaches the screens, then is ended with SIGTERM
     std::string err;
-    std::vector<std::string> opened;       // the data files opened, in order
-    bool sets_volume;                      // the system level 50 was set
+    std::vector<std::string> opened;       // the data files and the mixer device opened, in order
 };
 
-const std::vector<std::string> ALL_FILES = files_through(MUSIC);
+constexpr const char* MIXER = "/dev/mixer";
+
+// The files a run opens, in order: DATA_FILES up to the last one named, with the mixer
+// device between the background and the sounds when volume is true.
+std::vector<std::string> opens_through(const std::string& last, bool volume)
+{
+    std::vector<std::string> files = files_through(last);
+    if (volume) {
+        files.insert(files.begin() + 1, MIXER);
+    }
+    return files;
+}
+
+const std::vector<std::string> ALL_OPENS = opens_through(MUSIC, true);
+const std::vector<std::string> SILENT_OPENS = {BACKGROUND, MIXER};
 
 const startup_case CASES[] = {
-    {"EverythingPresent", {}, {}, {}, {}, true, "", ALL_FILES, true},
-    {"Nosound", {"--nosound"}, {}, {}, {}, true, "", {BACKGROUND}, true},
-    {"NosoundWithoutSoundFiles", {"--nosound"}, sounds_and_music(), {}, {}, true, "", {BACKGROUND}, true},
-    {"FullscreenOnDummyDisplay", {"--fullscreen"}, {}, {}, {}, true, "", ALL_FILES, true},
+    {"EverythingPresent", {}, {}, {}, {}, true, "", ALL_OPENS},
+    {"Nosound", {"--nosound"}, {}, {}, {}, true, "", SILENT_OPENS},
+    {"NosoundWithoutSoundFiles", {"--nosound"}, sounds_and_music(), {}, {}, true, "", SILENT_OPENS},
+    {"FullscreenOnDummyDisplay", {"--fullscreen"}, {}, {}, {}, true, "", ALL_OPENS},
     {"MissingBackground", {}, {BACKGROUND}, {}, {}, false,
      error_block("I could not open the background image:\ndata/images/redspot-e.bmp",
                  "Couldn't open data/images/redspot-e.bmp"),
-     {BACKGROUND}, false},
+     {BACKGROUND}},
     {"MissingBackgroundWithNosound", {"--nosound"}, {BACKGROUND}, {}, {}, false,
      error_block("I could not open the background image:\ndata/images/redspot-e.bmp",
                  "Couldn't open data/images/redspot-e.bmp"),
-     {BACKGROUND}, false},
+     {BACKGROUND}},
     {"BackgroundNotABitmap", {}, {}, {BACKGROUND}, {}, false,
      error_block("I could not open the background image:\ndata/images/redspot-e.bmp",
                  "File is not a Windows BMP file"),
-     {BACKGROUND}, false},
+     {BACKGROUND}},
     {"MissingAst3", {}, {AST3}, {}, {}, false,
      error_block("I could not load the sound file:\ndata/sounds/ast3.wav", "Mix_LoadWAV_RW with NULL src"),
-     files_through(AST3), true},
+     opens_through(AST3, true)},
     {"Ast3NotAWav", {}, {}, {AST3}, {}, false,
      error_block("I could not load the sound file:\ndata/sounds/ast3.wav", "Unrecognized sound file type"),
-     files_through(AST3), true},
+     opens_through(AST3, true)},
     {"MissingMusic", {}, {MUSIC}, {}, {}, false,
      error_block("I could not load the music file:\ndata/music/decision.s3m",
                  "Couldn't open 'data/music/decision.s3m'"),
-     ALL_FILES, true},
+     ALL_OPENS},
     {"MusicNotAModule", {}, {}, {MUSIC}, {}, false,
      error_block("I could not load the music file:\ndata/music/decision.s3m", "Module format not recognized"),
-     ALL_FILES, true},
+     ALL_OPENS},
     {"NoDisplay", {}, {}, {}, {"SDL_VIDEODRIVER=x11"}, false,
      error_block("I could not initialize video!", "No available video device"),
-     {}, false},
+     {}},
     {"NoDisplayWithNosound", {"-q"}, {}, {}, {"SDL_VIDEODRIVER=x11"}, false,
      error_block("I could not initialize video!", "No available video device"),
-     {}, false},
+     {}},
     {"AudioDeviceFails", {}, {}, {}, {"SDL_AUDIODRIVER=nonexistent"}, true,
      warning_block("I could not set up audio for 22050 Hz 16-bit stereo.", "No available audio device"),
-     {BACKGROUND}, true},
+     SILENT_OPENS},
     {"AudioDeviceFailsWithoutSoundFiles", {}, sounds_and_music(), {}, {"SDL_AUDIODRIVER=nonexistent"}, true,
      warning_block("I could not set up audio for 22050 Hz 16-bit stereo.", "No available audio device"),
-     {BACKGROUND}, true},
+     SILENT_OPENS},
 };
 
 bool listed(const std::vector<std::string>& list, const std::string& item)
@@ -179,13 +192,14 @@ TEST_P(StartUp, OpensInOrderAndFailsWithTheExactMessage)
     std::vector<std::string> data_opened;
     bool state_opened = false;
     for (const std::string& path : harness::read_lines(open_log)) {
-        if (path.compare(0, 5, "data/") == 0) {
+        if (path.compare(0, 5, "data/") == 0 || path == MIXER) {
             data_opened.push_back(path);
         }
         state_opened = state_opened || path.find(".starshards-state") != std::string::npos;
     }
     EXPECT_EQ(data_opened, c.opened);
-    EXPECT_EQ(harness::read_file(mixer_log), c.sets_volume ? VOLUME_50 : "");
+    // Wherever the device was opened, the level 50 went to it, and nothing else.
+    EXPECT_EQ(harness::read_file(mixer_log), listed(c.opened, MIXER) ? VOLUME_50 : "");
     if (!c.runs) {
         EXPECT_FALSE(state_opened);
         EXPECT_EQ(harness::list_dir(home.path), std::vector<std::string>{});

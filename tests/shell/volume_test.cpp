@@ -219,9 +219,13 @@ protected:
             sounds[i] = chunks[i];
         }
         game_music = music;
+        // The mixing thread stands still while a test looks, so that no effect ends
+        // before it is counted (the mixer's lock can be taken again by the same thread).
+        SDL_LockAudio();
     }
     void TearDown() override
     {
+        SDL_UnlockAudio();
         Mix_HaltChannel(-1);
         Mix_HaltMusic();
     }
