@@ -68,6 +68,34 @@ bool catches_sigterm(pid_t pid)
     return false;
 }
 
+// For a run as "nobody": the program and its background in a directory that any
+// user can reach, since the build tree may lie under a private directory.
+struct program_copy {
+    fs::path dir;
+    fs::path program;
+};
+
+const program_copy& copy_for_any_user()
+{
+    static temp_dir store;
+    static program_copy copy;
+    if (copy.program.empty()) {
+        const fs::path images = store.path / "data" / "images";
+        fs::create_directories(images);
+        fs::copy_file(working_dir() / "data" / "images" / "redspot-e.bmp", images / "redspot-e.bmp");
+        copy.dir = store.path;
+        copy.program = store.path / "starshards";
+        fs::copy_file(STARSHARDS_PROGRAM, copy.program);
+        const auto readable = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec
+                              | fs::perms::others_read | fs::perms::others_exec;
+        for (const fs::path& p : {store.path, store.path / "data", images, images / "redspot-e.bmp",
+                                  copy.program}) {
+            fs::permissions(p, readable);
+        }
+    }
+    return copy;
+}
+
 struct program_run {
     int exit_status = -1;  // -1 when the program did not exit by itself
     std::string err;
@@ -80,7 +108,8 @@ program_run run_program(const fs::path& home, bool as_user = false)
 {
     temp_dir logs;
     const fs::path err_path = logs.path / "stderr";
-    const fs::path cwd = working_dir();
+    const fs::path cwd = as_user ? copy_for_any_user().dir : working_dir();
+    const std::string program = as_user ? copy_for_any_user().program.string() : STARSHARDS_PROGRAM;
 
     const pid_t pid = fork();
     if (pid == 0) {
@@ -96,7 +125,7 @@ program_run run_program(const fs::path& home, bool as_user = false)
         setenv("HOME", home.c_str(), 1);
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
-        execl(STARSHARDS_PROGRAM, STARSHARDS_PROGRAM, "--nosound", static_cast<char*>(nullptr));
+        execl(program.c_str(), program.c_str(), "--nosound", static_cast<char*>(nullptr));
         _exit(127);
     }
 
