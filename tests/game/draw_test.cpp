@@ -11,6 +11,7 @@
 #include "game/draw.h"
 #include "game/world.h"
 #include "gfx/font.h"
+#include "gfx/line.h"
 #include "gfx/outline.h"
 
 namespace {
@@ -491,6 +492,117 @@ TEST_F(DrawTest, EachRandomTermIsOneDraw)
         }
         draw();
         EXPECT_EQ(draws_since_seed(), c.draws);
+    }
+}
+
+// The ship, its flame and the bullet crosses drawn by hand from their outlines
+// and colours, taking each random term in turn: for the flame its shade, then its
+// length; for each bullet line its first end point, its colour r, g, b, then its
+// second end point.
+int roll(int n)
+{
+    return std::rand() % n;
+}
+
+rgb_color roll_color(int base)
+{
+    const int r = base + 128 * roll(3);
+    const int g = base + 128 * roll(3);
+    const int b = base + 128 * roll(3);
+    return mkcolor(r, g, b);
+}
+
+void ship_by_hand(int sx, int sy, int angle, bool flame)
+{
+    draw_segment(12, 0, {128, 128, 255}, 6, 135, sx, sy, angle);
+    draw_segment(6, 135, {0, 0, 192}, 0, 0, sx, sy, angle);
+    draw_segment(0, 0, {64, 64, 230}, 6, 225, sx, sy, angle);
+    draw_segment(6, 225, {0, 0, 192}, 12, 0, sx, sy, angle);
+    if (flame) {
+        const int e = 128 + roll(128);
+        const int length = roll(20);
+        draw_segment(0, 0, mkcolor(255, e, e), length, 180, sx, sy, angle);
+    }
+}
+
+void bullet_by_hand(const bullet_rec& b)
+{
+    const int tx = b.x - 2 * b.xm;
+    const int ty = b.y - 2 * b.ym;
+    {
+        const int x1 = tx - roll(3);
+        const int y1 = ty - roll(3);
+        const rgb_color c = roll_color(0);
+        const int x2 = tx + roll(3);
+        const int y2 = ty + roll(3);
+        draw_line(x1, y1, c, x2, y2);
+    }
+    {
+        const int x1 = tx + roll(3);
+        const int y1 = ty - roll(3);
+        const rgb_color c = roll_color(0);
+        const int x2 = tx - roll(3);
+        const int y2 = ty + roll(3);
+        draw_line(x1, y1, c, x2, y2);
+    }
+    {
+        const int x1 = b.x - roll(5);
+        const int y1 = b.y - roll(5);
+        const rgb_color c = roll_color(64);
+        const int x2 = b.x + roll(5);
+        const int y2 = b.y + roll(5);
+        draw_thick_line(x1, y1, c, x2, y2);
+    }
+    {
+        const int x1 = b.x + roll(5);
+        const int y1 = b.y - roll(5);
+        const rgb_color c = roll_color(64);
+        const int x2 = b.x - roll(5);
+        const int y2 = b.y + roll(5);
+        draw_thick_line(x1, y1, c, x2, y2);
+    }
+}
+
+struct sprite_case {
+    const char* name;
+    int ship_x, ship_y, angle;  // pixels, degrees
+    int up_held;
+    bullet_rec shots[MAX_BULLETS];
+};
+
+constexpr sprite_case SPRITES[] = {
+    // name                  x    y    angle up  bullets: timer, x, y, xm, ym
+    {"ship at rest",         200, 150, 37,   0,  {{-1, 0, 0, 0, 0},     {-1, 0, 0, 0, 0},     {-1, 0, 0, 0, 0}}},
+    {"thrusting ship",       120, 90,  200,  1,  {{-1, 0, 0, 0, 0},     {-1, 0, 0, 0, 0},     {-1, 0, 0, 0, 0}}},
+    {"ship and bullets",     60,  180, 90,   1,  {{12, 250, 60, 3, -4}, {0, 40, 40, -5, 2},   {-1, 0, 0, 0, 0}}},
+    {"bullets on the edges", 160, 120, 300,  0,  {{5, 1, 100, 4, 1},    {-1, 0, 0, 0, 0},     {29, 200, 238, -2, 5}}},
+};
+
+TEST_F(DrawTest, ShipFlameAndBulletsTakeTheirRandomTermsInOrder)
+{
+    for (const sprite_case& c : SPRITES) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        lives = 0;
+        ship = {c.ship_x * 16 + 7, c.ship_y * 16 + 3, 0, 0, c.angle};
+        loop.up_held = c.up_held;
+        std::memcpy(bullets, c.shots, sizeof(bullets));
+        draw();
+
+        screen = expected;
+        std::srand(SEED);
+        draw_game_background();
+        ship_by_hand(c.ship_x, c.ship_y, c.angle, c.up_held != 0);
+        for (const bullet_rec& b : c.shots) {
+            if (b.timer >= 0) {
+                bullet_by_hand(b);
+            }
+        }
+        draw_text("000000", 3, 3, 10, WHITE);
+        draw_text("000000", 4, 4, 10, WHITE);
+        draw_text("1", 153, 3, 10, WHITE);
+        draw_text("1", 154, 4, 10, WHITE);
+        EXPECT_TRUE(same_pixels(canvas, expected, 0, 0, SCREEN_W, SCREEN_H));
     }
 }
 

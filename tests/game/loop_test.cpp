@@ -631,18 +631,20 @@ TEST_F(LoopTest, ThrustSoundStartsOnceOnChannelZero)
 struct respawn_case {
     const char* name;
     int rock_x, rock_y;
+    bool freed;  // the slot was emptied but keeps its place
     bool blocked;
 };
 
 // The box spans pixels 96..224 across and 72..168 down, bounds included.
 constexpr respawn_case RESPAWNS[] = {
-    // name                 rock_x rock_y blocked
-    {"bottom right corner", 224,   168,   true },
-    {"top left corner",     96,    72,    true },
-    {"right of the box",    225,   120,   false},
-    {"left of the box",     95,    120,   false},
-    {"below the box",       160,   169,   false},
-    {"above the box",       160,   71,    false},
+    // name                  rock_x rock_y freed  blocked
+    {"bottom right corner",  224,   168,   false, true },
+    {"top left corner",      96,    72,    false, true },
+    {"right of the box",     225,   120,   false, false},
+    {"left of the box",      95,    120,   false, false},
+    {"below the box",        160,   169,   false, false},
+    {"above the box",        160,   71,    false, false},
+    {"freed slot on centre", 160,   120,   true,  false},
 };
 
 TEST_F(LoopTest, RespawnWaitsWhileARockCentreIsInTheBox)
@@ -655,6 +657,7 @@ TEST_F(LoopTest, RespawnWaitsWhileARockCentreIsInTheBox)
         lives = 2;
         ship = {800, 3000, 5, -7, 200};
         place_rock(0, c.rock_x, c.rock_y, 2);
+        asteroids[0].alive = c.freed ? 0 : 1;
         enter();
         // Turning and thrust come before the respawn, which undoes them.
         push_key(SDL_KEYDOWN, SDLK_LEFT);
