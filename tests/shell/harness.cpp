@@ -33,6 +33,11 @@ std::string fake_mixer_path()
     return STARSHARDS_FAKE_MIXER;
 }
 
+std::string fake_video_path()
+{
+    return STARSHARDS_FAKE_VIDEO;
+}
+
 namespace {
 
 std::vector<char*> c_strings(const std::vector<std::string>& strings)

@@ -11,6 +11,7 @@ namespace harness {
 // Paths fixed by the build.
 std::string program_path();
 std::string fake_mixer_path();
+std::string fake_video_path();
 
 // A run of the program: its argv (argv[0] included), its whole environment, its working
 // directory. When ready_log is set, the child gets SIGTERM as soon as that file contains

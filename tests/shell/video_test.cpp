@@ -1,0 +1,133 @@
+// The start-up calls of the built program into SDL and SDL_mixer, in order and with their
+// arguments, and the display failures: no fullscreen mode, no window, no conversion.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string block(const std::string& kind, const std::string& what, const std::string& sdl_error)
+{
+    return "\n" + kind + ": " + what + "\nThe Simple DirectMedia error that occured was:\n" + sdl_error + "\n\n";
+}
+
+const std::string FULLSCREEN_WARNING =
+    block("Warning", "I could not set up fullscreen video for 320x240 mode.", "fake video: no such mode");
+
+const std::string CURSOR = "show_cursor 0";
+const std::string INIT = "init flags=0x20";
+const std::string WINDOW_OK = "mode_ok 320x240x16 flags=0x0 gives 16";
+const std::string WINDOW = "set_mode 320x240x16 flags=0x0";
+// SDL_FULLSCREEN | SDL_HWSURFACE
+const std::string FULL_OK = "mode_ok 320x240x16 flags=0x80000001 gives 16";
+const std::string FULL = "set_mode 320x240x16 flags=0x80000001";
+const std::string CONVERT = "display_format";
+const std::string AUDIO = "open_audio 22050 format=0x8010 channels=2 chunk=512";
+const std::string CAPTION = "caption title=Starshards icon=Starshards";
+
+struct video_case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string refuse;  // FAKE_VIDEO_REFUSE
+    std::string depth;   // FAKE_VIDEO_DEPTH
+    bool runs;           // reaches the screens, then is ended with SIGTERM
+    std::string err;
+    std::vector<std::string> calls;  // up to the caption, or all of them when the start-up fails
+};
+
+const video_case CASES[] = {
+    {"Window", {}, "", "", true, "",
+     {CURSOR, INIT, WINDOW_OK, WINDOW, CONVERT, AUDIO, CAPTION}},
+    {"WindowWithoutSound", {"--nosound"}, "", "", true, "",
+     {CURSOR, INIT, WINDOW_OK, WINDOW, CONVERT, CAPTION}},
+    {"Fullscreen", {"--fullscreen"}, "", "", true, "",
+     {CURSOR, INIT, FULL_OK, FULL, CONVERT, AUDIO, CAPTION}},
+    {"TheOfferedDepthIsUsed", {}, "", "24", true, "",
+     {CURSOR, INIT, "mode_ok 320x240x16 flags=0x0 gives 24", "set_mode 320x240x24 flags=0x0", CONVERT, AUDIO,
+      CAPTION}},
+    // No depth offered: the mode is not tried.
+    {"NoFullscreenModeFallsBackToAWindow", {"-f"}, "fullscreen-mode", "", true, FULLSCREEN_WARNING,
+     {CURSOR, INIT, "mode_ok 320x240x16 flags=0x80000001 refused", WINDOW_OK, WINDOW, CONVERT, AUDIO, CAPTION}},
+    {"FullscreenNotSetFallsBackToAWindow", {"-f"}, "fullscreen-set", "", true,
+     block("Warning", "I could not set up fullscreen video for 320x240 mode.", "fake video: mode not set"),
+     {CURSOR, INIT, FULL_OK, FULL + " refused", WINDOW_OK, WINDOW, CONVERT, AUDIO, CAPTION}},
+    {"NoWindowMode", {}, "any-mode", "", false,
+     block("Error", "I could not open the display.", "fake video: no such mode"),
+     {CURSOR, INIT, "mode_ok 320x240x16 flags=0x0 refused"}},
+    {"WindowNotSet", {"-q"}, "any-set", "", false,
+     block("Error", "I could not open the display.", "fake video: mode not set"),
+     {CURSOR, INIT, WINDOW_OK, WINDOW + " refused"}},
+    {"NeitherFullscreenNorWindow", {"-f"}, "any-mode", "", false,
+     FULLSCREEN_WARNING + block("Error", "I could not open the display.", "fake video: no such mode"),
+     {CURSOR, INIT, "mode_ok 320x240x16 flags=0x80000001 refused", "mode_ok 320x240x16 flags=0x0 refused"}},
+    {"BackgroundNotConverted", {}, "convert", "", false,
+     block("Error", "I couldn't convert the background imageto the display format!", "fake video: no conversion"),
+     {CURSOR, INIT, WINDOW_OK, WINDOW, CONVERT + " refused"}},
+};
+
+void PrintTo(const video_case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class StartUpCalls : public testing::TestWithParam<video_case> {};
+
+TEST_P(StartUpCalls, InOrderWithTheirArguments)
+{
+    const video_case& c = GetParam();
+    harness::temp_dir work;
+    harness::temp_dir home;
+    harness::temp_dir logs;
+    for (const char* file : harness::DATA_FILES) {
+        harness::make_data_file(work.path, file);
+    }
+
+    const fs::path video_log = logs.path / "video";
+    harness::run_spec spec;
+    spec.argv.push_back(harness::program_path());
+    spec.argv.insert(spec.argv.end(), c.args.begin(), c.args.end());
+    spec.env = {
+        "HOME=" + home.path.string(),
+        "SDL_VIDEODRIVER=dummy",
+        "SDL_AUDIODRIVER=dummy",
+        "LD_PRELOAD=" + harness::fake_mixer_path() + ":" + harness::fake_video_path(),
+        "FAKE_VIDEO_LOG=" + video_log.string(),
+        "FAKE_VIDEO_REFUSE=" + c.refuse,
+        "FAKE_VIDEO_DEPTH=" + c.depth,
+    };
+    spec.cwd = work.path;
+    if (c.runs) {
+        spec.ready_log = video_log;
+        spec.ready_text = CAPTION + "\n";
+    }
+    const harness::run_result r = harness::run(spec);
+
+    ASSERT_FALSE(r.timed_out);
+    ASSERT_EQ(r.signal, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.exit_status, c.runs ? 0 : 1);
+    EXPECT_EQ(r.terminated, c.runs);
+
+    std::vector<std::string> calls = harness::read_lines(video_log);
+    if (c.runs) {
+        // The screens that follow make calls of their own.
+        const auto caption = std::find(calls.begin(), calls.end(), CAPTION);
+        calls.erase(caption == calls.end() ? caption : caption + 1, calls.end());
+    } else {
+        EXPECT_EQ(harness::list_dir(home.path), std::vector<std::string>{});
+    }
+    EXPECT_EQ(calls, c.calls);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StartUpCalls, testing::ValuesIn(CASES),
+                         [](const testing::TestParamInfo<video_case>& info) { return info.param.name; });
+
+}  // namespace
