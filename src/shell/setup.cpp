@@ -36,7 +36,7 @@ constexpr const char* HELP_TEXT =
 
 constexpr const char* COPYING_TEXT =
     "\n"
-    "Copyright (c) 2002 Arno Vestlund, Greyfern Softworks.\n"
+    "Copyright (c) 2002, 2026 Arno Vestlund, Greyfern Softworks.\n"
     "\n"
     "Starshards is free software, released under the MIT License:\n"
     "you may use, copy, modify and distribute it, with or without changes,\n"
@@ -70,7 +70,8 @@ bool is_option(const char* arg, const char* long_form, const char* short_form)
 
 void parse_command_line(int argc, char** argv)
 {
-    const char* name = (argc > 0 && argv[0] != nullptr) ? argv[0] : "starshards";
+    // The usage text names the program exactly as it was invoked.
+    const char* name = argv[0];
 
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];

@@ -41,7 +41,7 @@ const std::string HELP = VERSION +
 
 const std::string COPYING = VERSION +
     "\n"
-    "Copyright (c) 2002 Arno Vestlund, Greyfern Softworks.\n"
+    "Copyright (c) 2002, 2026 Arno Vestlund, Greyfern Softworks.\n"
     "\n"
     "Starshards is free software, released under the MIT License:\n"
     "you may use, copy, modify and distribute it, with or without changes,\n"
