@@ -129,11 +129,11 @@ TEST_P(CommandLine, PrintsExactlyAndEndsBeforeStartUp)
     const fs::path open_log = logs.path / "opens";
     const std::string argv0 = *c.argv0 != '\0' ? c.argv0 : harness::program_path();
 
-    harness::run_spec spec;
-    spec.argv.push_back(argv0);
-    spec.argv.insert(spec.argv.end(), c.args.begin(), c.args.end());
+    harness::launch_request request;
+    request.argv.push_back(argv0);
+    request.argv.insert(request.argv.end(), c.args.begin(), c.args.end());
     // No DISPLAY: a run that reached SDL would fail on the X11 driver with a message.
-    spec.env = {
+    request.env = {
         "HOME=" + home.path.string(),
         "SDL_VIDEODRIVER=x11",
         "SDL_AUDIODRIVER=dummy",
@@ -141,8 +141,8 @@ TEST_P(CommandLine, PrintsExactlyAndEndsBeforeStartUp)
         "FAKE_MIXER_LOG=" + mixer_log.string(),
         "FAKE_MIXER_OPEN_LOG=" + open_log.string(),
     };
-    spec.cwd = work.path;
-    const harness::run_result r = harness::run(spec);
+    request.cwd = work.path;
+    const harness::run_result r = harness::run(request);
 
     ASSERT_FALSE(r.timed_out);
     ASSERT_EQ(r.signal, 0);

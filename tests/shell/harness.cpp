@@ -61,7 +61,7 @@ bool log_has(const fs::path& log, const std::string& text)
 
 }  // namespace
 
-run_result run(const run_spec& spec)
+run_result run(const launch_request& request)
 {
     temp_dir capture;
     const fs::path out_path = capture.path / "stdout";
@@ -72,8 +72,8 @@ run_result run(const run_spec& spec)
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (!spec.cwd.empty()) {
-        posix_spawn_file_actions_addchdir_np(&actions, spec.cwd.c_str());
+    if (!request.cwd.empty()) {
+        posix_spawn_file_actions_addchdir_np(&actions, request.cwd.c_str());
     }
 
     // SDL turns SIGTERM into a quit request only where its handler is the default,
@@ -90,8 +90,8 @@ run_result run(const run_spec& spec)
     posix_spawnattr_setsigmask(&attributes, &no_mask);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
-    std::vector<char*> argv = c_strings(spec.argv);
-    std::vector<char*> envp = c_strings(spec.env);
+    std::vector<char*> argv = c_strings(request.argv);
+    std::vector<char*> envp = c_strings(request.env);
     pid_t pid = 0;
     const int rc = posix_spawn(&pid, program_path().c_str(), &actions, &attributes,
                                argv.data(), envp.data());
@@ -102,7 +102,7 @@ run_result run(const run_spec& spec)
     }
 
     run_result result;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(spec.timeout_ms);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(request.timeout_ms);
     int status = 0;
     for (;;) {
         const pid_t done = waitpid(pid, &status, WNOHANG);
@@ -115,7 +115,7 @@ run_result run(const run_spec& spec)
             result.timed_out = true;
             break;
         }
-        if (!result.terminated && !spec.ready_log.empty() && log_has(spec.ready_log, spec.ready_text)) {
+        if (!result.terminated && !request.ready_log.empty() && log_has(request.ready_log, request.ready_text)) {
             kill(pid, SIGTERM);
             result.terminated = true;
         }

@@ -16,7 +16,7 @@ std::string fake_video_path();
 // A run of the program: its argv (argv[0] included), its whole environment, its working
 // directory. When ready_log is set, the child gets SIGTERM as soon as that file contains
 // ready_text; a run still going at timeout_ms is killed and counts as timed out.
-struct run_spec {
+struct launch_request {
     std::vector<std::string> argv;
     std::vector<std::string> env;
     std::filesystem::path cwd;
@@ -34,7 +34,7 @@ struct run_result {
     std::string err;
 };
 
-run_result run(const run_spec& spec);
+run_result run(const launch_request& request);
 
 // A fresh, empty directory under the system's temporary directory, removed with the object.
 struct temp_dir {

@@ -12,24 +12,24 @@ namespace {
 
 namespace fs = std::filesystem;
 
-harness::run_spec full_run(const fs::path& work, const fs::path& logs)
+harness::launch_request full_run(const fs::path& work, const fs::path& logs)
 {
     for (const char* file : harness::DATA_FILES) {
         harness::make_data_file(work, file);
     }
-    harness::run_spec spec;
-    spec.argv = {harness::program_path()};
-    spec.env = {
+    harness::launch_request request;
+    request.argv = {harness::program_path()};
+    request.env = {
         "SDL_VIDEODRIVER=dummy",
         "SDL_AUDIODRIVER=dummy",
         "LD_PRELOAD=" + harness::fake_mixer_path(),
         "FAKE_MIXER_LOG=" + (logs / "mixer").string(),
         "FAKE_MIXER_OPEN_LOG=" + (logs / "opens").string(),
     };
-    spec.cwd = work;
-    spec.ready_log = logs / "mixer";
-    spec.ready_text = "close\n";
-    return spec;
+    request.cwd = work;
+    request.ready_log = logs / "mixer";
+    request.ready_text = "close\n";
+    return request;
 }
 
 TEST(Home, UnsetPlaysOnAndSavesNothing)
@@ -78,9 +78,9 @@ TEST_P(LongHome, KeepsTheStateFileThere)
     ASSERT_EQ(home.string().size(), GetParam());
     const std::string state = home.string() + "/.starshards-state";
 
-    harness::run_spec spec = full_run(work.path, logs.path);
-    spec.env.push_back("HOME=" + home.string());
-    const harness::run_result r = harness::run(spec);
+    harness::launch_request request = full_run(work.path, logs.path);
+    request.env.push_back("HOME=" + home.string());
+    const harness::run_result r = harness::run(request);
 
     ASSERT_FALSE(r.timed_out);
     EXPECT_TRUE(r.terminated);

@@ -160,10 +160,10 @@ TEST_P(StartUp, OpensInOrderAndFailsWithTheExactMessage)
 
     const fs::path mixer_log = logs.path / "mixer";
     const fs::path open_log = logs.path / "opens";
-    harness::run_spec spec;
-    spec.argv.push_back(harness::program_path());
-    spec.argv.insert(spec.argv.end(), c.args.begin(), c.args.end());
-    spec.env = {
+    harness::launch_request request;
+    request.argv.push_back(harness::program_path());
+    request.argv.insert(request.argv.end(), c.args.begin(), c.args.end());
+    request.env = {
         "HOME=" + home.path.string(),
         "SDL_VIDEODRIVER=dummy",
         "SDL_AUDIODRIVER=dummy",
@@ -172,15 +172,15 @@ TEST_P(StartUp, OpensInOrderAndFailsWithTheExactMessage)
         "FAKE_MIXER_OPEN_LOG=" + open_log.string(),
     };
     for (const std::string& assignment : c.env) {
-        set_env(spec.env, assignment);
+        set_env(request.env, assignment);
     }
-    spec.cwd = work.path;
+    request.cwd = work.path;
     if (c.runs) {
         // The volume is set after video is up, when SDL already turns SIGTERM into a quit request.
-        spec.ready_log = mixer_log;
-        spec.ready_text = "close\n";
+        request.ready_log = mixer_log;
+        request.ready_text = "close\n";
     }
-    const harness::run_result r = harness::run(spec);
+    const harness::run_result r = harness::run(request);
 
     ASSERT_FALSE(r.timed_out);
     ASSERT_EQ(r.signal, 0);

@@ -90,10 +90,10 @@ TEST_P(StartUpCalls, InOrderWithTheirArguments)
     }
 
     const fs::path video_log = logs.path / "video";
-    harness::run_spec spec;
-    spec.argv.push_back(harness::program_path());
-    spec.argv.insert(spec.argv.end(), c.args.begin(), c.args.end());
-    spec.env = {
+    harness::launch_request request;
+    request.argv.push_back(harness::program_path());
+    request.argv.insert(request.argv.end(), c.args.begin(), c.args.end());
+    request.env = {
         "HOME=" + home.path.string(),
         "SDL_VIDEODRIVER=dummy",
         "SDL_AUDIODRIVER=dummy",
@@ -102,12 +102,12 @@ TEST_P(StartUpCalls, InOrderWithTheirArguments)
         "FAKE_VIDEO_REFUSE=" + c.refuse,
         "FAKE_VIDEO_DEPTH=" + c.depth,
     };
-    spec.cwd = work.path;
+    request.cwd = work.path;
     if (c.runs) {
-        spec.ready_log = video_log;
-        spec.ready_text = CAPTION + "\n";
+        request.ready_log = video_log;
+        request.ready_text = CAPTION + "\n";
     }
-    const harness::run_result r = harness::run(spec);
+    const harness::run_result r = harness::run(request);
 
     ASSERT_FALSE(r.timed_out);
     ASSERT_EQ(r.signal, 0);
