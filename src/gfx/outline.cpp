@@ -22,15 +22,14 @@ void draw_asteroid(int size, int x, int y, int angle, const shape_point shape[SH
     // half turn and stays at 255 for the remaining 60, so bright and dark edges
     // move round the outline as the rock spins.
     int radius[SHAPE_POINTS];
-    uint8_t shade[SHAPE_POINTS];
+    rgb_color shade[SHAPE_POINTS];
     for (int k = 0; k < SHAPE_POINTS; ++k) {
         radius[k] = size * (7 - shape[k].indent);
         const int grey = (angle + shape[k].angle) % 180 * 255 / 120;
-        shade[k] = static_cast<uint8_t>(grey > 255 ? 255 : grey);
+        shade[k] = mkcolor(grey, grey, grey);
     }
     for (int k = 0; k < SHAPE_POINTS; ++k) {
         const int next = (k + 1) % SHAPE_POINTS;
-        const rgb_color grey = {shade[k], shade[k], shade[k]};
-        draw_segment(radius[k], shape[k].angle, grey, radius[next], shape[next].angle, x, y, angle);
+        draw_segment(radius[k], shape[k].angle, shade[k], radius[next], shape[next].angle, x, y, angle);
     }
 }
