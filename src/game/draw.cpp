@@ -64,7 +64,6 @@ constexpr int ICON_Y        = 20;
 constexpr int ICON_RIGHT_X  = 310;
 constexpr int ICON_STEP     = 10;
 constexpr int ICON_ROTATION = 90;
-constexpr int DYING_FRAMES  = 30;
 constexpr int TEXT_SIZE     = 10;
 constexpr int BIG_GAME_OVER = 15;  // from this countdown up GAME OVER zooms
 

@@ -21,7 +21,6 @@ constexpr int THRUST = 3;
 constexpr int DRAG_EVERY = 20;
 constexpr int ROCK_MOVE_EVERY = 4;
 
-constexpr int DYING_FRAMES = 30;
 constexpr int LAST_FALL_FRAMES = 100;
 constexpr int SHIP_HIT_BITS = 25;
 

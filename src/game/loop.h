@@ -3,6 +3,10 @@
 
 #include <SDL.h>
 
+// The countdown after the ship is hit while lives remain; the lost life's icon
+// shrinks over it.
+constexpr int DYING_FRAMES = 30;
+
 // The variables of one call of game(); the world itself lives in the globals.
 struct game_loop {
     int quit;           // an SDL_QUIT arrived: the value game() returns
