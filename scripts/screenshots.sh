@@ -11,7 +11,9 @@ if [ -z "${E2E_BOUNDED:-}" ]; then
     # shellcheck disable=SC2086
     install_packages $STARSHARDS_BUILD_PACKAGES libgtest-dev googletest libx11-dev \
         xvfb xdotool x11-apps x11-utils imagemagick
-    configure_and_build "$build" >&2
+    # The harness needs the test helpers and the fake mixer, so the tests are built too.
+    configure "$build" -DSTARSHARDS_TESTS=ON
+    build "$build" >&2
 fi
 
 export STARSHARDS="$root/$build/starshards"
