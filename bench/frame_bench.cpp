@@ -7,7 +7,6 @@
 #include "game/loop.h"
 #include "game/rules.h"
 #include "game/world.h"
-#include "gfx/line.h"
 #include "title/title.h"
 
 namespace {
@@ -73,16 +72,6 @@ void BM_title_frame(benchmark::State& state)
     }
 }
 BENCHMARK(BM_title_frame);
-
-void BM_long_diagonal(benchmark::State& state)
-{
-    open_display();
-    for (auto _ : state) {
-        draw_line(0, 0, WHITE, 318, 238);
-        benchmark::ClobberMemory();
-    }
-}
-BENCHMARK(BM_long_diagonal);
 
 } // namespace
 
