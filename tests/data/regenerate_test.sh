@@ -8,12 +8,22 @@ data=$2
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
+# One name a line: grep -F -x below takes each line as a whole name.
+files="images/redspot-e.bmp
+sounds/bullet.wav
+sounds/ast1.wav
+sounds/ast2.wav
+sounds/ast3.wav
+sounds/ast4.wav
+sounds/thrust.wav
+sounds/explode.wav
+sounds/gameover.wav
+sounds/extralife.wav
+music/decision.s3m"
+
 "$generator" "$out"
 status=0
-for f in images/redspot-e.bmp \
-         sounds/bullet.wav sounds/ast1.wav sounds/ast2.wav sounds/ast3.wav sounds/ast4.wav \
-         sounds/thrust.wav sounds/explode.wav sounds/gameover.wav sounds/extralife.wav \
-         music/decision.s3m; do
+for f in $files; do
     if [ ! -f "$out/$f" ]; then
         echo "not generated: $f"
         status=1
@@ -22,10 +32,7 @@ for f in images/redspot-e.bmp \
         status=1
     fi
 done
-extra=$(cd "$out" && find . -type f | sort | sed 's|^\./||' | grep -v -x -F \
-    -e images/redspot-e.bmp -e sounds/bullet.wav -e sounds/ast1.wav -e sounds/ast2.wav \
-    -e sounds/ast3.wav -e sounds/ast4.wav -e sounds/thrust.wav -e sounds/explode.wav \
-    -e sounds/gameover.wav -e sounds/extralife.wav -e music/decision.s3m || true)
+extra=$(cd "$out" && find . -type f | sort | sed 's|^\./||' | grep -v -x -F "$files" || true)
 if [ -n "$extra" ]; then
     echo "generated but not expected: $extra"
     status=1
