@@ -141,9 +141,21 @@ bool is_mixer(const char* path)
 }
 
 // The mode argument is there only when the flags ask for a file to be created.
-bool takes_mode(int flags)
+mode_t mode_of(int flags, va_list args)
 {
-    return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE;
+    const bool creates = (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE;
+    return creates ? static_cast<mode_t>(va_arg(args, int)) : 0;
+}
+
+// Every form of open: the path recorded, the mixer device faked, anything else passed on.
+template <typename PassOn>
+int open_or_fake(const char* path, int flags, PassOn pass_on)
+{
+    record_open(path);
+    if (is_mixer(path)) {
+        return open_mixer(flags);
+    }
+    return pass_on();
 }
 
 } // namespace
@@ -152,70 +164,42 @@ extern "C" {
 
 int open(const char* path, int flags, ...)
 {
-    mode_t mode = 0;
-    if (takes_mode(flags)) {
-        va_list args;
-        va_start(args, flags);
-        mode = static_cast<mode_t>(va_arg(args, int));
-        va_end(args);
-    }
-    record_open(path);
-    if (is_mixer(path)) {
-        return open_mixer(flags);
-    }
+    va_list args;
+    va_start(args, flags);
+    const mode_t mode = mode_of(flags, args);
+    va_end(args);
     static const open_fn real_open = real<open_fn>("open");
-    return real_open(path, flags, mode);
+    return open_or_fake(path, flags, [&] { return real_open(path, flags, mode); });
 }
 
 int open64(const char* path, int flags, ...)
 {
-    mode_t mode = 0;
-    if (takes_mode(flags)) {
-        va_list args;
-        va_start(args, flags);
-        mode = static_cast<mode_t>(va_arg(args, int));
-        va_end(args);
-    }
-    record_open(path);
-    if (is_mixer(path)) {
-        return open_mixer(flags);
-    }
+    va_list args;
+    va_start(args, flags);
+    const mode_t mode = mode_of(flags, args);
+    va_end(args);
     static const open_fn real_open64 = real<open_fn>("open64");
-    return real_open64(path, flags, mode);
+    return open_or_fake(path, flags, [&] { return real_open64(path, flags, mode); });
 }
 
 int openat(int dirfd, const char* path, int flags, ...)
 {
-    mode_t mode = 0;
-    if (takes_mode(flags)) {
-        va_list args;
-        va_start(args, flags);
-        mode = static_cast<mode_t>(va_arg(args, int));
-        va_end(args);
-    }
-    record_open(path);
-    if (is_mixer(path)) {
-        return open_mixer(flags);
-    }
+    va_list args;
+    va_start(args, flags);
+    const mode_t mode = mode_of(flags, args);
+    va_end(args);
     static const openat_fn real_openat = real<openat_fn>("openat");
-    return real_openat(dirfd, path, flags, mode);
+    return open_or_fake(path, flags, [&] { return real_openat(dirfd, path, flags, mode); });
 }
 
 int openat64(int dirfd, const char* path, int flags, ...)
 {
-    mode_t mode = 0;
-    if (takes_mode(flags)) {
-        va_list args;
-        va_start(args, flags);
-        mode = static_cast<mode_t>(va_arg(args, int));
-        va_end(args);
-    }
-    record_open(path);
-    if (is_mixer(path)) {
-        return open_mixer(flags);
-    }
+    va_list args;
+    va_start(args, flags);
+    const mode_t mode = mode_of(flags, args);
+    va_end(args);
     static const openat_fn real_openat64 = real<openat_fn>("openat64");
-    return real_openat64(dirfd, path, flags, mode);
+    return open_or_fake(path, flags, [&] { return real_openat64(dirfd, path, flags, mode); });
 }
 
 // The checked forms that _FORTIFY_SOURCE builds call instead of open.
