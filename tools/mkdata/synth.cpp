@@ -95,8 +95,7 @@ double lattice(int32_t x, int32_t y, uint32_t seed)
     return static_cast<double>(h >> 8) * (1.0 / 16777215.0);
 }
 
-} // namespace
-
+// Smooth value noise on the integer lattice, in [0, 1].
 double value_noise(double x, double y, uint32_t seed)
 {
     const double fx = std::floor(x);
@@ -109,6 +108,8 @@ double value_noise(double x, double y, uint32_t seed)
     const double bottom = mix(lattice(ix, iy + 1, seed), lattice(ix + 1, iy + 1, seed), tx);
     return mix(top, bottom, ty);
 }
+
+} // namespace
 
 double fractal_noise(double x, double y, uint32_t seed, int octaves)
 {

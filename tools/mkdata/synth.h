@@ -29,8 +29,7 @@ double clamp01(double v);
 double smoothstep(double edge0, double edge1, double v);
 double mix(double a, double b, double t);
 
-// Smooth value noise on an integer lattice, in [0, 1], and a sum of octaves of it.
-double value_noise(double x, double y, uint32_t seed);
+// A sum of octaves of smooth value noise on an integer lattice, in [0, 1].
 double fractal_noise(double x, double y, uint32_t seed, int octaves);
 
 // Rounds half away from zero.
