@@ -17,6 +17,10 @@ namespace {
 const std::string HEADER = "Starshards State File\n";
 const std::string VERSION = "2001.12.01e\n";
 
+// The largest speed a file may give the ship, and any other moving thing, on each axis.
+constexpr int32_t SHIP_SPEED = 1 << 28;
+constexpr int32_t SPEED = 1 << 27;
+
 // The fixture without its two text lines: the fields alone.
 std::string known_body()
 {
@@ -77,8 +81,6 @@ void set_random_world(std::mt19937& rng)
         return std::uniform_int_distribution<int32_t>(lo, hi)(rng);
     };
     auto any = [&] { return range(INT32_MIN, INT32_MAX); };
-    constexpr int32_t SHIP_SPEED = 1 << 28;
-    constexpr int32_t SPEED = 1 << 27;
 
     reset_globals();
     game_pending = range(0, 1);
@@ -250,8 +252,6 @@ TEST(StateVersion, AnAbsentFileIsSilent)
 TEST(StateDamage, ShortOrImpossibleFilesRestoreNothing)
 {
     const std::string k = known_world_bytes();
-    constexpr int32_t SHIP_SPEED = 1 << 28;
-    constexpr int32_t SPEED = 1 << 27;
     const file_case rows[] = {
         {"the two lines and no field",       k.substr(0, 34)},
         {"ends inside the one-byte fields",  k.substr(0, 37)},
@@ -320,8 +320,6 @@ TEST(StateDamage, ShortOrImpossibleFilesRestoreNothing)
 TEST(StateDamage, ValuesTheGameCanHoldAreAccepted)
 {
     const std::string k = known_world_bytes();
-    constexpr int32_t SHIP_SPEED = 1 << 28;
-    constexpr int32_t SPEED = 1 << 27;
     struct accept_case {
         const char* name;
         std::string bytes;
