@@ -371,6 +371,16 @@ TEST_F(DrawTest, GameOverZoomsInRandomColoursThenStandsStillInWhite)
 
 // ---- icons ----------------------------------------------------------------------
 
+// An icon pointing up with its centre at (cx, 20), from its nose, short and wide
+// radii; a whole one is 16, 4 and 8.
+void icon_by_hand(int cx, int rn, int rs, int rw)
+{
+    draw_segment(rn, 0, WHITE, rs, 135, cx, 20, 90);
+    draw_segment(rw, 135, WHITE, 0, 0, cx, 20, 90);
+    draw_segment(0, 0, WHITE, rw, 225, cx, 20, 90);
+    draw_segment(rw, 225, WHITE, rn, 0, cx, 20, 90);
+}
+
 // Each further life adds one icon ten pixels left of the last, drawn over it.
 TEST_F(DrawTest, LivesIconsStandInARowFromTheRightEdge)
 {
@@ -384,12 +394,8 @@ TEST_F(DrawTest, LivesIconsStandInARowFromTheRightEdge)
         SetUp();
         lives = n;
         draw();
-        const int cx = 310 - 10 * (n - 1);
         screen = expected;
-        draw_segment(16, 0, WHITE, 4, 135, cx, 20, 90);
-        draw_segment(8, 135, WHITE, 0, 0, cx, 20, 90);
-        draw_segment(0, 0, WHITE, 8, 225, cx, 20, 90);
-        draw_segment(8, 225, WHITE, 16, 0, cx, 20, 90);
+        icon_by_hand(310 - 10 * (n - 1), 16, 4, 8);
         EXPECT_TRUE(same_pixels(canvas, expected, 0, 0, SCREEN_W, SCREEN_H));
     }
 }
@@ -427,13 +433,9 @@ TEST_F(DrawTest, LostLifeIconShrinksWithTheCountdownLeftOfTheLivesLeft)
         lives = c.lives;
         player_die_timer = c.timer;
         draw();
-        const int cx = 310 - 10 * c.lives;
         screen = expected;
         if (c.drawn) {
-            draw_segment(c.rn, 0, WHITE, c.rs, 135, cx, 20, 90);
-            draw_segment(c.rw, 135, WHITE, 0, 0, cx, 20, 90);
-            draw_segment(0, 0, WHITE, c.rw, 225, cx, 20, 90);
-            draw_segment(c.rw, 225, WHITE, c.rn, 0, cx, 20, 90);
+            icon_by_hand(310 - 10 * c.lives, c.rn, c.rs, c.rw);
         }
         EXPECT_TRUE(same_pixels(canvas, expected, 0, 0, SCREEN_W, SCREEN_H));
     }
