@@ -262,7 +262,9 @@ constexpr double CHIME_STEP = 0.09;
 std::vector<int16_t> make_extralife()
 {
     signal s = blank(0.95);
-    for (int k = 0; k < 4; ++k) {
+    constexpr int count_notes = sizeof(CHIME_HZ) / sizeof(CHIME_HZ[0]);
+    for (int k = 0; k < count_notes; ++k) {
+        const bool last = k == count_notes - 1;
         const std::size_t first = static_cast<std::size_t>(k * CHIME_STEP * RATE);
         for (std::size_t j = 0; first + j < s.size(); ++j) {
             const double t = seconds_at(j);
@@ -270,7 +272,7 @@ std::vector<int16_t> make_extralife()
             // A bell: the fundamental, a softer octave and a quick metallic partial.
             const double bell = sine_turns(f) + 0.35 * sine_turns(2.0 * f) * exp_of(-t / 0.12) +
                                 0.2 * sine_turns(4.2 * f) * exp_of(-t / 0.04);
-            const double ring = exp_of(-t / (k == 3 ? 0.3 : 0.2)) * smoothstep(0.0, 0.004, t);
+            const double ring = exp_of(-t / (last ? 0.3 : 0.2)) * smoothstep(0.0, 0.004, t);
             s[first + j] += bell * ring;
         }
     }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <span>
 
 #include "synth.h"
 
@@ -84,7 +85,7 @@ struct partial {
 };
 
 // Decays from the strike to a settled tone over DECAY samples, then loops whole periods.
-std::vector<double> plucked(const partial* partials, int count, int period, std::size_t decay,
+std::vector<double> plucked(std::span<const partial> partials, int period, std::size_t decay,
                             double settled_level, std::size_t attack)
 {
     const std::size_t loop = static_cast<std::size_t>(period) * 16;
@@ -93,8 +94,7 @@ std::vector<double> plucked(const partial* partials, int count, int period, std:
         const double x = std::min(1.0, static_cast<double>(i) / decay);
         const double turns = static_cast<double>(i % static_cast<std::size_t>(period)) / period;
         double v = 0.0;
-        for (int p = 0; p < count; ++p) {
-            const partial& q = partials[p];
+        for (const partial& q : partials) {
             const double amp = q.settled + (q.strike - q.settled) * decay_shape(x, q.decay);
             v += sine_turns(q.harmonic * turns) * amp;
         }
@@ -117,7 +117,7 @@ instrument make_bass()
 {
     constexpr int period = 64;
     constexpr std::size_t decay = 4096;
-    const auto s = plucked(BASS_PARTIALS, 4, period, decay, 0.5, 48);
+    const auto s = plucked(BASS_PARTIALS, period, decay, 0.5, 48);
     return {"Bass", to_pcm(s), static_cast<uint32_t>(decay), 46, tonal_c2spd(period)};
 }
 
@@ -134,7 +134,7 @@ instrument make_keys()
 {
     constexpr int period = 32;
     constexpr std::size_t decay = 16384;
-    const auto s = plucked(KEYS_PARTIALS, 4, period, decay, 0.2, 24);
+    const auto s = plucked(KEYS_PARTIALS, period, decay, 0.2, 24);
     return {"Keys", to_pcm(s), static_cast<uint32_t>(decay), 38, tonal_c2spd(period)};
 }
 
