@@ -13,7 +13,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include "state_support.h"
@@ -31,27 +30,8 @@ std::string zero_world_bytes()
     return "Starshards State File\n2001.12.01e\n" + std::string(FILE_SIZE - 34, '\0');
 }
 
-// The program needs its background image in data/ below its working directory:
-// the repository's own, or else a small one made here.
-fs::path working_dir()
-{
-    const fs::path root = STARSHARDS_SOURCE_DIR;
-    if (fs::exists(root / "data" / "images" / "redspot-e.bmp")) {
-        return root;
-    }
-    static temp_dir fixture;
-    const fs::path images = fixture.path / "data" / "images";
-    if (!fs::exists(images / "redspot-e.bmp")) {
-        fs::create_directories(images);
-        fs::permissions(fixture.path / "data", fs::perms::all, fs::perm_options::add);
-        fs::permissions(images, fs::perms::all, fs::perm_options::add);
-        SDL_Surface* image = SDL_CreateRGBSurface(SDL_SWSURFACE, 32, 24, 24, 0xff0000, 0xff00, 0xff, 0);
-        SDL_FillRect(image, nullptr, SDL_MapRGB(image->format, 20, 30, 90));
-        SDL_SaveBMP(image, (images / "redspot-e.bmp").c_str());
-        SDL_FreeSurface(image);
-    }
-    return fixture.path;
-}
+// The program reads its background image from data/ below its working directory.
+const fs::path SOURCE_DIR = STARSHARDS_SOURCE_DIR;
 
 // SDL turns SIGTERM into a quit request once its handler is in place, which
 // the process's caught-signal mask shows.
@@ -82,7 +62,7 @@ const program_copy& copy_for_any_user()
     if (copy.program.empty()) {
         const fs::path images = store.path / "data" / "images";
         fs::create_directories(images);
-        fs::copy_file(working_dir() / "data" / "images" / "redspot-e.bmp", images / "redspot-e.bmp");
+        fs::copy_file(SOURCE_DIR / "data" / "images" / "redspot-e.bmp", images / "redspot-e.bmp");
         copy.dir = store.path;
         copy.program = store.path / "starshards";
         fs::copy_file(STARSHARDS_PROGRAM, copy.program);
@@ -108,7 +88,7 @@ program_run run_program(const fs::path& home, bool as_user = false)
 {
     temp_dir logs;
     const fs::path err_path = logs.path / "stderr";
-    const fs::path cwd = as_user ? copy_for_any_user().dir : working_dir();
+    const fs::path cwd = as_user ? copy_for_any_user().dir : SOURCE_DIR;
     const std::string program = as_user ? copy_for_any_user().program.string() : STARSHARDS_PROGRAM;
 
     const pid_t pid = fork();
