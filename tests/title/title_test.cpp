@@ -894,13 +894,7 @@ TEST_F(TitleTest, TitleReturnsAfterADrawnShownAndPacedFrame)
 
 Uint32 push_escape(Uint32, void*)
 {
-    SDL_Event e;
-    std::memset(&e, 0, sizeof e);
-    e.type = SDL_KEYDOWN;
-    e.key.type = SDL_KEYDOWN;
-    e.key.state = SDL_PRESSED;
-    e.key.keysym.sym = SDLK_ESCAPE;
-    SDL_PushEvent(&e);
+    push_key(SDLK_ESCAPE, SDL_KEYDOWN);
     return 0;
 }
 
