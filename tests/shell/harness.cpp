@@ -183,6 +183,25 @@ std::vector<std::string> list_dir(const fs::path& path)
 
 namespace {
 
+std::string sdl_block(const std::string& kind, const std::string& what, const std::string& sdl_error)
+{
+    return "\n" + kind + ": " + what + "\nThe Simple DirectMedia error that occured was:\n" + sdl_error + "\n\n";
+}
+
+}  // namespace
+
+std::string error_block(const std::string& what, const std::string& sdl_error)
+{
+    return sdl_block("Error", what, sdl_error);
+}
+
+std::string warning_block(const std::string& what, const std::string& sdl_error)
+{
+    return sdl_block("Warning", what, sdl_error);
+}
+
+namespace {
+
 void put16(std::string& s, size_t at, uint16_t v)
 {
     s[at] = static_cast<char>(v & 0xFF);

@@ -68,6 +68,10 @@ inline constexpr std::array<const char*, 11> DATA_FILES = {
     MUSIC,
 };
 
+// What the program prints when an SDL call fails: the stop or the fallback, then SDL's own error.
+std::string error_block(const std::string& what, const std::string& sdl_error);
+std::string warning_block(const std::string& what, const std::string& sdl_error);
+
 // Writes a small valid file of the right kind for one of DATA_FILES under root:
 // an 8 x 8 BMP, a WAV of a few samples, or a one-pattern S3M module.
 void make_data_file(const std::filesystem::path& root, const std::string& relative);

@@ -14,7 +14,9 @@ namespace {
 namespace fs = std::filesystem;
 using harness::BACKGROUND;
 using harness::DATA_FILES;
+using harness::error_block;
 using harness::MUSIC;
+using harness::warning_block;
 
 constexpr const char* AST3 = "data/sounds/ast3.wav";
 
@@ -34,16 +36,6 @@ std::vector<std::string> files_through(const std::string& last)
 std::vector<std::string> sounds_and_music()
 {
     return {DATA_FILES.begin() + 1, DATA_FILES.end()};
-}
-
-std::string error_block(const std::string& what, const std::string& sdl_error)
-{
-    return "\nError: " + what + "\nThe Simple DirectMedia error that occured was:\n" + sdl_error + "\n\n";
-}
-
-std::string warning_block(const std::string& what, const std::string& sdl_error)
-{
-    return "\nWarning: " + what + "\nThe Simple DirectMedia error that occured was:\n" + sdl_error + "\n\n";
 }
 
 const std::string VOLUME_50 = "open flags=0x1\nioctl request=0xc0044d00 level=12850\nclose\n";

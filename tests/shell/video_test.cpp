@@ -13,13 +13,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string block(const std::string& kind, const std::string& what, const std::string& sdl_error)
-{
-    return "\n" + kind + ": " + what + "\nThe Simple DirectMedia error that occured was:\n" + sdl_error + "\n\n";
-}
+using harness::error_block;
+using harness::warning_block;
 
 const std::string FULLSCREEN_WARNING =
-    block("Warning", "I could not set up fullscreen video for 320x240 mode.", "fake video: no such mode");
+    warning_block("I could not set up fullscreen video for 320x240 mode.", "fake video: no such mode");
 
 const std::string CURSOR = "show_cursor 0";
 const std::string INIT = "init flags=0x20";
@@ -56,19 +54,19 @@ const video_case CASES[] = {
     {"NoFullscreenModeFallsBackToAWindow", {"-f"}, "fullscreen-mode", "", true, FULLSCREEN_WARNING,
      {CURSOR, INIT, "mode_ok 320x240x16 flags=0x80000001 refused", WINDOW_OK, WINDOW, CONVERT, AUDIO, CAPTION}},
     {"FullscreenNotSetFallsBackToAWindow", {"-f"}, "fullscreen-set", "", true,
-     block("Warning", "I could not set up fullscreen video for 320x240 mode.", "fake video: mode not set"),
+     warning_block("I could not set up fullscreen video for 320x240 mode.", "fake video: mode not set"),
      {CURSOR, INIT, FULL_OK, FULL + " refused", WINDOW_OK, WINDOW, CONVERT, AUDIO, CAPTION}},
     {"NoWindowMode", {}, "any-mode", "", false,
-     block("Error", "I could not open the display.", "fake video: no such mode"),
+     error_block("I could not open the display.", "fake video: no such mode"),
      {CURSOR, INIT, "mode_ok 320x240x16 flags=0x0 refused"}},
     {"WindowNotSet", {"-q"}, "any-set", "", false,
-     block("Error", "I could not open the display.", "fake video: mode not set"),
+     error_block("I could not open the display.", "fake video: mode not set"),
      {CURSOR, INIT, WINDOW_OK, WINDOW + " refused"}},
     {"NeitherFullscreenNorWindow", {"-f"}, "any-mode", "", false,
-     FULLSCREEN_WARNING + block("Error", "I could not open the display.", "fake video: no such mode"),
+     FULLSCREEN_WARNING + error_block("I could not open the display.", "fake video: no such mode"),
      {CURSOR, INIT, "mode_ok 320x240x16 flags=0x80000001 refused", "mode_ok 320x240x16 flags=0x0 refused"}},
     {"BackgroundNotConverted", {}, "convert", "", false,
-     block("Error", "I couldn't convert the background imageto the display format!", "fake video: no conversion"),
+     error_block("I couldn't convert the background imageto the display format!", "fake video: no conversion"),
      {CURSOR, INIT, WINDOW_OK, WINDOW, CONVERT + " refused"}},
 };
 
