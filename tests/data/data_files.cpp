@@ -37,8 +37,6 @@ std::vector<uint8_t> read_bytes(const std::string& path)
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-namespace {
-
 uint32_t le16(const std::vector<uint8_t>& b, std::size_t at)
 {
     return static_cast<uint32_t>(b[at] | b[at + 1] << 8);
@@ -48,6 +46,8 @@ uint32_t le32(const std::vector<uint8_t>& b, std::size_t at)
 {
     return le16(b, at) | le16(b, at + 2) << 16;
 }
+
+namespace {
 
 bool tag_at(const std::vector<uint8_t>& b, std::size_t at, const char* tag)
 {

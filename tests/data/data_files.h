@@ -10,6 +10,10 @@ std::string data_path(const std::string& relative);
 
 std::vector<uint8_t> read_bytes(const std::string& path);
 
+// Little-endian values at a byte offset; the caller checks that they lie inside.
+uint32_t le16(const std::vector<uint8_t>& b, std::size_t at);
+uint32_t le32(const std::vector<uint8_t>& b, std::size_t at);
+
 // A PCM WAV file as its header describes it, and its samples (channels interleaved).
 struct wav_file {
     std::string error; // empty when the file was read

@@ -81,12 +81,11 @@ TEST(Background, IsAnUncompressedBottomUpBitmapOfExactSize)
     ASSERT_EQ(b.size(), 54u + 960u * 240u);
     EXPECT_EQ(b[0], 'B');
     EXPECT_EQ(b[1], 'M');
-    const auto u32 = [&](std::size_t at) { return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | b[at + 3] << 24; };
-    EXPECT_EQ(u32(10), 54);  // pixel data offset
-    EXPECT_EQ(u32(14), 40);  // info header size
-    EXPECT_EQ(u32(18), 320); // width
-    EXPECT_EQ(u32(22), 240); // height, positive: bottom row first
-    EXPECT_EQ(u32(30), 0);   // no compression
+    EXPECT_EQ(le32(b, 10), 54u);  // pixel data offset
+    EXPECT_EQ(le32(b, 14), 40u);  // info header size
+    EXPECT_EQ(le32(b, 18), 320u); // width
+    EXPECT_EQ(le32(b, 22), 240u); // height, positive: bottom row first
+    EXPECT_EQ(le32(b, 30), 0u);   // no compression
 }
 
 class BackgroundPixels : public testing::Test {
@@ -323,10 +322,9 @@ TEST(Music, PointersAndPatternsHoldTogether)
     const std::vector<uint8_t> b = read_bytes(data_path(MUSIC));
     ASSERT_GE(b.size(), 0x60u);
     ASSERT_EQ(std::string(b.begin() + 0x2C, b.begin() + 0x30), "SCRM");
-    const auto u16 = [&](std::size_t at) { return static_cast<std::size_t>(b[at] | b[at + 1] << 8); };
-    const std::size_t orders = u16(0x20);
-    const std::size_t instruments = u16(0x22);
-    const std::size_t patterns = u16(0x24);
+    const std::size_t orders = le16(b, 0x20);
+    const std::size_t instruments = le16(b, 0x22);
+    const std::size_t patterns = le16(b, 0x24);
     EXPECT_EQ(orders % 2, 0u);
     for (std::size_t i = 0; i < orders; ++i) {
         const uint8_t order = b[0x60 + i];
@@ -335,18 +333,18 @@ TEST(Music, PointersAndPatternsHoldTogether)
     const std::size_t pointers = 0x60 + orders;
     ASSERT_LE(pointers + 2 * (instruments + patterns), b.size());
     for (std::size_t i = 0; i < instruments; ++i) {
-        const std::size_t at = u16(pointers + 2 * i) * 16;
+        const std::size_t at = le16(b, pointers + 2 * i) * 16;
         ASSERT_LE(at + 0x50, b.size());
         EXPECT_EQ(std::string(b.begin() + at + 0x4C, b.begin() + at + 0x50), "SCRS") << "instrument " << i;
-        const std::size_t data = (static_cast<std::size_t>(b[at + 0x0D]) << 16 | u16(at + 0x0E)) * 16;
-        const std::size_t length = u16(at + 0x10) | u16(at + 0x12) << 16;
+        const std::size_t data = (static_cast<std::size_t>(b[at + 0x0D]) << 16 | le16(b, at + 0x0E)) * 16;
+        const std::size_t length = le32(b, at + 0x10);
         const std::size_t bytes_per_sample = (b[at + 0x1F] & 4) != 0 ? 2 : 1;
         EXPECT_LE(data + length * bytes_per_sample, b.size()) << "instrument " << i;
     }
     for (std::size_t p = 0; p < patterns; ++p) {
-        const std::size_t at = u16(pointers + 2 * (instruments + p)) * 16;
+        const std::size_t at = le16(b, pointers + 2 * (instruments + p)) * 16;
         ASSERT_LE(at + 2, b.size());
-        const std::size_t end = at + u16(at);
+        const std::size_t end = at + le16(b, at);
         ASSERT_LE(end, b.size()) << "pattern " << p;
         std::size_t pos = at + 2;
         int rows = 0;

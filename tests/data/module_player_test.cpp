@@ -49,7 +49,7 @@ std::string field(const std::string& report, const std::string& name)
 int order_count_in_header()
 {
     const std::vector<uint8_t> b = read_bytes(data_path(MUSIC));
-    return b.size() >= 0x22 ? b[0x20] | b[0x21] << 8 : -1;
+    return b.size() >= 0x22 ? static_cast<int>(le16(b, 0x20)) : -1;
 }
 
 constexpr int RENDER_RATE = 22050;
