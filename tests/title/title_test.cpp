@@ -88,13 +88,16 @@ std::vector<bool> band_mask(band b, rgb_color c)
     return mask;
 }
 
-// The pixels a bold text leaves in its band when drawn alone on a black screen.
-std::vector<bool> bold_text_mask(const char* text, int x, int y, rgb_color c, band b)
+// The pixels a text leaves in its band when drawn alone on a black screen; a
+// bold one is drawn again one pixel down and to the right.
+std::vector<bool> text_mask(const char* text, int x, int y, rgb_color c, band b, bool bold)
 {
     SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 0, 0, 0));
     lock_screen();
     draw_text(text, x, y, 5, c);
-    draw_text(text, x + 1, y + 1, 5, c);
+    if (bold) {
+        draw_text(text, x + 1, y + 1, 5, c);
+    }
     unlock_screen();
     return band_mask(b, c);
 }
@@ -599,9 +602,9 @@ TEST_F(TitleTest, ScoreLine)
         score = c.score;
         high = c.high;
         game_pending = c.pending;
-        const std::vector<bool> score_mask = bold_text_mask(c.score_text, 105, 25, SCORE_BLUE, SCORE_BAND);
-        const std::vector<bool> no_score = bold_text_mask("", 105, 25, SCORE_BLUE, SCORE_BAND);
-        const std::vector<bool> high_mask = bold_text_mask(c.high_text, 105, 5, HIGH_CYAN, HIGH_BAND);
+        const std::vector<bool> score_mask = text_mask(c.score_text, 105, 25, SCORE_BLUE, SCORE_BAND, true);
+        const std::vector<bool> no_score = text_mask("", 105, 25, SCORE_BLUE, SCORE_BAND, true);
+        const std::vector<bool> high_mask = text_mask(c.high_text, 105, 5, HIGH_CYAN, HIGH_BAND, true);
 
         title_screen t;
         title_enter(t);
@@ -623,20 +626,8 @@ TEST_F(TitleTest, ScoreLine)
 
 TEST_F(TitleTest, CreditsAreCentred)
 {
-    const std::vector<bool> author = [] {
-        SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 0, 0, 0));
-        lock_screen();
-        draw_text("BY ARNO VESTLUND", 96, 140, 5, AUTHOR_GREY);
-        unlock_screen();
-        return band_mask(CREDITS_BAND, AUTHOR_GREY);
-    }();
-    const std::vector<bool> studio = [] {
-        SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 0, 0, 0));
-        lock_screen();
-        draw_text("GREYFERN SOFTWORKS", 88, 155, 5, STUDIO_GREY);
-        unlock_screen();
-        return band_mask(CREDITS_BAND, STUDIO_GREY);
-    }();
+    const std::vector<bool> author = text_mask("BY ARNO VESTLUND", 96, 140, AUTHOR_GREY, CREDITS_BAND, false);
+    const std::vector<bool> studio = text_mask("GREYFERN SOFTWORKS", 88, 155, STUDIO_GREY, CREDITS_BAND, false);
     title_screen t;
     title_enter(t);
     park_rock(t);
