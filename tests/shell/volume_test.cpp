@@ -297,9 +297,10 @@ TEST_F(Mixer, NothingPlaysWithSoundOff)
 // The device calls must reach the fake mixer: without it in LD_PRELOAD, run this program again with it.
 int main(int argc, char** argv)
 {
+    const std::string fake_mixer = harness::fake_mixer_path();
     const char* preload = std::getenv("LD_PRELOAD");
-    if (preload == nullptr || std::strstr(preload, STARSHARDS_FAKE_MIXER) == nullptr) {
-        setenv("LD_PRELOAD", STARSHARDS_FAKE_MIXER, 1);
+    if (preload == nullptr || std::strstr(preload, fake_mixer.c_str()) == nullptr) {
+        setenv("LD_PRELOAD", fake_mixer.c_str(), 1);
         execv("/proc/self/exe", argv);
         std::perror("execv");
         return 1;
