@@ -23,13 +23,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const char* const STATE_NAME = ".starshards-state";
-
-std::string zero_world_bytes()
-{
-    return "Starshards State File\n2001.12.01e\n" + std::string(FILE_SIZE - 34, '\0');
-}
-
 // The program reads its background image from data/ below its working directory.
 const fs::path SOURCE_DIR = STARSHARDS_SOURCE_DIR;
 

@@ -20,8 +20,6 @@ using namespace state_test;
 
 namespace {
 
-const char* const STATE_NAME = ".starshards-state";
-
 // File contents as a short label: the known world by name, short texts as they
 // are, anything else by its length and a 64-bit FNV-1a hash.
 std::string contents_label(const std::string& bytes)

@@ -18,6 +18,8 @@
 
 namespace state_test {
 
+const char* const STATE_NAME = ".starshards-state";
+
 const char* const VERSION_MESSAGE =
     "Starshards state file format has been updated.\nOld game state is unreadable.  Sorry!\n";
 const char* const DAMAGED_MESSAGE = "Starshards saved game is damaged and will be replaced.\n";
@@ -73,6 +75,11 @@ void write_file(const fs::path& path, const std::string& bytes)
 std::string known_world_bytes()
 {
     return read_file(fs::path(STATE_FIXTURES) / "known-world.state");
+}
+
+std::string zero_world_bytes()
+{
+    return "Starshards State File\n2001.12.01e\n" + std::string(FILE_SIZE - OFF_GAME_PENDING, '\0');
 }
 
 // The same formulas as fixtures/known_world.py, which packed the fixture.

@@ -42,6 +42,9 @@ size_t bit_offset(int slot, int field);
 // Stores a 32-bit little-endian value at the offset.
 void put_word(std::string& bytes, size_t offset, int32_t value);
 
+// The file's name in HOME.
+extern const char* const STATE_NAME;
+
 extern const char* const VERSION_MESSAGE;
 extern const char* const DAMAGED_MESSAGE;
 
@@ -51,6 +54,9 @@ void write_file(const fs::path& path, const std::string& bytes);
 // The checked-in bytes of the known world, and the world itself set into the globals.
 std::string known_world_bytes();
 void set_known_world();
+
+// The bytes of a fresh world: the two lines, then every field zero.
+std::string zero_world_bytes();
 
 // A world with every field unlike the known one, to see that a failed load changed nothing.
 void set_sentinel_world();

@@ -30,7 +30,7 @@ std::string known_body()
 std::string saved_bytes()
 {
     temp_dir dir;
-    const fs::path path = dir.path / ".starshards-state";
+    const fs::path path = dir.path / STATE_NAME;
     save_state(path.c_str());
     return read_file(path);
 }
@@ -39,7 +39,7 @@ std::string saved_bytes()
 std::string load_bytes(const std::string& bytes)
 {
     temp_dir dir;
-    const fs::path path = dir.path / ".starshards-state";
+    const fs::path path = dir.path / STATE_NAME;
     write_file(path, bytes);
     set_sentinel_world();
     return capture_stderr([&] { load_state(path.c_str()); });
@@ -130,7 +130,7 @@ TEST(StateBytes, TheKnownWorldIsSavedAsTheFixture)
 TEST(StateBytes, AFreshWorldIsTheTwoLinesAndZeros)
 {
     reset_globals();
-    EXPECT_TRUE(same_bytes(saved_bytes(), HEADER + VERSION + std::string(FILE_SIZE - 34, '\0')));
+    EXPECT_TRUE(same_bytes(saved_bytes(), zero_world_bytes()));
 }
 
 TEST(StateBytes, TheFixtureLoadsAsTheKnownWorld)
@@ -231,7 +231,7 @@ TEST(StateVersion, AfterAMismatchHighScoreAndPendingGameAreZero)
     // As the program starts: everything at its start value, then the load.
     reset_globals();
     temp_dir dir;
-    const fs::path path = dir.path / ".starshards-state";
+    const fs::path path = dir.path / STATE_NAME;
     write_file(path, HEADER + "2001.12.01e\r\n" + known_body());
     EXPECT_EQ(capture_stderr([&] { load_state(path.c_str()); }), VERSION_MESSAGE);
     EXPECT_EQ(high, 0);
@@ -242,7 +242,7 @@ TEST(StateVersion, AfterAMismatchHighScoreAndPendingGameAreZero)
 TEST(StateVersion, AnAbsentFileIsSilent)
 {
     temp_dir dir;
-    const fs::path path = dir.path / ".starshards-state";
+    const fs::path path = dir.path / STATE_NAME;
     set_sentinel_world();
     const std::string want = describe_world();
     EXPECT_EQ(capture_stderr([&] { load_state(path.c_str()); }), "");
