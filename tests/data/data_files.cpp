@@ -7,7 +7,7 @@
 #include <fstream>
 #include <iterator>
 
-const effect_case EFFECT_CASES[NUM_EFFECT_CASES] = {
+const effect_case EFFECT_CASES[NUM_SOUNDS] = {
     //  name         min_seconds  max_seconds  max_peak_db
     {   "bullet",    0.05,        0.25,        -1.0  },
     {   "ast1",      0.10,        0.45,        -1.0  },
@@ -29,6 +29,11 @@ std::string data_path(const std::string& relative)
 std::string effect_path(const effect_case& e)
 {
     return data_path(std::string("sounds/") + e.name + ".wav");
+}
+
+std::string effect_case_name(const testing::TestParamInfo<effect_case>& info)
+{
+    return info.param.name;
 }
 
 std::vector<uint8_t> read_bytes(const std::string& path)
@@ -116,6 +121,15 @@ int peak_of(const std::vector<int16_t>& samples)
         peak = std::max(peak, std::abs(static_cast<int>(s)));
     }
     return peak;
+}
+
+double rms_of(const std::vector<int16_t>& s, std::size_t from, std::size_t to)
+{
+    double sum = 0.0;
+    for (std::size_t i = from; i < to; ++i) {
+        sum += static_cast<double>(s[i]) * s[i];
+    }
+    return std::sqrt(sum / static_cast<double>(to - from));
 }
 
 double dbfs(double amplitude)

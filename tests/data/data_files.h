@@ -1,9 +1,18 @@
 // What the data tests share: where the data files are, a WAV reader, and what each effect must be.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "game/world.h"
+
+// The rate of the effects, and of the mixer as the game opens it.
+constexpr int RATE = 22050;
+
+constexpr const char* MUSIC_FILE = "music/decision.s3m";
 
 // A path under the committed data directory.
 std::string data_path(const std::string& relative);
@@ -30,6 +39,8 @@ wav_file read_wav(const std::string& path);
 
 double seconds_of(const wav_file& w);
 int peak_of(const std::vector<int16_t>& samples);
+// The root mean square of s[from, to).
+double rms_of(const std::vector<int16_t>& s, std::size_t from, std::size_t to);
 double dbfs(double amplitude);
 
 // The nine effects in the game's sound index order, with the length each must have
@@ -41,7 +52,9 @@ struct effect_case {
     double max_peak_db;
 };
 
-constexpr int NUM_EFFECT_CASES = 9;
-extern const effect_case EFFECT_CASES[NUM_EFFECT_CASES];
+extern const effect_case EFFECT_CASES[NUM_SOUNDS];
 
 std::string effect_path(const effect_case& e);
+
+// Names each case of a test over EFFECT_CASES after its effect.
+std::string effect_case_name(const testing::TestParamInfo<effect_case>& info);

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr int RATE = 22050;
-
 // ---- The background -------------------------------------------------------------
 
 constexpr const char* BACKGROUND = "images/redspot-e.bmp";
@@ -220,10 +218,7 @@ TEST_P(Effect, LoadsLikeTheStartUpWithoutResampling)
     SDL_Quit();
 }
 
-INSTANTIATE_TEST_SUITE_P(AllNine, Effect, testing::ValuesIn(EFFECT_CASES),
-                         [](const testing::TestParamInfo<effect_case>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(AllNine, Effect, testing::ValuesIn(EFFECT_CASES), effect_case_name);
 
 // Zero crossings a second: a rough measure of how high a sound is.
 double crossing_rate(const std::vector<int16_t>& s, std::size_t from, std::size_t to)
@@ -235,15 +230,6 @@ double crossing_rate(const std::vector<int16_t>& s, std::size_t from, std::size_
     return crossings * static_cast<double>(RATE) / static_cast<double>(to - from);
 }
 
-double rms_of(const std::vector<int16_t>& s, std::size_t from, std::size_t to)
-{
-    double sum = 0.0;
-    for (std::size_t i = from; i < to; ++i) {
-        sum += static_cast<double>(s[i]) * s[i];
-    }
-    return std::sqrt(sum / static_cast<double>(to - from));
-}
-
 wav_file effect(int index)
 {
     return read_wav(effect_path(EFFECT_CASES[index]));
@@ -251,21 +237,22 @@ wav_file effect(int index)
 
 TEST(RockSounds, GrowLongerAndLowerWithTheRock)
 {
-    for (int size = 2; size <= 4; ++size) {
-        const wav_file smaller = effect(size - 1);
-        const wav_file bigger = effect(size);
+    for (int index = SND_AST2; index <= SND_AST4; ++index) {
+        const wav_file smaller = effect(index - 1);
+        const wav_file bigger = effect(index);
         ASSERT_EQ(smaller.error, "");
         ASSERT_EQ(bigger.error, "");
-        EXPECT_GT(seconds_of(bigger), seconds_of(smaller)) << "ast" << size;
+        const char* name = EFFECT_CASES[index].name;
+        EXPECT_GT(seconds_of(bigger), seconds_of(smaller)) << name;
         EXPECT_LT(crossing_rate(bigger.samples, 0, bigger.samples.size()),
                   crossing_rate(smaller.samples, 0, smaller.samples.size()) * 0.85)
-            << "ast" << size;
+            << name;
     }
 }
 
 TEST(ThrustSound, KeepsOneLevelSoCopiesJoinSeamlessly)
 {
-    const wav_file w = effect(5);
+    const wav_file w = effect(SND_THRUST);
     ASSERT_EQ(w.error, "");
     const std::size_t n = w.samples.size();
     const std::size_t window = RATE / 50;
@@ -282,14 +269,14 @@ TEST(ThrustSound, KeepsOneLevelSoCopiesJoinSeamlessly)
 
 TEST(GameOverSound, ThreeCopiesTogetherStayBelowFullScale)
 {
-    const wav_file w = effect(7);
+    const wav_file w = effect(SND_GAMEOVER);
     ASSERT_EQ(w.error, "");
     EXPECT_LT(3 * peak_of(w.samples), 32767);
 }
 
 TEST(ExtraLifeSound, Rises)
 {
-    const wav_file w = effect(8);
+    const wav_file w = effect(SND_EXTRALIFE);
     ASSERT_EQ(w.error, "");
     const std::size_t n = w.samples.size();
     const std::size_t opening = RATE * 8 / 100;
@@ -298,14 +285,12 @@ TEST(ExtraLifeSound, Rises)
 
 // ---- The music ------------------------------------------------------------------
 
-constexpr const char* MUSIC = "music/decision.s3m";
-
 TEST(Music, LoadsLikeTheStartUpAsAModule)
 {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     ASSERT_EQ(SDL_Init(SDL_INIT_AUDIO), 0) << SDL_GetError();
     ASSERT_EQ(Mix_OpenAudio(22050, AUDIO_S16LSB, 2, 512), 0) << Mix_GetError();
-    Mix_Music* music = Mix_LoadMUS(data_path(MUSIC).c_str());
+    Mix_Music* music = Mix_LoadMUS(data_path(MUSIC_FILE).c_str());
     ASSERT_NE(music, nullptr) << Mix_GetError();
     EXPECT_EQ(Mix_GetMusicType(music), MUS_MOD);
     EXPECT_EQ(Mix_PlayMusic(music, -1), 0) << Mix_GetError();
@@ -319,7 +304,7 @@ TEST(Music, LoadsLikeTheStartUpAsAModule)
 // every pattern unpacks to exactly 64 rows that end where its length says.
 TEST(Music, PointersAndPatternsHoldTogether)
 {
-    const std::vector<uint8_t> b = read_bytes(data_path(MUSIC));
+    const std::vector<uint8_t> b = read_bytes(data_path(MUSIC_FILE));
     ASSERT_GE(b.size(), 0x60u);
     ASSERT_EQ(std::string(b.begin() + 0x2C, b.begin() + 0x30), "SCRM");
     const std::size_t orders = le16(b, 0x20);

@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int RATE = 22050;
 constexpr int FRAME_BYTES = 4; // 16-bit stereo
 
 // Opens the mixer as the game does, on the disk driver writing to a file of its own.
@@ -140,14 +139,11 @@ TEST_P(RenderedEffect, PlaysWholeAndUnchangedWithoutClipping)
     EXPECT_GE(heard, seconds_of(file) * 0.5);
 }
 
-INSTANTIATE_TEST_SUITE_P(AllNine, RenderedEffect, testing::ValuesIn(EFFECT_CASES),
-                         [](const testing::TestParamInfo<effect_case>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(AllNine, RenderedEffect, testing::ValuesIn(EFFECT_CASES), effect_case_name);
 
 TEST(RenderedGameOver, ThreeCopiesStartedTogetherDoNotClip)
 {
-    const effect_case& gameover = EFFECT_CASES[7];
+    const effect_case& gameover = EFFECT_CASES[SND_GAMEOVER];
     disk_mixer mixer("gameover3");
     ASSERT_TRUE(mixer.is_open()) << SDL_GetError();
     Mix_Chunk* chunk = Mix_LoadWAV_RW(SDL_RWFromFile(effect_path(gameover).c_str(), "rb"), 1);
@@ -177,7 +173,7 @@ TEST(RenderedMusic, PlaysOnWithoutSilenceOrClippingThroughTheLoop)
 {
     disk_mixer mixer("music");
     ASSERT_TRUE(mixer.is_open()) << SDL_GetError();
-    Mix_Music* music = Mix_LoadMUS(data_path("music/decision.s3m").c_str());
+    Mix_Music* music = Mix_LoadMUS(data_path(MUSIC_FILE).c_str());
     ASSERT_NE(music, nullptr) << Mix_GetError();
     ASSERT_EQ(Mix_PlayMusic(music, -1), 0) << Mix_GetError();
     ASSERT_TRUE(wait_for_audio(mixer, MUSIC_STRETCH_SECONDS + 1.0));
@@ -196,11 +192,7 @@ TEST(RenderedMusic, PlaysOnWithoutSilenceOrClippingThroughTheLoop)
     ASSERT_LE(end, out.size());
     std::vector<double> levels;
     for (std::size_t at = first; at + window <= end; at += window) {
-        double sum = 0.0;
-        for (std::size_t i = at; i < at + window; ++i) {
-            sum += static_cast<double>(out[i]) * out[i];
-        }
-        levels.push_back(dbfs(std::sqrt(sum / static_cast<double>(window))));
+        levels.push_back(dbfs(rms_of(out, at, at + window)));
     }
     std::vector<double> sorted = levels;
     std::sort(sorted.begin(), sorted.end());

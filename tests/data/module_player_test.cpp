@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr const char* MUSIC = "music/decision.s3m";
 constexpr int MIN_CHANNELS = 4;
 constexpr double MIN_SECONDS = 60.0;
 
@@ -48,7 +47,7 @@ std::string field(const std::string& report, const std::string& name)
 
 int order_count_in_header()
 {
-    const std::vector<uint8_t> b = read_bytes(data_path(MUSIC));
+    const std::vector<uint8_t> b = read_bytes(data_path(MUSIC_FILE));
     return b.size() >= 0x22 ? static_cast<int>(le16(b, 0x20)) : -1;
 }
 
@@ -66,7 +65,7 @@ rendering render(int start_order)
     const std::string raw = testing::TempDir() + "starshards-xmp-" + std::to_string(start_order) + "-" +
                             std::to_string(getpid()) + ".raw";
     run(std::string(STARSHARDS_XMP) + " -q -d file -f " + std::to_string(RENDER_RATE) +
-        " -s " + std::to_string(start_order) + " -o " + quoted(raw) + " " + quoted(data_path(MUSIC)));
+        " -s " + std::to_string(start_order) + " -o " + quoted(raw) + " " + quoted(data_path(MUSIC_FILE)));
     const std::vector<uint8_t> b = read_bytes(raw);
     std::remove(raw.c_str());
     rendering r;
@@ -77,7 +76,7 @@ rendering render(int start_order)
 
 TEST(ModuleInXmp, IsAScreamTracker3ModuleOfEnoughChannelsAndLength)
 {
-    const std::string report = run(std::string(STARSHARDS_XMP) + " --load-only " + quoted(data_path(MUSIC)));
+    const std::string report = run(std::string(STARSHARDS_XMP) + " --load-only " + quoted(data_path(MUSIC_FILE)));
     EXPECT_NE(field(report, "Module type").find("S3M"), std::string::npos) << report;
 
     std::smatch m;
