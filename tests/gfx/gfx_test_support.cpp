@@ -1,6 +1,8 @@
-// Test surfaces of every pixel size and pixel-exact comparisons for the graphics tests.
+// Test surfaces of every pixel size, pixel-exact comparisons and golden image files.
 #include "gfx_test_support.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 
@@ -155,6 +157,58 @@ std::string diff_colors(const SDL_Surface* s, const std::vector<rgb_color>& imag
         picture[i] = map_color(s, image[i]);
     }
     return diff_values(s, picture);
+}
+
+// Colours are read and written straight as rgb_color.
+static_assert(sizeof(rgb_color) == 3);
+
+namespace {
+
+constexpr char PPM_HEADER[] = "P6\n320 240\n255\n";
+constexpr size_t PPM_HEADER_SIZE = sizeof PPM_HEADER - 1;
+
+} // namespace
+
+std::vector<rgb_color> read_ppm(const char* path)
+{
+    std::vector<rgb_color> image;
+    FILE* f = std::fopen(path, "rb");
+    if (f == nullptr) {
+        return image;
+    }
+    char header[PPM_HEADER_SIZE] = {};
+    if (std::fread(header, 1, PPM_HEADER_SIZE, f) == PPM_HEADER_SIZE
+        && std::memcmp(header, PPM_HEADER, PPM_HEADER_SIZE) == 0) {
+        image.resize(SCREEN_W * SCREEN_H);
+        if (std::fread(image.data(), 3, image.size(), f) != image.size()) {
+            image.clear();
+        }
+    }
+    std::fclose(f);
+    return image;
+}
+
+bool write_ppm(const char* path, const SDL_Surface* s)
+{
+    FILE* f = std::fopen(path, "wb");
+    if (f == nullptr) {
+        return false;
+    }
+    std::fputs(PPM_HEADER, f);
+    for (int y = 0; y < SCREEN_H; ++y) {
+        for (int x = 0; x < SCREEN_W; ++x) {
+            rgb_color c;
+            SDL_GetRGB(read_pixel(s, x, y), s->format, &c.r, &c.g, &c.b);
+            std::fwrite(&c, 3, 1, f);
+        }
+    }
+    return std::fclose(f) == 0;
+}
+
+bool writing_golden()
+{
+    const char* write = std::getenv("STARSHARDS_WRITE_GOLDEN");
+    return write != nullptr && std::strcmp(write, "1") == 0;
 }
 
 void GfxTest::SetUp()

@@ -1,4 +1,4 @@
-// Test surfaces of every pixel size and pixel-exact comparisons for the graphics tests.
+// Test surfaces of every pixel size, pixel-exact comparisons and golden image files.
 #pragma once
 
 #include <cstdint>
@@ -55,6 +55,14 @@ std::string diff_colors(const SDL_Surface* s, const std::vector<rgb_color>& imag
 
 // "" when both surfaces hold the same pixel values everywhere.
 std::string diff_surfaces(const SDL_Surface* got, const SDL_Surface* want);
+
+// Golden images are binary PPM files of 320 x 240 pixels, 8 bits a component.
+// Their colours row by row, or nothing when the file is missing or not such an image.
+std::vector<rgb_color> read_ppm(const char* path);
+// Writes the colours of the screen area of `s`; false when the file cannot be written.
+bool write_ppm(const char* path, const SDL_Surface* s);
+// STARSHARDS_WRITE_GOLDEN=1 makes the golden tests write their images afresh.
+bool writing_golden();
 
 // Draws into `drawn` through the global `screen`; `reference` is a second
 // surface of the same format for drawing what a call should amount to. Both

@@ -1,8 +1,4 @@
 // The whole font and a ring of rock outlines, compared pixel for pixel with a checked-in image.
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <string>
 #include <vector>
 
 #include "gfx/font.h"
@@ -53,54 +49,15 @@ void draw_scene(SDL_Surface* s)
     }
 }
 
-// Binary PPM, 8 bits a component, read and written straight as rgb_color.
-static_assert(sizeof(rgb_color) == 3);
-
-std::vector<rgb_color> read_ppm(const char* path)
-{
-    std::vector<rgb_color> image;
-    FILE* f = std::fopen(path, "rb");
-    if (f == nullptr) {
-        return image;
-    }
-    char header[16] = {};
-    const char want[] = "P6\n320 240\n255\n";
-    const size_t header_size = sizeof want - 1;
-    if (std::fread(header, 1, header_size, f) == header_size && std::memcmp(header, want, header_size) == 0) {
-        image.resize(SCREEN_W * SCREEN_H);
-        if (std::fread(image.data(), 3, image.size(), f) != image.size()) {
-            image.clear();
-        }
-    }
-    std::fclose(f);
-    return image;
-}
-
-void write_ppm(const char* path, const SDL_Surface* s)
-{
-    FILE* f = std::fopen(path, "wb");
-    ASSERT_NE(f, nullptr) << path;
-    std::fputs("P6\n320 240\n255\n", f);
-    for (int y = 0; y < SCREEN_H; ++y) {
-        for (int x = 0; x < SCREEN_W; ++x) {
-            rgb_color c;
-            SDL_GetRGB(read_pixel(s, x, y), s->format, &c.r, &c.g, &c.b);
-            std::fwrite(&c, 3, 1, f);
-        }
-    }
-    ASSERT_EQ(std::fclose(f), 0);
-}
-
 TEST_P(GoldenTest, FontAndRocksMatchTheImage)
 {
     // The image is made on a 32-bit surface, whose pixels keep every colour whole.
-    const char* write = std::getenv("STARSHARDS_WRITE_GOLDEN");
-    if (write != nullptr && std::strcmp(write, "1") == 0) {
+    if (writing_golden()) {
         SDL_Surface* exact = make_surface(4);
         ASSERT_NE(exact, nullptr);
         screen = exact;
         draw_scene(exact);
-        write_ppm(GFX_GOLDEN_IMAGE, exact);
+        EXPECT_TRUE(write_ppm(GFX_GOLDEN_IMAGE, exact)) << GFX_GOLDEN_IMAGE;
         screen = drawn;
         SDL_FreeSurface(exact);
     }
