@@ -36,6 +36,17 @@ std::string effect_case_name(const testing::TestParamInfo<effect_case>& info)
     return info.param.name;
 }
 
+bool open_mixer()
+{
+    return SDL_Init(SDL_INIT_AUDIO) == 0 && Mix_OpenAudio(RATE, AUDIO_S16LSB, 2, 512) == 0;
+}
+
+void close_mixer()
+{
+    Mix_CloseAudio();
+    SDL_Quit();
+}
+
 std::vector<uint8_t> read_bytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);

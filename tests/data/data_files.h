@@ -14,6 +14,12 @@ constexpr int RATE = 22050;
 
 constexpr const char* MUSIC_FILE = "music/decision.s3m";
 
+// Starts SDL's audio and opens the mixer as the game does, on the driver that
+// SDL_AUDIODRIVER names; false when either fails (SDL_GetError says why).
+bool open_mixer();
+// Closes what open_mixer opened.
+void close_mixer();
+
 // A path under the committed data directory.
 std::string data_path(const std::string& relative);
 

@@ -206,16 +206,14 @@ TEST_P(Effect, StartsAndEndsWithoutAClick)
 TEST_P(Effect, LoadsLikeTheStartUpWithoutResampling)
 {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    ASSERT_EQ(SDL_Init(SDL_INIT_AUDIO), 0) << SDL_GetError();
-    ASSERT_EQ(Mix_OpenAudio(22050, AUDIO_S16LSB, 2, 512), 0) << Mix_GetError();
+    ASSERT_TRUE(open_mixer()) << SDL_GetError();
     Mix_Chunk* chunk = Mix_LoadWAV_RW(SDL_RWFromFile(effect_path(GetParam()).c_str(), "rb"), 1);
     ASSERT_NE(chunk, nullptr) << Mix_GetError();
     const wav_file w = read_wav(effect_path(GetParam()));
     // Converted to 16-bit stereo at the same rate: four bytes for every mono sample.
     EXPECT_EQ(chunk->alen, w.samples.size() * 4);
     Mix_FreeChunk(chunk);
-    Mix_CloseAudio();
-    SDL_Quit();
+    close_mixer();
 }
 
 INSTANTIATE_TEST_SUITE_P(AllNine, Effect, testing::ValuesIn(EFFECT_CASES), effect_case_name);
@@ -288,16 +286,14 @@ TEST(ExtraLifeSound, Rises)
 TEST(Music, LoadsLikeTheStartUpAsAModule)
 {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    ASSERT_EQ(SDL_Init(SDL_INIT_AUDIO), 0) << SDL_GetError();
-    ASSERT_EQ(Mix_OpenAudio(22050, AUDIO_S16LSB, 2, 512), 0) << Mix_GetError();
+    ASSERT_TRUE(open_mixer()) << SDL_GetError();
     Mix_Music* music = Mix_LoadMUS(data_path(MUSIC_FILE).c_str());
     ASSERT_NE(music, nullptr) << Mix_GetError();
     EXPECT_EQ(Mix_GetMusicType(music), MUS_MOD);
     EXPECT_EQ(Mix_PlayMusic(music, -1), 0) << Mix_GetError();
     Mix_HaltMusic();
     Mix_FreeMusic(music);
-    Mix_CloseAudio();
-    SDL_Quit();
+    close_mixer();
 }
 
 // Orders name existing patterns; every pointer leads to its block inside the file;

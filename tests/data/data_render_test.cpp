@@ -25,7 +25,7 @@ public:
         setenv("SDL_AUDIODRIVER", "disk", 1);
         setenv("SDL_DISKAUDIOFILE", path_.c_str(), 1);
         setenv("SDL_DISKAUDIODELAY", "1", 1);
-        open_ = SDL_Init(SDL_INIT_AUDIO) == 0 && Mix_OpenAudio(22050, AUDIO_S16LSB, 2, 512) == 0;
+        open_ = open_mixer();
     }
     ~disk_mixer()
     {
@@ -66,8 +66,7 @@ private:
     void close()
     {
         if (open_) {
-            Mix_CloseAudio();
-            SDL_Quit();
+            close_mixer();
             open_ = false;
         }
     }
