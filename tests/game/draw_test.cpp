@@ -13,6 +13,7 @@
 #include "gfx/font.h"
 #include "gfx/line.h"
 #include "gfx/outline.h"
+#include "gfx_test_support.h"
 
 namespace {
 
@@ -178,49 +179,8 @@ constexpr golden_case GOLDEN[] = {
     {"golden-last-fall.ppm",    build_last_fall_world,  9 },
 };
 
-bool write_ppm(const std::string& path, SDL_Surface* s)
-{
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) {
-        return false;
-    }
-    std::fprintf(f, "P6\n%d %d\n255\n", SCREEN_W, SCREEN_H);
-    for (int y = 0; y < SCREEN_H; ++y) {
-        for (int x = 0; x < SCREEN_W; ++x) {
-            const SDL_Color c = pixel_at(s, x, y);
-            const Uint8 rgb[3] = {c.r, c.g, c.b};
-            std::fwrite(rgb, 1, 3, f);
-        }
-    }
-    return std::fclose(f) == 0;
-}
-
-// The RGB bytes of a 320 x 240 binary PPM, or nothing when it cannot be read.
-std::vector<Uint8> read_ppm(const std::string& path)
-{
-    std::vector<Uint8> rgb;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) {
-        return rgb;
-    }
-    int w = 0;
-    int h = 0;
-    int max = 0;
-    if (std::fscanf(f, "P6 %d %d %d", &w, &h, &max) == 3 && w == SCREEN_W && h == SCREEN_H
-        && max == 255 && std::fgetc(f) == '\n') {
-        rgb.resize(static_cast<size_t>(w) * h * 3);
-        if (std::fread(rgb.data(), 1, rgb.size(), f) != rgb.size()) {
-            rgb.clear();
-        }
-    }
-    std::fclose(f);
-    return rgb;
-}
-
 TEST_F(DrawTest, GoldenFramesMatchPixelForPixel)
 {
-    const char* write = std::getenv("STARSHARDS_WRITE_GOLDEN");
-    const bool writing = write != nullptr && std::strcmp(write, "1") == 0;
     for (const golden_case& c : GOLDEN) {
         SCOPED_TRACE(c.file);
         SetUp();
@@ -228,33 +188,18 @@ TEST_F(DrawTest, GoldenFramesMatchPixelForPixel)
         draw();
         EXPECT_EQ(text_zoom, c.zoom_after);
         const std::string path = std::string(GAME_TEST_DIR) + "/" + c.file;
-        if (writing) {
-            ASSERT_TRUE(write_ppm(path, canvas)) << path;
+        if (writing_golden()) {
+            ASSERT_TRUE(write_ppm(path.c_str(), canvas)) << path;
             std::printf("wrote %s\n", path.c_str());
             continue;
         }
-        const std::vector<Uint8> golden = read_ppm(path);
+        const std::vector<rgb_color> golden = read_ppm(path.c_str());
         ASSERT_FALSE(golden.empty()) << "cannot read " << path;
-        int differing = 0;
-        int first_x = -1;
-        int first_y = -1;
-        for (int y = 0; y < SCREEN_H; ++y) {
-            for (int x = 0; x < SCREEN_W; ++x) {
-                const SDL_Color p = pixel_at(canvas, x, y);
-                const Uint8* g = &golden[(static_cast<size_t>(y) * SCREEN_W + x) * 3];
-                if (p.r != g[0] || p.g != g[1] || p.b != g[2]) {
-                    if (differing++ == 0) {
-                        first_x = x;
-                        first_y = y;
-                    }
-                }
-            }
+        const std::string differences = diff_colors(canvas, golden);
+        if (!differences.empty()) {
+            write_ppm((std::string("actual-") + c.file).c_str(), canvas);
         }
-        if (differing != 0) {
-            write_ppm(std::string("actual-") + c.file, canvas);
-        }
-        EXPECT_EQ(differing, 0) << "first at (" << first_x << ", " << first_y
-                                << "); this run's picture is actual-" << c.file;
+        EXPECT_EQ(differences, "") << "this run's picture is actual-" << c.file;
     }
 }
 

@@ -2,11 +2,9 @@
 #include <algorithm>
 #include <array>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
-#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -14,6 +12,7 @@
 #include "game/world.h"
 #include "gfx/font.h"
 #include "gfx/line.h"
+#include "gfx_test_support.h"
 #include "title/title.h"
 
 namespace {
@@ -777,36 +776,6 @@ TEST_F(TitleTest, RockGrowsFromASpeck)
 
 // ---- the whole screen ------------------------------------------------------
 
-std::string read_file(const char* path)
-{
-    std::string data;
-    if (FILE* f = std::fopen(path, "rb")) {
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-            data.append(buf, n);
-        }
-        std::fclose(f);
-    }
-    return data;
-}
-
-// The screen as a binary PPM of the colours its pixel values stand for.
-std::string screen_ppm()
-{
-    std::string data = "P6\n320 240\n255\n";
-    for (int y = 0; y < SCREEN_H; ++y) {
-        for (int x = 0; x < SCREEN_W; ++x) {
-            Uint8 r, g, b;
-            SDL_GetRGB(pixel_at(x, y), screen->format, &r, &g, &b);
-            data.push_back(static_cast<char>(r));
-            data.push_back(static_cast<char>(g));
-            data.push_back(static_cast<char>(b));
-        }
-    }
-    return data;
-}
-
 TEST_F(TitleTest, FrameWithLettersHomeMatchesTheExpectedImage)
 {
     high = 24680;
@@ -825,27 +794,12 @@ TEST_F(TitleTest, FrameWithLettersHomeMatchesTheExpectedImage)
     ASSERT_EQ(t.letters_home, TITLE_LETTERS);
     ASSERT_EQ(screen->format->BitsPerPixel, 16);
 
-    const std::string actual = screen_ppm();
-    const char* write = std::getenv("STARSHARDS_WRITE_GOLDEN");
-    if (write != nullptr && std::strcmp(write, "1") == 0) {
-        FILE* f = std::fopen(TITLE_GOLDEN_PATH, "wb");
-        ASSERT_NE(f, nullptr);
-        std::fwrite(actual.data(), 1, actual.size(), f);
-        std::fclose(f);
+    if (writing_golden()) {
+        ASSERT_TRUE(write_ppm(TITLE_GOLDEN_PATH, screen)) << TITLE_GOLDEN_PATH;
     }
-    const std::string expected = read_file(TITLE_GOLDEN_PATH);
-    ASSERT_EQ(expected.size(), actual.size()) << "missing or damaged " << TITLE_GOLDEN_PATH;
-    int differing = 0;
-    int first = -1;
-    for (size_t i = 0; i < actual.size(); ++i) {
-        if (actual[i] != expected[i]) {
-            ++differing;
-            if (first < 0) {
-                first = static_cast<int>(i);
-            }
-        }
-    }
-    EXPECT_EQ(differing, 0) << "first difference at byte " << first;
+    const std::vector<rgb_color> expected = read_ppm(TITLE_GOLDEN_PATH);
+    ASSERT_FALSE(expected.empty()) << "missing or damaged " << TITLE_GOLDEN_PATH;
+    EXPECT_EQ(diff_colors(screen, expected), "");
 }
 
 // ---- title() ---------------------------------------------------------------
