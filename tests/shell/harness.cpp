@@ -9,13 +9,10 @@
 
 #include <SDL.h>
 
-#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -131,36 +128,6 @@ run_result run(const launch_request& request)
     return result;
 }
 
-temp_dir::temp_dir()
-{
-    std::string pattern = (fs::temp_directory_path() / "starshards-shell-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("mkdtemp failed");
-    }
-    path = pattern;
-}
-
-temp_dir::~temp_dir()
-{
-    std::error_code ec;
-    fs::remove_all(path, ec);
-}
-
-std::string read_file(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
-void write_file(const fs::path& path, const std::string& content)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary);
-    out << content;
-}
-
 std::vector<std::string> read_lines(const fs::path& path)
 {
     std::vector<std::string> lines;
@@ -169,16 +136,6 @@ std::vector<std::string> read_lines(const fs::path& path)
         lines.push_back(line);
     }
     return lines;
-}
-
-std::vector<std::string> list_dir(const fs::path& path)
-{
-    std::vector<std::string> names;
-    for (const fs::directory_entry& entry : fs::directory_iterator(path)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 namespace {

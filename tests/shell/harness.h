@@ -6,7 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "test_files.h"
+
 namespace harness {
+
+using test_files::list_dir;
+using test_files::read_file;
+using test_files::temp_dir;
+using test_files::write_file;
 
 // Paths fixed by the build.
 std::string program_path();
@@ -36,20 +43,8 @@ struct run_result {
 
 run_result run(const launch_request& request);
 
-// A fresh, empty directory under the system's temporary directory, removed with the object.
-struct temp_dir {
-    temp_dir();
-    ~temp_dir();
-    temp_dir(const temp_dir&) = delete;
-    temp_dir& operator=(const temp_dir&) = delete;
-    std::filesystem::path path;
-};
-
-std::string read_file(const std::filesystem::path& path);
-void write_file(const std::filesystem::path& path, const std::string& content);
+// The lines of a file; none when there is no such file.
 std::vector<std::string> read_lines(const std::filesystem::path& path);
-// The names of the entries of a directory, sorted.
-std::vector<std::string> list_dir(const std::filesystem::path& path);
 
 // The data files of the program, in the order it opens them.
 constexpr const char* BACKGROUND = "data/images/redspot-e.bmp";

@@ -1,12 +1,8 @@
-// Helpers of the state-file tests: layout, the known world, descriptions, directories, children.
+// Helpers of the state-file tests: layout, the known world, descriptions, children.
 #include "state_support.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <sstream>
-#include <stdexcept>
 
 #include <fcntl.h>
 #include <grp.h>
@@ -49,26 +45,6 @@ void put_word(std::string& bytes, size_t offset, int32_t value)
     const auto u = static_cast<uint32_t>(value);
     for (size_t i = 0; i < 4; ++i) {
         bytes.at(offset + i) = static_cast<char>((u >> (8 * i)) & 0xff);
-    }
-}
-
-std::string read_file(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        throw std::runtime_error("cannot read " + path.string());
-    }
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void write_file(const fs::path& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) {
-        throw std::runtime_error("cannot write " + path.string());
     }
 }
 
@@ -174,39 +150,6 @@ std::string describe_world()
           << b.ym << '\n';
     }
     return s.str();
-}
-
-std::vector<std::string> list_dir(const fs::path& dir)
-{
-    std::vector<std::string> names;
-    for (const fs::directory_entry& e : fs::directory_iterator(dir)) {
-        names.push_back(e.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-temp_dir::temp_dir()
-{
-    std::string pattern = (fs::temp_directory_path() / "starshards-state-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("mkdtemp failed");
-    }
-    path = pattern;
-    // Reachable for a child that has given up root.
-    fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec
-                              | fs::perms::others_read | fs::perms::others_exec);
-}
-
-temp_dir::~temp_dir()
-{
-    std::error_code ec;
-    for (const fs::directory_entry& e : fs::recursive_directory_iterator(path, ec)) {
-        if (e.is_directory(ec) && !e.is_symlink(ec)) {
-            fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
-        }
-    }
-    fs::remove_all(path, ec);
 }
 
 std::string capture_stderr(const std::function<void()>& fn)

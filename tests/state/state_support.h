@@ -9,9 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "test_files.h"
+
 namespace state_test {
 
 namespace fs = std::filesystem;
+
+using test_files::list_dir;
+using test_files::read_file;
+using test_files::temp_dir;
+using test_files::write_file;
 
 // Offsets of the fields in a file with the standard first line.
 constexpr size_t FILE_SIZE = 1827;
@@ -48,9 +55,6 @@ extern const char* const STATE_NAME;
 extern const char* const VERSION_MESSAGE;
 extern const char* const DAMAGED_MESSAGE;
 
-std::string read_file(const fs::path& path);
-void write_file(const fs::path& path, const std::string& bytes);
-
 // The checked-in bytes of the known world, and the world itself set into the globals.
 std::string known_world_bytes();
 void set_known_world();
@@ -63,18 +67,6 @@ void set_sentinel_world();
 
 // Every value that the file carries, one per line, for comparisons with readable differences.
 std::string describe_world();
-
-// The names in a directory, sorted.
-std::vector<std::string> list_dir(const fs::path& dir);
-
-// A fresh directory, removed with the object (after making it writable again).
-struct temp_dir {
-    temp_dir();
-    ~temp_dir();
-    temp_dir(const temp_dir&) = delete;
-    temp_dir& operator=(const temp_dir&) = delete;
-    fs::path path;
-};
 
 // Runs fn with standard error going to a file and returns what it wrote.
 std::string capture_stderr(const std::function<void()>& fn);
