@@ -57,14 +57,13 @@ std::string usage(const std::string& name)
            "       " + name + " [--fullscreen] [--nosound]\n\n";
 }
 
-// argv[0] as the case invokes the program; empty means the program's real path.
 enum class output { help, versions, copying, usage_out, usage_err };
 
 struct command_case {
     const char* name;
     std::vector<std::string> args;
     output expected;
-    const char* argv0 = "";
+    const char* argv0 = "";  // argv[0] as the case invokes the program; empty means the program's real path
 };
 
 const command_case CASES[] = {
