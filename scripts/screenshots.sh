@@ -31,7 +31,7 @@ keep() {
 
 mkdir -p "$root/docs"
 # A high score, a last score and a game waiting, so that the title shows all it can.
-"$E2E_BIN/e2e_statefile" still "$E2E_HOME/.starshards-state"
+"$E2E_BIN/e2e_statefile" still "$E2E_STATE"
 e2e_start_xvfb
 e2e_start_game
 e2e_wait_window

@@ -18,7 +18,7 @@ e2e_expect_eq "override redirect" "$(awk -F': ' '/Override Redirect State/ { pri
 
 # The window is taller than the screen, so the screen is what can be read back.
 E2E_SHOOTER=e2e_shot_screen e2e_await "START in the window" "$E2E_TMP/screen.png" 20 400 \
-    e2e_count_pixels 135 180 185 195 "$E2E_GREEN"
+    e2e_count_pixels "${E2E_START[@]}"
 e2e_key Escape
 e2e_wait_exit 10
 e2e_expect_eq "exit status" "$GAME_RC" 0

@@ -35,8 +35,8 @@ e2e_wait_exit 10
 
 e2e_expect_eq "exit status" "$GAME_RC" 0
 e2e_expect_empty "standard output" "$GAME_OUT"
-e2e_expect_eq "standard error" "$(cat "$GAME_ERR")" "$E2E_HOME/.starshards-state: Permission denied"
+e2e_expect_eq "standard error" "$(cat "$GAME_ERR")" "$E2E_STATE: Permission denied"
 e2e_expect_eq "lines on standard error" "$(wc -l <"$GAME_ERR")" 1
-[ ! -e "$E2E_HOME/.starshards-state" ] || e2e_fail "a state file appeared"
+[ ! -e "$E2E_STATE" ] || e2e_fail "a state file appeared"
 
 e2e_pass

@@ -26,6 +26,7 @@ E2E_TMP="$(mktemp -d "${TMPDIR:-/tmp}/starshards-e2e.XXXXXX")"
 chmod 755 "$E2E_TMP"          # a run as another user must reach its HOME inside
 E2E_HOME="$E2E_TMP/home"
 mkdir -p "$E2E_HOME"
+E2E_STATE="$E2E_HOME/.starshards-state"   # where the program keeps its state
 E2E_START_SECONDS=$SECONDS
 
 XVFB_PID=""
@@ -222,6 +223,10 @@ e2e_count_pixels() {
 E2E_GREEN='g >= 200 && r <= 60 && b <= 60'
 # Anything brighter than black (a 16-bit screen reads back black as (4, 0, 4)).
 E2E_LIT='r + g + b > 30'
+# START and CONTINUE on the title screen: the box of each word and its colour, as
+# the last arguments of e2e_count_pixels or e2e_await_pixels.
+E2E_START=(135 180 185 195 "$E2E_GREEN")
+E2E_CONTINUE=(120 200 200 215 "$E2E_GREEN")
 
 # e2e_pixels_differ A B [FUZZ%]: how many pixels two pictures of the same size differ
 # in, by more than FUZZ (default 0: exactly).
@@ -293,6 +298,14 @@ e2e_expect_empty() {
     [ ! -s "$2" ] || e2e_fail "$1 is not empty: $(head -c 400 "$2")"
 }
 
+# e2e_expect_clean_exit: the program ends within 10 s, with status 0, having printed nothing.
+e2e_expect_clean_exit() {
+    e2e_wait_exit 10
+    e2e_expect_eq "exit status" "$GAME_RC" 0
+    e2e_expect_empty "standard output" "$GAME_OUT"
+    e2e_expect_empty "standard error" "$GAME_ERR"
+}
+
 # e2e_state_dump FILE: every field of a state file, one "name values..." line each.
 e2e_state_dump() {
     "$E2E_BIN/e2e_statefile" dump "$1"
@@ -306,6 +319,13 @@ e2e_field() {
     else
         awk -v n="$2" -v s="$3" -v c="$4" '$1 == n && $2 == s { print $(c + 2) }' "$1"
     fi
+}
+
+# e2e_saved_state DUMP: dumps the program's state file into DUMP and checks that it is whole.
+e2e_saved_state() {
+    e2e_state_dump "$E2E_STATE" >"$1"
+    e2e_expect_eq "state file size" "$(e2e_field "$1" size)" 1827
+    e2e_expect_eq "state file lines" "$(e2e_field "$1" lines)" ok
 }
 
 e2e_pass() {

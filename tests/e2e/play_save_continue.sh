@@ -4,21 +4,12 @@
 # very game and START throws it away for a new one.
 source "$(dirname "$0")/lib.sh"
 
-state="$E2E_HOME/.starshards-state"
-
-START=(135 180 185 195 "$E2E_GREEN")
-CONTINUE=(120 200 200 215 "$E2E_GREEN")
 # HIGH %.6d in (128, 255, 255), shown only once the letters are home.
 HIGH=(105 5 200 16 'r >= 100 && r <= 150 && g >= 230 && b >= 230')
 
 expect_clean_end() {
-    e2e_wait_exit 10
-    e2e_expect_eq "exit status" "$GAME_RC" 0
-    e2e_expect_empty "standard output" "$GAME_OUT"
-    e2e_expect_empty "standard error" "$GAME_ERR"
-    e2e_state_dump "$state" >"$1"
-    e2e_expect_eq "state file size" "$(e2e_field "$1" size)" 1827
-    e2e_expect_eq "state file lines" "$(e2e_field "$1" lines)" ok
+    e2e_expect_clean_exit
+    e2e_saved_state "$1"
 }
 
 # The marks of one game that moving on does not change: score, level, and per rock
@@ -35,8 +26,8 @@ e2e_start_game
 e2e_wait_window
 e2e_await_title_frame "$E2E_TMP/title-1.png"
 e2e_await_pixels "HIGH once the letters are home" "$E2E_TMP/title-1.png" 20 1000 "${HIGH[@]}"
-e2e_await_pixels "START on the first title" "$E2E_TMP/title-1.png" 20 400 "${START[@]}"
-e2e_await_pixels "no CONTINUE on the first title" "$E2E_TMP/title-1.png" 0 0 "${CONTINUE[@]}"
+e2e_await_pixels "START on the first title" "$E2E_TMP/title-1.png" 20 400 "${E2E_START[@]}"
+e2e_await_pixels "no CONTINUE on the first title" "$E2E_TMP/title-1.png" 0 0 "${E2E_CONTINUE[@]}"
 
 e2e_key space
 e2e_await_game_frame "$E2E_TMP/game-1.png"
@@ -51,8 +42,8 @@ sleep 1.2   # twice a shot's life of 30 frames: none is in flight when the game 
 e2e_key Escape
 
 e2e_await_title_frame "$E2E_TMP/title-2.png"
-e2e_await_pixels "START after the game" "$E2E_TMP/title-2.png" 20 400 "${START[@]}"
-e2e_await_pixels "CONTINUE after the game" "$E2E_TMP/title-2.png" 20 600 "${CONTINUE[@]}"
+e2e_await_pixels "START after the game" "$E2E_TMP/title-2.png" 20 400 "${E2E_START[@]}"
+e2e_await_pixels "CONTINUE after the game" "$E2E_TMP/title-2.png" 20 600 "${E2E_CONTINUE[@]}"
 e2e_key Escape
 expect_clean_end "$E2E_TMP/saved-1.txt"
 
@@ -75,7 +66,7 @@ e2e_expect_range "rocks alive after run 1" "$rocks" 1 15
 # ---- run 2: CONTINUE offered at once and clicked: the same game goes on --------------
 e2e_start_game
 e2e_wait_window
-e2e_await_pixels "CONTINUE in run 2" "$E2E_TMP/title-3.png" 20 600 "${CONTINUE[@]}"
+e2e_await_pixels "CONTINUE in run 2" "$E2E_TMP/title-3.png" 20 600 "${E2E_CONTINUE[@]}"
 e2e_click 160 207
 e2e_await_game_frame "$E2E_TMP/game-3.png"
 e2e_key Escape
@@ -97,7 +88,7 @@ fi
 # ---- run 3: START clicked: a new game instead -----------------------------------------
 e2e_start_game
 e2e_wait_window
-e2e_await_pixels "CONTINUE in run 3" "$E2E_TMP/title-5.png" 20 600 "${CONTINUE[@]}"
+e2e_await_pixels "CONTINUE in run 3" "$E2E_TMP/title-5.png" 20 600 "${E2E_CONTINUE[@]}"
 e2e_click 160 187
 e2e_await_game_frame "$E2E_TMP/game-4.png"
 e2e_key Escape

@@ -4,7 +4,6 @@
 source "$(dirname "$0")/lib.sh"
 
 how="${1:?wm or term}"
-state="$E2E_HOME/.starshards-state"
 
 e2e_start_xvfb
 e2e_start_game
@@ -20,13 +19,8 @@ term) kill -TERM "$GAME_PID" ;;
 *)    e2e_fail "unknown way to quit: $how" ;;
 esac
 
-e2e_wait_exit 10
-e2e_expect_eq "exit status" "$GAME_RC" 0
-e2e_expect_empty "standard output" "$GAME_OUT"
-e2e_expect_empty "standard error" "$GAME_ERR"
-e2e_state_dump "$state" >"$E2E_TMP/saved.txt"
-e2e_expect_eq "state file size" "$(e2e_field "$E2E_TMP/saved.txt" size)" 1827
-e2e_expect_eq "state file lines" "$(e2e_field "$E2E_TMP/saved.txt" lines)" ok
+e2e_expect_clean_exit
+e2e_saved_state "$E2E_TMP/saved.txt"
 e2e_expect_eq "game pending" "$(e2e_field "$E2E_TMP/saved.txt" game_pending)" 1
 e2e_expect_eq "level" "$(e2e_field "$E2E_TMP/saved.txt" level)" 1
 e2e_expect_range "lives" "$(e2e_field "$E2E_TMP/saved.txt" lives)" 2 3

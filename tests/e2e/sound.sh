@@ -48,8 +48,7 @@ if [ "$mode" = disk ]; then
     listen 1.5 game_sound
     e2e_expect_range "nonzero audio bytes in the game" "$game_sound" 1000 100000000
     e2e_key Escape
-    e2e_await_pixels "CONTINUE back on the title" "$E2E_TMP/title.png" 20 600 \
-        120 200 200 215 "$E2E_GREEN"
+    e2e_await_pixels "CONTINUE back on the title" "$E2E_TMP/title.png" 20 600 "${E2E_CONTINUE[@]}"
     listen 1.5 title_music
     e2e_expect_range "nonzero audio bytes back on the title" "$title_music" 1000 100000000
 else

@@ -13,9 +13,8 @@ case "$xdepth" in
 *)  e2e_fail "no surface depth known for an X server of depth $xdepth" ;;
 esac
 
-state="$E2E_HOME/.starshards-state"
-"$E2E_BIN/e2e_statefile" still "$state"
-cp "$state" "$E2E_TMP/still.state"
+"$E2E_BIN/e2e_statefile" still "$E2E_STATE"
+cp "$E2E_STATE" "$E2E_TMP/still.state"
 
 e2e_start_xvfb "320x240x$xdepth"
 e2e_start_game
@@ -27,16 +26,13 @@ e2e_shot "$E2E_TMP/frame-2.ppm"
 e2e_key Escape
 e2e_await_title_frame "$E2E_TMP/title.ppm"
 e2e_key Escape
-e2e_wait_exit 10
-e2e_expect_eq "exit status" "$GAME_RC" 0
-e2e_expect_empty "standard output" "$GAME_OUT"
-e2e_expect_empty "standard error" "$GAME_ERR"
+e2e_expect_clean_exit
 
 e2e_expect_eq "pixels changed from one frame to a later one" \
     "$(e2e_pixels_differ "$E2E_TMP/frame-1.ppm" "$E2E_TMP/frame-2.ppm")" 0
 
 # Nothing moved, so the game went back into the file exactly as it came.
-cmp "$E2E_TMP/still.state" "$state" || e2e_fail "the still world changed in play"
+cmp "$E2E_TMP/still.state" "$E2E_STATE" || e2e_fail "the still world changed in play"
 
 (cd "$E2E_ROOT" && "$E2E_BIN/e2e_still_world" "$E2E_TMP/still.state" "$surface_depth" \
     "$E2E_TMP/drawn.ppm" "$E2E_TMP/frame-1.ppm") >"$E2E_TMP/compare.txt" ||

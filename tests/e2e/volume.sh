@@ -71,9 +71,6 @@ e2e_expect_eq "other requests" "$(grep '^ioctl' "$mixer_log" | grep -vc 'request
 e2e_key Escape
 e2e_await_title_frame "$E2E_TMP/title-2.png"
 e2e_key Escape
-e2e_wait_exit 10
-e2e_expect_eq "exit status" "$GAME_RC" 0
-e2e_expect_empty "standard output" "$GAME_OUT"
-e2e_expect_empty "standard error" "$GAME_ERR"
+e2e_expect_clean_exit
 
 e2e_pass
