@@ -64,9 +64,9 @@ protected:
     {
         GameTest::SetUp();
         if (canvas == nullptr) {
-            canvas = make_rgb_surface();
-            gradient = make_rgb_surface();
-            expected = make_rgb_surface();
+            canvas = make_surface(4);
+            gradient = make_surface(4);
+            expected = make_surface(4);
             ASSERT_NE(expected, nullptr) << SDL_GetError();
             fill_gradient(gradient);
         }

@@ -6,6 +6,8 @@
 
 #include <SDL_mixer.h>
 
+#include "gfx_test_support.h"
+
 namespace {
 
 // Ten seconds of silence outlast every test, so a channel still playing shows
@@ -66,12 +68,6 @@ SDL_Surface* test_display()
 SDL_Surface* test_background()
 {
     return background;
-}
-
-SDL_Surface* make_rgb_surface()
-{
-    return SDL_CreateRGBSurface(SDL_SWSURFACE, SCREEN_W, SCREEN_H, 32,
-                                0x00FF0000, 0x0000FF00, 0x000000FF, 0);
 }
 
 std::vector<int> playing_sounds()
@@ -141,22 +137,8 @@ void place_rock(int slot, int x, int y, int size)
 
 SDL_Color pixel_at(SDL_Surface* surface, int x, int y)
 {
-    const int bpp = surface->format->BytesPerPixel;
-    const Uint8* p = static_cast<const Uint8*>(surface->pixels) + y * surface->pitch + x * bpp;
-    Uint32 value = 0;
-    switch (bpp) {
-    case 2:
-        value = *reinterpret_cast<const Uint16*>(p);
-        break;
-    case 4:
-        value = *reinterpret_cast<const Uint32*>(p);
-        break;
-    default:
-        ADD_FAILURE() << "unexpected pixel size " << bpp;
-        break;
-    }
     SDL_Color c{};
-    SDL_GetRGB(value, surface->format, &c.r, &c.g, &c.b);
+    SDL_GetRGB(read_pixel(surface, x, y), surface->format, &c.r, &c.g, &c.b);
     return c;
 }
 

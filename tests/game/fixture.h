@@ -16,8 +16,6 @@ bool open_test_sdl();
 SDL_Surface* test_display();
 // A plain background of the display's format, one colour all over.
 SDL_Surface* test_background();
-// A 320 x 240 surface of 8 bits a component, so that every colour comes through exactly.
-SDL_Surface* make_rgb_surface();
 
 // The effects playing now, in channel order, as sound indices (-1: not one of ours).
 std::vector<int> playing_sounds();

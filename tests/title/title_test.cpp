@@ -45,31 +45,13 @@ SDL_Surface* display()
     return surface;
 }
 
-Uint32 mapped(rgb_color c)
-{
-    return SDL_MapRGB(screen->format, c.r, c.g, c.b);
-}
-
-Uint32 pixel_at(int x, int y)
-{
-    const auto* row = static_cast<const Uint8*>(screen->pixels) + y * screen->pitch;
-    if (screen->format->BytesPerPixel == 2) {
-        Uint16 p;
-        std::memcpy(&p, row + 2 * x, sizeof p);
-        return p;
-    }
-    Uint32 p;
-    std::memcpy(&p, row + 4 * x, sizeof p);
-    return p;
-}
-
 int count_in_band(band b, rgb_color c)
 {
-    const Uint32 value = mapped(c);
+    const Uint32 value = map_color(screen, c);
     int n = 0;
     for (int y = b.y0; y <= b.y1; ++y) {
         for (int x = 0; x < SCREEN_W; ++x) {
-            n += pixel_at(x, y) == value ? 1 : 0;
+            n += read_pixel(screen, x, y) == value ? 1 : 0;
         }
     }
     return n;
@@ -77,11 +59,11 @@ int count_in_band(band b, rgb_color c)
 
 std::vector<bool> band_mask(band b, rgb_color c)
 {
-    const Uint32 value = mapped(c);
+    const Uint32 value = map_color(screen, c);
     std::vector<bool> mask;
     for (int y = b.y0; y <= b.y1; ++y) {
         for (int x = 0; x < SCREEN_W; ++x) {
-            mask.push_back(pixel_at(x, y) == value);
+            mask.push_back(read_pixel(screen, x, y) == value);
         }
     }
     return mask;
@@ -421,7 +403,7 @@ TEST_F(TitleTest, LetterColours)
         title_frame(t);
         ASSERT_EQ(t.letters_home, c.all_home ? 10 : 9);
         // The top stroke of the S runs from its right edge to its left.
-        EXPECT_EQ(pixel_at(home_x(c.letter) + 5, TITLE_HOME_Y), mapped(c.expected));
+        EXPECT_EQ(read_pixel(screen, home_x(c.letter) + 5, TITLE_HOME_Y), map_color(screen, c.expected));
     }
 }
 
@@ -728,12 +710,12 @@ TEST_F(TitleTest, RockWrapsAtTheEdges)
 // The farthest white pixel from the rock's centre, in a window free of other drawing.
 int rock_reach(int cx, int cy, int* count)
 {
-    const Uint32 white = mapped(WHITE);
+    const Uint32 white = map_color(screen, WHITE);
     int reach = -1;
     *count = 0;
     for (int y = cy - 47; y <= cy + 47; ++y) {
         for (int x = cx - 47; x <= cx + 47; ++x) {
-            if (x >= 0 && x < SCREEN_W && y >= 0 && y < SCREEN_H && pixel_at(x, y) == white) {
+            if (x >= 0 && x < SCREEN_W && y >= 0 && y < SCREEN_H && read_pixel(screen, x, y) == white) {
                 ++*count;
                 reach = std::max(reach, std::max(std::abs(x - cx), std::abs(y - cy)));
             }
