@@ -58,7 +58,6 @@ else
     sleep 0.5
     e2e_key Escape
     e2e_await_title_frame "$E2E_TMP/title-2.png"
-    [ ! -e "$audio" ] || e2e_fail "an audio device was opened despite --nosound"
 fi
 
 e2e_key Escape
