@@ -1,4 +1,4 @@
-// What the data tests share: where the data files are, a WAV reader, and what each effect must be.
+// What the data tests share: the files and readers of them, the mixer as the game opens it, each effect's limits.
 #pragma once
 
 #include <gtest/gtest.h>
