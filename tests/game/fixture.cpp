@@ -10,21 +10,13 @@
 
 namespace {
 
-// Ten seconds of silence outlast every test, so a channel still playing shows
-// which effect the game started.
-constexpr int AUDIO_RATE = 11025;
-constexpr Uint32 CHUNK_BYTES = AUDIO_RATE * 10;
-Uint8 silence[CHUNK_BYTES];
-Mix_Chunk* test_chunks[NUM_SOUNDS];
-
 SDL_Surface* display;
 SDL_Surface* background;
 
 bool init_sdl()
 {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO) != 0) {
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         return false;
     }
     display = SDL_SetVideoMode(SCREEN_W, SCREEN_H, 16, SDL_SWSURFACE);
@@ -38,18 +30,7 @@ bool init_sdl()
         return false;
     }
     SDL_FillRect(background, nullptr, SDL_MapRGB(background->format, 40, 40, 40));
-
-    std::memset(silence, 0x80, sizeof(silence));
-    if (Mix_OpenAudio(AUDIO_RATE, AUDIO_U8, 1, 512) != 0) {
-        return false;
-    }
-    for (Mix_Chunk*& chunk : test_chunks) {
-        chunk = Mix_QuickLoad_RAW(silence, CHUNK_BYTES);
-        if (chunk == nullptr) {
-            return false;
-        }
-    }
-    return true;
+    return open_test_audio();
 }
 
 } // namespace
@@ -68,34 +49,6 @@ SDL_Surface* test_display()
 SDL_Surface* test_background()
 {
     return background;
-}
-
-std::vector<int> playing_sounds()
-{
-    std::vector<int> found;
-    const int channels = Mix_AllocateChannels(-1);
-    for (int channel = 0; channel < channels; ++channel) {
-        if (Mix_Playing(channel) == 0) {
-            continue;
-        }
-        int index = -1;
-        for (int i = 0; i < NUM_SOUNDS; ++i) {
-            if (Mix_GetChunk(channel) == sounds[i]) {
-                index = i;
-            }
-        }
-        found.push_back(index);
-    }
-    return found;
-}
-
-int count_playing(int index)
-{
-    int n = 0;
-    for (int i : playing_sounds()) {
-        n += i == index ? 1 : 0;
-    }
-    return n;
 }
 
 void push_key(Uint8 type, SDLKey key)
@@ -161,9 +114,7 @@ void GameTest::SetUp()
     reset_globals();
     screen = display;
     bkgd = background;
-    for (int i = 0; i < NUM_SOUNDS; ++i) {
-        sounds[i] = test_chunks[i];
-    }
+    use_test_sounds();
     Mix_HaltChannel(-1);
     flush_events();
     std::srand(1);

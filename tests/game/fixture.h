@@ -3,12 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include <vector>
-
 #include <SDL.h>
 
 #include "game/loop.h"
 #include "game/world.h"
+#include "test_sounds.h"
 
 // Video on a 320 x 240 display, audio on a mixer with no sound card, both once per process.
 bool open_test_sdl();
@@ -16,10 +15,6 @@ bool open_test_sdl();
 SDL_Surface* test_display();
 // A plain background of the display's format, one colour all over.
 SDL_Surface* test_background();
-
-// The effects playing now, in channel order, as sound indices (-1: not one of ours).
-std::vector<int> playing_sounds();
-int count_playing(int index);
 
 void push_key(Uint8 type, SDLKey key);
 void push_quit();

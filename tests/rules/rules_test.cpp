@@ -11,61 +11,17 @@
 
 #include "game/rules.h"
 #include "game/world.h"
+#include "test_sounds.h"
 
 namespace {
 
 constexpr unsigned SEED = 4242;
 
-// ---- sound: real chunks on a real (dummy) mixer ----------------------------
-
-// Ten seconds of silence outlasts every test, so a channel still playing shows
-// which effect a rule started.
-constexpr int AUDIO_RATE = 22050;
-constexpr Uint32 CHUNK_BYTES = AUDIO_RATE * 4 * 10;
-Uint8 silence[CHUNK_BYTES];
-Mix_Chunk* test_chunks[NUM_SOUNDS];
-
-bool open_test_audio()
-{
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    if (SDL_Init(SDL_INIT_AUDIO) != 0 || Mix_OpenAudio(AUDIO_RATE, AUDIO_S16SYS, 2, 512) != 0) {
-        return false;
-    }
-    for (Mix_Chunk*& chunk : test_chunks) {
-        chunk = Mix_QuickLoad_RAW(silence, CHUNK_BYTES);
-        if (chunk == nullptr) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// The effects playing now, in channel order, as sound indices (-1: not one of ours).
-std::vector<int> playing_sounds()
-{
-    std::vector<int> found;
-    const int channels = Mix_AllocateChannels(-1);
-    for (int channel = 0; channel < channels; ++channel) {
-        if (Mix_Playing(channel) == 0) {
-            continue;
-        }
-        int index = -1;
-        for (int i = 0; i < NUM_SOUNDS; ++i) {
-            if (Mix_GetChunk(channel) == sounds[i]) {
-                index = i;
-            }
-        }
-        found.push_back(index);
-    }
-    return found;
-}
-
 class RulesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        static const bool audio_open = open_test_audio();
-        ASSERT_TRUE(audio_open) << SDL_GetError();
+        ASSERT_TRUE(open_test_audio()) << SDL_GetError();
         fresh_world();
     }
 
@@ -74,9 +30,7 @@ protected:
     {
         reset_globals();
         Mix_HaltChannel(-1);
-        for (int i = 0; i < NUM_SOUNDS; ++i) {
-            sounds[i] = test_chunks[i];
-        }
+        use_test_sounds();
         use_sound = 1;
     }
 };
