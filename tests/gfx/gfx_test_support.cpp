@@ -72,6 +72,11 @@ namespace {
 
 constexpr int MAX_REPORTED = 12;
 
+// A golden image's header; its colours follow, read and written straight as rgb_color.
+constexpr char PPM_HEADER[] = "P6\n320 240\n255\n";
+constexpr size_t PPM_HEADER_SIZE = sizeof PPM_HEADER - 1;
+static_assert(sizeof(rgb_color) == 3);
+
 std::string diff_values(const SDL_Surface* got, const std::vector<uint32_t>& want)
 {
     std::ostringstream out;
@@ -158,16 +163,6 @@ std::string diff_colors(const SDL_Surface* s, const std::vector<rgb_color>& imag
     }
     return diff_values(s, picture);
 }
-
-// Colours are read and written straight as rgb_color.
-static_assert(sizeof(rgb_color) == 3);
-
-namespace {
-
-constexpr char PPM_HEADER[] = "P6\n320 240\n255\n";
-constexpr size_t PPM_HEADER_SIZE = sizeof PPM_HEADER - 1;
-
-} // namespace
 
 std::vector<rgb_color> read_ppm(const char* path)
 {
