@@ -32,14 +32,6 @@ constexpr polar_edge SHIP_EDGES[] = {
     { 6, 225, 12,   0, SHIP_DARK },
 };
 
-// The first edge ends at radius 4, so the icon stays open on that side.
-constexpr polar_edge LIFE_EDGES[] = {
-    {16,   0,  4, 135, WHITE},
-    { 8, 135,  0,   0, WHITE},
-    { 0,   0,  8, 225, WHITE},
-    { 8, 225, 16,   0, WHITE},
-};
-
 // A bullet is four crossed lines; each end point leans by rand() % reach
 // in the direction of its sign. A colour component is base + 128 * (rand() % 3),
 // limited to 255.
@@ -129,21 +121,27 @@ void draw_bold_text(const char* text, int x, int y)
     draw_text(text, x + 1, y + 1, TEXT_SIZE, WHITE);
 }
 
-// The icon of the life just lost, shrinking as the dying countdown runs.
-void draw_dying_icon()
+// A small white ship pointing up in icon place `place`, counted leftwards from
+// the right edge: nose radius rn, side corners at rw. The first edge ends at rs,
+// short of its corner, so the icon stays open on that side.
+void draw_life_icon(int place, int rn, int rs, int rw)
 {
-    const int f = player_die_timer < DYING_FRAMES ? player_die_timer : DYING_FRAMES;
-    const int rn = (16 * f) / DYING_FRAMES;
-    const int rs = (4 * f) / DYING_FRAMES;
-    const int rw = (8 * f) / DYING_FRAMES;
     const polar_edge edges[] = {
         {rn,   0, rs, 135, WHITE},
         {rw, 135,  0,   0, WHITE},
         { 0,   0, rw, 225, WHITE},
         {rw, 225, rn,   0, WHITE},
     };
-    const int place = lives > 0 ? lives : 0;
     draw_edges(edges, ICON_RIGHT_X - ICON_STEP * place, ICON_Y, ICON_ROTATION);
+}
+
+// The icon of the life just lost, shrinking as the dying countdown runs; at a
+// full countdown it equals a lives icon.
+void draw_dying_icon()
+{
+    const int f = player_die_timer < DYING_FRAMES ? player_die_timer : DYING_FRAMES;
+    draw_life_icon(lives > 0 ? lives : 0, (16 * f) / DYING_FRAMES, (4 * f) / DYING_FRAMES,
+                   (8 * f) / DYING_FRAMES);
 }
 
 // Shrinks one size unit every second frame and fades from red toward cyan.
@@ -216,7 +214,7 @@ void draw_game_picture(const game_loop& loop)
     draw_bold_text(text, 153, 3);
 
     for (int i = 0; i < lives; ++i) {
-        draw_edges(LIFE_EDGES, ICON_RIGHT_X - ICON_STEP * i, ICON_Y, ICON_ROTATION);
+        draw_life_icon(i, 16, 4, 8);
     }
 
     if (player_die_timer > 0) {
