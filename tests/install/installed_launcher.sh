@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# The installed launcher, for installs staged under a DESTDIR and made straight into a
+# prefix, with blanks and the characters that a shell or a desktop entry treats specially
+# in the paths (all but the backslash, which CMake itself takes for a path separator):
+# it runs from any directory, by any path it is called by, names itself as called in
+# the usage text, and starts the game where its data is; so does its desktop entry.
+# Usage: installed_launcher.sh BUILD_DIR FAKE_MIXER
+set -euo pipefail
+source "$(dirname "$0")/install_lib.sh"
+
+build="$1"
+fake_mixer="$2"
+tmp="$(mktemp -d)"
+trap 'rm -rf "$tmp"' EXIT
+expect_eq() {
+    [ "$2" = "$3" ] || fail "$1: expected '$3', got '$2'"
+}
+
+# The versions as the built program prints them, to compare the installed one with.
+expected_version="$("$build/starshards" --version)"
+case "$expected_version" in
+"Starshards - Version "*) ;;
+*) echo "the built program's --version is unexpected: $expected_version"; exit 1 ;;
+esac
+
+# first_usage_line DIR COMMAND...: the first line of --usage, run from DIR.
+first_usage_line() {
+    local dir="$1"
+    shift
+    (cd "$dir" && "$@" --usage) | head -n 1
+}
+
+# runs_game DIR COMMAND...: the game, run from DIR with a fresh HOME and no display
+# but SDL's dummy one, is still running after a second (its data was found) and ends
+# cleanly on SIGTERM, having written its state file.
+runs_game() {
+    local dir="$1" home="$tmp/home.$RANDOM" rc=0
+    shift
+    mkdir -p "$home"
+    (cd "$dir" && HOME="$home" SDL_VIDEODRIVER=dummy LD_PRELOAD="$fake_mixer" \
+        timeout --preserve-status -s TERM 1 "$@" --nosound) >"$tmp/out" 2>"$tmp/err" || rc=$?
+    expect_eq "status of a run of $*" "$rc" 0
+    [ ! -s "$tmp/err" ] || fail "a run of $* wrote on standard error: $(head -c 300 "$tmp/err")"
+    expect_eq "state file size after a run of $*" "$(stat -c %s "$home/.starshards-state" 2>/dev/null || echo none)" 1827
+}
+
+# case name | DESTDIR (empty: none) | prefix
+cases="staged_usr|$tmp/stage|/usr
+prefix_with_blank||$tmp/pre fix
+staged_both_with_blanks|$tmp/stage dir|/opt/star shards
+prefix_with_shell_characters||$tmp/it's \$HOME \"100%\" \`odd\`"
+
+while IFS='|' read -r CHECK_CONTEXT destdir prefix; do
+    install_into "$build" "$destdir" "$prefix" || { fail "cmake --install"; continue; }
+    root="$destdir$prefix"
+    launcher="$root/games/starshards"
+
+    for f in games/starshards lib/games/starshards/starshards \
+             share/games/starshards/data/images/redspot-e.bmp \
+             share/games/starshards/data/sounds/extralife.wav \
+             share/games/starshards/data/music/decision.s3m \
+             share/applications/starshards.desktop share/man/man6/starshards.6 \
+             share/metainfo/example.greyfern.starshards.metainfo.xml \
+             share/icons/hicolor/scalable/apps/starshards.svg \
+             share/doc/starshards/README.md share/doc/starshards/LICENSE; do
+        [ -f "$root/$f" ] || fail "not installed: $f"
+    done
+    [ -x "$launcher" ] || fail "the launcher is not executable"
+
+    expect_eq "--version from /" "$(cd / && "$launcher" --version)" "$expected_version"
+
+    # The usage text names the program by the path it was called by.
+    usage_tail=" {--help | --usage | --version | --copying }"
+    expect_eq "usage by full path" "$(first_usage_line / "$launcher")" "Usage: $launcher$usage_tail"
+    expect_eq "usage by ./ from games/" "$(first_usage_line "$root/games" ./starshards)" \
+        "Usage: ./starshards$usage_tail"
+    expect_eq "usage by a relative path" "$(first_usage_line "$root" games/starshards)" \
+        "Usage: games/starshards$usage_tail"
+    # Found on PATH, a script is handed the path it was found at.
+    expect_eq "usage by PATH" \
+        "$(cd / && PATH="$root/games:$PATH" starshards --usage | head -n 1)" \
+        "Usage: $launcher$usage_tail"
+    mkdir -p "$tmp/links"
+    ln -sfn "$launcher" "$tmp/links/$CHECK_CONTEXT"
+    expect_eq "usage by a symbolic link" "$(first_usage_line / "$tmp/links/$CHECK_CONTEXT")" \
+        "Usage: $tmp/links/$CHECK_CONTEXT$usage_tail"
+
+    rc=0
+    (cd / && "$launcher" --no-such-option) >"$tmp/out" 2>"$tmp/err" || rc=$?
+    expect_eq "status of a bad argument" "$rc" 1
+    [ ! -s "$tmp/out" ] || fail "a bad argument wrote on standard output"
+    expect_eq "usage on standard error" "$(head -n 1 "$tmp/err")" "Usage: $launcher$usage_tail"
+
+    runs_game / "$launcher"
+    runs_game "$root/games" ./starshards
+    runs_game / "$tmp/links/$CHECK_CONTEXT"
+
+    # The desktop entry names the launcher where it will stand, under the prefix.
+    exec_path="$(desktop_exec_path "$root/share/applications/starshards.desktop")" ||
+        fail "Exec= of the desktop entry cannot be read"
+    expect_eq "the desktop entry's program" "$exec_path" "$prefix/games/starshards"
+    desktop-file-validate "$root/share/applications/starshards.desktop" >"$tmp/validate" 2>&1 ||
+        fail "desktop-file-validate: $(cat "$tmp/validate")"
+    if [ -z "$destdir" ]; then
+        runs_game / "$exec_path"
+    fi
+    echo "checked: $CHECK_CONTEXT"
+done <<<"$cases"
+
+finish

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# The installed game as a player starts it, in an Xvfb: the launcher of an install staged
+# under a DESTDIR, and the desktop entry's program of an install into a prefix with a
+# blank, each from an unrelated directory with a fresh HOME: the title screen shows,
+# Escape quits with status 0, and the state file is written.
+# Usage: INSTALL_BUILD=BUILD_DIR installed_title.sh, with the environment of the end-to-end harness
+source "$(dirname "$0")/../e2e/lib.sh"
+source "$(dirname "$0")/install_lib.sh"
+
+build="${INSTALL_BUILD:?set INSTALL_BUILD to the build directory}"
+# Started from the root, which holds no data/.
+E2E_ROOT=/
+
+# title_and_escape PROGRAM DATA_PARENT: one run of PROGRAM as far as the title screen and out.
+title_and_escape() {
+    STARSHARDS="$1"
+    rm -f "$E2E_STATE"
+    e2e_start_game
+    e2e_wait_window
+    e2e_expect_eq "the program's working directory" "$(readlink "/proc/$GAME_PID/cwd")" "$2"
+    e2e_expect_eq "the program run" "$(readlink "/proc/$GAME_PID/exe")" \
+        "$(readlink -f "$(dirname "$2")/../../lib/games/starshards/starshards")"
+    e2e_await_title_frame "$E2E_TMP/title-$GAME_RUNS.png"
+    e2e_key Escape
+    e2e_expect_clean_exit
+    e2e_saved_state "$E2E_TMP/saved-$GAME_RUNS.txt"
+}
+
+install_into "$build" "$E2E_TMP/stage" /usr
+prefix="$E2E_TMP/pre fix"
+install_into "$build" "" "$prefix"
+
+e2e_start_xvfb
+title_and_escape "$E2E_TMP/stage/usr/games/starshards" "$E2E_TMP/stage/usr/share/games/starshards"
+title_and_escape "$(desktop_exec_path "$prefix/share/applications/starshards.desktop")" \
+    "$prefix/share/games/starshards"
+e2e_pass
