@@ -25,10 +25,16 @@ string(REPLACE "\\" "\\\\" exec "${exec}")
 string(REPLACE "%" "%%" exec "${exec}")
 set(STARSHARDS_DESKTOP_EXEC "\"${exec}\"")
 
-# In roff a backslash starts an escape and a plain - may print as a hyphen.
+# A path as one argument of a roff macro: a backslash starts an escape, a plain - may
+# print as a hyphen, ' and ` as typographic quotes, a double quote delimits arguments
+# and a blank separates them.
 function(starshards_roff out text)
     string(REPLACE "\\" "\\e" text "${text}")
     string(REPLACE "-" "\\-" text "${text}")
+    string(REPLACE "\"" "\\(dq" text "${text}")
+    string(REPLACE "'" "\\(aq" text "${text}")
+    string(REPLACE "`" "\\(ga" text "${text}")
+    string(REPLACE " " "\\ " text "${text}")
     set(${out} "${text}" PARENT_SCOPE)
 endfunction()
 starshards_roff(STARSHARDS_MAN_DATA_DIR "${data_dir}")

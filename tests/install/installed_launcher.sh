@@ -3,7 +3,8 @@
 # prefix, with blanks and the characters that a shell or a desktop entry treats specially
 # in the paths (all but the backslash, which CMake itself takes for a path separator):
 # it runs from any directory, by any path it is called by, names itself as called in
-# the usage text, and starts the game where its data is; so does its desktop entry.
+# the usage text, and starts the game where its data is; so does its desktop entry, and
+# its manual page names the data directory.
 # Usage: installed_launcher.sh BUILD_DIR FAKE_MIXER
 set -euo pipefail
 source "$(dirname "$0")/install_lib.sh"
@@ -46,7 +47,7 @@ runs_game() {
 
 # case name | DESTDIR (empty: none) | prefix
 cases="staged_usr|$tmp/stage|/usr
-prefix_with_blank||$tmp/pre fix
+prefix_with_blanks||$tmp/pre  fix
 staged_both_with_blanks|$tmp/stage dir|/opt/star shards
 prefix_with_shell_characters||$tmp/it's \$HOME \"100%\" \`odd\`"
 
@@ -104,6 +105,16 @@ while IFS='|' read -r CHECK_CONTEXT destdir prefix; do
     if [ -z "$destdir" ]; then
         runs_game / "$exec_path"
     fi
+
+    # The manual page names the data directory where it will stand, under the prefix.
+    manual="$root/share/man/man6/starshards.6"
+    complaints="$(groff -man -Tutf8 -ww -z "$manual" 2>&1)"
+    [ -z "$complaints" ] || fail "groff on the manual page: $complaints"
+    LC_ALL=C.UTF-8 MANWIDTH=400 man -l "$manual" 2>/dev/null | col -bx >"$tmp/manual.txt"
+    grep -qxF "       $prefix/share/games/starshards/data" "$tmp/manual.txt" ||
+        fail "the manual page does not name $prefix/share/games/starshards/data"
+    grep -qF "LICENSE in $prefix/share/doc/starshards." "$tmp/manual.txt" ||
+        fail "the manual page does not name $prefix/share/doc/starshards"
     echo "checked: $CHECK_CONTEXT"
 done <<<"$cases"
 
