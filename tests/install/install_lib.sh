@@ -17,7 +17,7 @@ finish() {
 }
 
 # install_into BUILD DESTDIR PREFIX: `cmake --install` of BUILD, staged under DESTDIR
-# when it is not empty; its output goes to PREFIX's log beside the caller's files.
+# when it is not empty; only its errors are shown.
 install_into() {
     local build="$1" destdir="$2" prefix="$3"
     if [ -n "$destdir" ]; then

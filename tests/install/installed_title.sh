@@ -11,15 +11,19 @@ build="${INSTALL_BUILD:?set INSTALL_BUILD to the build directory}"
 # Started from the root, which holds no data/.
 E2E_ROOT=/
 
-# title_and_escape PROGRAM DATA_PARENT: one run of PROGRAM as far as the title screen and out.
+# title_and_escape PROGRAM ROOT: one run of PROGRAM, installed under ROOT (DESTDIR and
+# prefix), as far as the title screen and out.
 title_and_escape() {
     STARSHARDS="$1"
+    local root
+    root="$(readlink -f "$2")"   # as /proc shows it, should TMPDIR lead through a link
     rm -f "$E2E_STATE"
     e2e_start_game
     e2e_wait_window
-    e2e_expect_eq "the program's working directory" "$(readlink "/proc/$GAME_PID/cwd")" "$2"
+    e2e_expect_eq "the program's working directory" "$(readlink "/proc/$GAME_PID/cwd")" \
+        "$root/share/games/starshards"
     e2e_expect_eq "the program run" "$(readlink "/proc/$GAME_PID/exe")" \
-        "$(readlink -f "$(dirname "$2")/../../lib/games/starshards/starshards")"
+        "$root/lib/games/starshards/starshards"
     e2e_await_title_frame "$E2E_TMP/title-$GAME_RUNS.png"
     e2e_key Escape
     e2e_expect_clean_exit
@@ -31,7 +35,6 @@ prefix="$E2E_TMP/pre fix"
 install_into "$build" "" "$prefix"
 
 e2e_start_xvfb
-title_and_escape "$E2E_TMP/stage/usr/games/starshards" "$E2E_TMP/stage/usr/share/games/starshards"
-title_and_escape "$(desktop_exec_path "$prefix/share/applications/starshards.desktop")" \
-    "$prefix/share/games/starshards"
+title_and_escape "$E2E_TMP/stage/usr/games/starshards" "$E2E_TMP/stage/usr"
+title_and_escape "$(desktop_exec_path "$prefix/share/applications/starshards.desktop")" "$prefix"
 e2e_pass
