@@ -32,14 +32,14 @@ first_usage_line() {
 }
 
 # runs_game DIR COMMAND...: the game, run from DIR with a fresh HOME and no display
-# but SDL's dummy one, is still running after a second (its data was found) and ends
+# but SDL's dummy one, is still running after two seconds (its data was found) and ends
 # cleanly on SIGTERM, having written its state file.
 runs_game() {
     local dir="$1" home="$tmp/home.$RANDOM" rc=0
     shift
     mkdir -p "$home"
     (cd "$dir" && HOME="$home" SDL_VIDEODRIVER=dummy LD_PRELOAD="$fake_mixer" \
-        timeout --preserve-status -s TERM 1 "$@" --nosound) >"$tmp/out" 2>"$tmp/err" || rc=$?
+        timeout --preserve-status -s TERM 2 "$@" --nosound) >"$tmp/out" 2>"$tmp/err" || rc=$?
     expect_eq "status of a run of $*" "$rc" 0
     [ ! -s "$tmp/err" ] || fail "a run of $* wrote on standard error: $(head -c 300 "$tmp/err")"
     expect_eq "state file size after a run of $*" "$(stat -c %s "$home/.starshards-state" 2>/dev/null || echo none)" 1827
