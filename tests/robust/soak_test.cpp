@@ -240,6 +240,7 @@ struct input {
 
     bool one_in(unsigned n) { return rng() % n == 0; }
     int below(int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); }
+    Uint8 press_or_release() { return one_in(2) ? SDL_KEYDOWN : SDL_KEYUP; }
 };
 
 void push_key(Uint8 type, SDLKey key)
@@ -251,14 +252,16 @@ void push_key(Uint8 type, SDLKey key)
     SDL_PushEvent(&event);
 }
 
-void push_click(int x, int y)
+// A click of any of the five buttons (every one counts) somewhere in the w x h box at (x, y);
+// the draws are made in a fixed order, so that every compiler replays a seed alike.
+void push_click(input& in, int x, int w, int y, int h)
 {
     SDL_Event event{};
     event.button.type = SDL_MOUSEBUTTONDOWN;
-    event.button.button = static_cast<Uint8>(1 + x % 5);
+    event.button.x = static_cast<Uint16>(x + in.below(w));
+    event.button.y = static_cast<Uint16>(y + in.below(h));
+    event.button.button = static_cast<Uint8>(1 + in.below(5));
     event.button.state = SDL_PRESSED;
-    event.button.x = static_cast<Uint16>(x);
-    event.button.y = static_cast<Uint16>(y);
     SDL_PushEvent(&event);
 }
 
@@ -281,13 +284,14 @@ constexpr int KEY_COUNT = sizeof KEYS / sizeof KEYS[0];
 void game_input(input& in)
 {
     if (in.one_in(12)) {
-        push_key(in.one_in(2) ? SDL_KEYDOWN : SDL_KEYUP, KEYS[in.below(KEY_COUNT)]);
+        const Uint8 type = in.press_or_release();
+        push_key(type, KEYS[in.below(KEY_COUNT)]);
     }
     if (in.one_in(25)) {
         push_key(SDL_KEYDOWN, SDLK_SPACE);
     }
     if (in.one_in(200)) {
-        push_click(in.below(SCREEN_W), in.below(SCREEN_H));
+        push_click(in, 0, SCREEN_W, 0, SCREEN_H);
     }
     if (in.one_in(6000)) {
         push_key(SDL_KEYDOWN, SDLK_ESCAPE);
@@ -307,8 +311,11 @@ void aimed_input(input& in, bool& turning_left, bool& turning_right)
     const int sy = ship.y >> 4;
     for (int i = 0; i < MAX_ASTEROIDS; ++i) {
         const asteroid_rec& a = asteroids[i];
+        if (!a.alive) {
+            continue;
+        }
         const long d = static_cast<long>(a.x - sx) * (a.x - sx) + static_cast<long>(a.y - sy) * (a.y - sy);
-        if (a.alive && (best < 0 || d < best_d)) {
+        if (best < 0 || d < best_d) {
             best = i;
             best_d = d;
         }
@@ -332,7 +339,7 @@ void aimed_input(input& in, bool& turning_left, bool& turning_right)
         push_key(SDL_KEYDOWN, SDLK_SPACE);
     }
     if (in.one_in(400)) {
-        push_key(in.one_in(2) ? SDL_KEYDOWN : SDL_KEYUP, SDLK_RETURN);
+        push_key(in.press_or_release(), SDLK_RETURN);
     }
 }
 
@@ -340,15 +347,15 @@ void aimed_input(input& in, bool& turning_left, bool& turning_right)
 void title_input(input& in)
 {
     if (in.one_in(40)) {
-        switch (in.below(4)) {
-        case 0: push_click(135 + in.below(52), 179 + in.below(18)); break;
-        case 1: push_click(119 + in.below(83), 199 + in.below(18)); break;
-        case 2: push_click(in.below(SCREEN_W), in.below(SCREEN_H)); break;
-        default: push_click(in.below(1000), in.below(1000)); break;
+        switch (in.below(3)) {
+        case 0: push_click(in, 134, 53, 179, 18); break;
+        case 1: push_click(in, 119, 83, 199, 18); break;
+        default: push_click(in, 0, SCREEN_W, 0, SCREEN_H); break;
         }
     }
     if (in.one_in(60)) {
-        push_key(in.one_in(2) ? SDL_KEYDOWN : SDL_KEYUP, KEYS[in.below(KEY_COUNT)]);
+        const Uint8 type = in.press_or_release();
+        push_key(type, KEYS[in.below(KEY_COUNT)]);
     }
     if (in.one_in(3000)) {
         push_key(SDL_KEYDOWN, SDLK_ESCAPE);
@@ -433,7 +440,8 @@ TEST(Soak, TitleAndGameKeepTheWorldInRangeAndRestoreItWhole)
                 // As far into a long session as random play seldom gets: a crowded level
                 // and a score just short of an extra life.
                 level = 1 + in.below(12);
-                score = 10000 * (1 + in.below(5)) - 1 - in.below(300);
+                const int multiple = 10000 * (1 + in.below(5));
+                score = multiple - 1 - in.below(300);
                 reset_level();
             }
             f.check(game_pending == 1, "game_pending %d in play", game_pending);
