@@ -1,6 +1,7 @@
-// The built program on a copy of data/ with one file damaged: the start-up stops with that
-// file's message and status 1, or, where SDL still takes the file, the game starts; never a
-// crash or a hang, and the saved game is left byte for byte as it was.
+// The built program on a copy of data/ with one file damaged, with sound and with --nosound:
+// the start-up stops with that file's message and status 1, or, where SDL still takes the
+// file or --nosound leaves it unread, the game starts; never a crash or a hang, and the saved
+// game is left byte for byte as it was.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -46,13 +47,18 @@ constexpr size_t KEPT_HEADER = 64;
 struct damage_case {
     std::string file;
     damage_kind kind;
+    bool nosound;  // run with --nosound, which opens neither the effects nor the music
 };
 
-// What SDL does with the damaged file, found out on SDL 1.2 and SDL_mixer 1.2: the bitmap
-// and WAV readers take any pixels or samples behind whole headers but refuse a file one byte
-// short; the module player refuses random sample data but takes a module without its last byte.
+// Without sound only the background is read. What SDL does with a damaged file, found out on
+// SDL 1.2 and SDL_mixer 1.2: the bitmap and WAV readers take any pixels or samples behind
+// whole headers but refuse a file one byte short; the module player refuses random sample
+// data but takes a module without its last byte.
 bool loads(const damage_case& c)
 {
+    if (c.nosound && c.file != BACKGROUND) {
+        return true;
+    }
     const bool music = c.file == MUSIC;
     return (c.kind.how == damage::random_body && !music)
            || (c.kind.how == damage::last_byte_cut && music);
@@ -108,9 +114,11 @@ void damage_file(const fs::path& path, damage how, uint32_t seed)
 std::vector<damage_case> all_cases()
 {
     std::vector<damage_case> cases;
-    for (const char* file : DATA_FILES) {
-        for (const damage_kind& kind : DAMAGES) {
-            cases.push_back({file, kind});
+    for (const bool nosound : {false, true}) {
+        for (const char* file : DATA_FILES) {
+            for (const damage_kind& kind : DAMAGES) {
+                cases.push_back({file, kind, nosound});
+            }
         }
     }
     return cases;
@@ -118,7 +126,8 @@ std::vector<damage_case> all_cases()
 
 std::string case_name(const damage_case& c)
 {
-    std::string name = fs::path(c.file).filename().string() + "_" + c.kind.name;
+    std::string name = fs::path(c.file).filename().string() + "_" + c.kind.name
+                       + (c.nosound ? "_nosound" : "");
     for (char& ch : name) {
         ch = ch == '.' || ch == '-' ? '_' : ch;
     }
@@ -155,6 +164,9 @@ TEST_P(DamagedData, StopsWithTheFilesMessageOrStartsAndKeepsTheSavedGame)
     const fs::path open_log = logs.path / "opens";
     harness::launch_request request;
     request.argv = {harness::program_path()};
+    if (c.nosound) {
+        request.argv.push_back("--nosound");
+    }
     request.env = {
         "HOME=" + home.path.string(),
         "SDL_VIDEODRIVER=dummy",
