@@ -174,8 +174,11 @@ TEST(RenderedMusic, PlaysOnWithoutSilenceOrClippingThroughTheLoop)
     ASSERT_TRUE(mixer.is_open()) << SDL_GetError();
     Mix_Music* music = Mix_LoadMUS(data_path(MUSIC_FILE).c_str());
     ASSERT_NE(music, nullptr) << Mix_GetError();
+    // The driver writes faster than real time, so on a busy machine much silence may come
+    // before the music starts: the stretch is counted from there.
+    const double silence = static_cast<double>(mixer.written()) / FRAME_BYTES / RATE;
     ASSERT_EQ(Mix_PlayMusic(music, -1), 0) << Mix_GetError();
-    ASSERT_TRUE(wait_for_audio(mixer, MUSIC_STRETCH_SECONDS + 1.0));
+    ASSERT_TRUE(wait_for_audio(mixer, silence + MUSIC_STRETCH_SECONDS + 1.0));
     const std::vector<int16_t> out = mixer.capture();
     Mix_FreeMusic(music);
 

@@ -19,7 +19,8 @@ cp "$corpus"/* "$work/"
 mkdir -p "$findings"
 
 # The target's own stderr (the loader's messages) is closed; libFuzzer and the
-# sanitizers still report. A finding is kept in FINDINGS_DIR and ends the run
-# with a nonzero status.
-"$fuzzer" -max_total_time="$seconds" -close_fd_mask=2 -print_final_stats=1 \
+# sanitizers still report. A finding (a crash, a sanitizer report, a leak, or an
+# input that runs for more than 10 seconds) is kept in FINDINGS_DIR and ends the
+# run with a nonzero status.
+"$fuzzer" -max_total_time="$seconds" -timeout=10 -close_fd_mask=2 -print_final_stats=1 \
     -artifact_prefix="$findings/" "$work"

@@ -9,8 +9,10 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdlib>
 #include <cstdint>
 #include <fstream>
 #include <stdexcept>
@@ -56,6 +58,21 @@ bool log_has(const fs::path& log, const std::string& text)
     return read_file(log).find(text) != std::string::npos;
 }
 
+// A sanitized build's program reports its findings as the test itself is told to.
+std::vector<std::string> with_sanitizer_options(std::vector<std::string> env)
+{
+    for (const std::string name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+        const char* value = std::getenv(name.c_str());
+        const bool given = std::any_of(env.begin(), env.end(), [&](const std::string& e) {
+            return e.compare(0, name.size() + 1, name + "=") == 0;
+        });
+        if (value != nullptr && !given) {
+            env.push_back(name + "=" + value);
+        }
+    }
+    return env;
+}
+
 }  // namespace
 
 run_result run(const launch_request& request)
@@ -88,7 +105,8 @@ run_result run(const launch_request& request)
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
     std::vector<char*> argv = c_strings(request.argv);
-    std::vector<char*> envp = c_strings(request.env);
+    const std::vector<std::string> env = with_sanitizer_options(request.env);
+    std::vector<char*> envp = c_strings(env);
     pid_t pid = 0;
     const int rc = posix_spawn(&pid, program_path().c_str(), &actions, &attributes,
                                argv.data(), envp.data());
