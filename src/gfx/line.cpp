@@ -95,10 +95,26 @@ void segment(SDL_Surface* surface, int x1, int y1, int x2, int y2, uint32_t colo
         vert_run<N>(surface, x1, y1, y2, color, shadow);
         return;
     }
-    const float m = static_cast<float>(y2 - y1) / static_cast<float>(x2 - x1);
+    const int step = x2 > x1 ? 1 : -1;
+    const int dx = x2 - x1;
+    const int dy = y2 - y1;
+    if (dy % dx == 0) {
+        // A whole number of rows per column, as in horizontal lines, diagonals and
+        // most strokes of the font: then the slope, every product and every sum of
+        // the float formula are integers far below 2^24, exact in single precision,
+        // so integer steps give the very same rows without one float operation
+        // (each of which is a library call on a CPU without an FPU).
+        const int rows_per_step = dy / dx * step;
+        for (int x = x1, ya = y1; x != x2; x += step) {
+            const int yb = ya + rows_per_step;
+            vert_run<N>(surface, x, ya, yb, color, shadow);
+            ya = yb;
+        }
+        return;
+    }
+    const float m = static_cast<float>(dy) / static_cast<float>(dx);
     const float x1m = static_cast<float>(x1) * m;
     const float b = static_cast<float>(y1) - x1m;
-    const int step = x2 > x1 ? 1 : -1;
     // Each run's end row is the next run's start row: the same formula at the same column.
     int ya = row_at(x1, m, b);
     for (int x = x1; x != x2; x += step) {
