@@ -78,8 +78,9 @@ BENCHMARK(BM_title)->Arg(BPP_16)->Arg(BPP_32)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_rocks)->DenseRange(0, 15, 3)->Unit(benchmark::kMicrosecond);
 
 // Adds to every run a counter "x_floor": its time per frame over the floor's at
-// the same depth (the rock series is at 16 bits). Runs of a filter that leaves the
-// floor out get none.
+// the same depth (the rock series is at 16 bits), iterations against iterations and
+// a mean or median of repetitions against the floor's. Runs of a filter that leaves
+// the floor out get none.
 template <typename Reporter>
 class floor_ratio : public Reporter {
 public:
@@ -87,13 +88,15 @@ public:
     {
         std::vector<benchmark::BenchmarkReporter::Run> with_ratio = runs;
         for (benchmark::BenchmarkReporter::Run& run : with_ratio) {
-            const std::string depth = run.run_name.function_name == "BM_rocks"
-                ? std::to_string(BPP_16) : run.run_name.args;
+            const bool rocks = run.run_name.function_name == "BM_rocks";
+            const std::string key = (rocks ? std::to_string(BPP_16) : run.run_name.args) + "/" + run.aggregate_name;
             if (run.run_name.function_name == "BM_floor") {
-                floor_us_[depth] = run.GetAdjustedRealTime();
+                floor_us_[key] = run.GetAdjustedRealTime();
             }
-            const auto floor = floor_us_.find(depth);
-            if (floor != floor_us_.end() && run.run_type == benchmark::BenchmarkReporter::Run::RT_Iteration) {
+            const auto floor = floor_us_.find(key);
+            const bool a_time = run.aggregate_name.empty() || run.aggregate_name == "mean"
+                || run.aggregate_name == "median";
+            if (floor != floor_us_.end() && a_time) {
                 run.counters["x_floor"] = run.GetAdjustedRealTime() / floor->second;
             }
         }
