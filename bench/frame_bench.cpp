@@ -1,78 +1,128 @@
-// Times the drawing of whole game and title frames on a 16-bit display, as on the handheld.
+// Times whole game and title frames on 16- and 32-bit displays against the floor, the background copy alone.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
 
-#include "game/draw.h"
+#include "bench_world.h"
 #include "game/loop.h"
-#include "game/rules.h"
-#include "game/world.h"
 #include "title/title.h"
 
 namespace {
 
-void open_display()
-{
-    if (screen != nullptr) {
-        return;
-    }
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    SDL_Init(SDL_INIT_VIDEO);
-    screen = SDL_SetVideoMode(SCREEN_W, SCREEN_H, 16, SDL_SWSURFACE);
-    bkgd = SDL_DisplayFormat(screen);
-    SDL_FillRect(bkgd, nullptr, SDL_MapRGB(bkgd->format, 20, 10, 40));
-}
+constexpr int BPP_16 = 16;
+constexpr int BPP_32 = 32;
 
-// A busy field: every rock slot, three shots, all debris, the zoom message.
-void fill_world()
+void BM_floor(benchmark::State& state)
 {
-    std::srand(1);
-    level = 9;
-    reset_level();
-    for (int i = 0; i < MAX_ASTEROIDS; ++i) {
-        add_asteroid(std::rand() % SCREEN_W, std::rand() % SCREEN_H, 3, 2, 4);
-    }
-    for (bullet_rec& b : bullets) {
-        b = {20, std::rand() % SCREEN_W, std::rand() % SCREEN_H, 4, -3};
-    }
-    for (bit_rec& b : bits) {
-        b = {10, std::rand() % SCREEN_W, std::rand() % SCREEN_H, 3, 2};
-    }
-    ship = {2560, 1920, 0, 0, 90};
-    player_alive = 1;
-    lives = 5;
-    score = 123456;
-}
-
-void BM_game_picture(benchmark::State& state)
-{
-    open_display();
-    fill_world();
-    game_loop loop{};
-    loop.up_held = 1;
+    open_display(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        text_zoom = ZOOM_START;
-        loop.frame_count += 1;
-        draw_game_background();
-        draw_game_picture(loop);
+        floor_frame();
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_game_picture);
 
-void BM_title_frame(benchmark::State& state)
+// Update and drawing together, up to and including the flip, from the same world
+// every frame; restoring it copies about 2 KB, a few hundred instructions.
+template <typename Frame>
+void time_game_frames(benchmark::State& state, int bpp, void (*set_up)(game_loop&), Frame frame)
 {
-    open_display();
-    title_screen t{};
-    title_enter(t);
+    open_display(bpp);
+    game_loop loop;
+    set_up(loop);
+    for (auto _ : state) {
+        restore_world(loop);
+        frame(loop);
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_worst_game(benchmark::State& state)
+{
+    time_game_frames(state, static_cast<int>(state.range(0)), set_worst_case, worst_frame);
+}
+
+void BM_typical_game(benchmark::State& state)
+{
+    time_game_frames(state, static_cast<int>(state.range(0)), set_typical, game_frame);
+}
+
+void BM_title(benchmark::State& state)
+{
+    open_display(static_cast<int>(state.range(0)));
+    title_screen t;
+    set_title_home(t);
     for (auto _ : state) {
         title_frame(t);
         title_frame_end(t);
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_title_frame);
+
+// Cost against the number of size-4 rocks on the field, on the handheld's 16 bits.
+void BM_rocks(benchmark::State& state)
+{
+    static int rocks;
+    rocks = static_cast<int>(state.range(0));
+    time_game_frames(state, BPP_16, [](game_loop& loop) { set_rocks(loop, rocks); }, game_frame);
+    state.counters["rocks"] = rocks;
+}
+
+// The floor of each depth runs before the frames of that depth.
+BENCHMARK(BM_floor)->Arg(BPP_16)->Arg(BPP_32)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_worst_game)->Arg(BPP_16)->Arg(BPP_32)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_typical_game)->Arg(BPP_16)->Arg(BPP_32)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_title)->Arg(BPP_16)->Arg(BPP_32)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_rocks)->DenseRange(0, 15, 3)->Unit(benchmark::kMicrosecond);
+
+// Adds to every run a counter "x_floor": its time per frame over the floor's at
+// the same depth (the rock series is at 16 bits), iterations against iterations and
+// a mean or median of repetitions against the floor's. Runs of a filter that leaves
+// the floor out get none.
+template <typename Reporter>
+class floor_ratio : public Reporter {
+public:
+    void ReportRuns(const std::vector<benchmark::BenchmarkReporter::Run>& runs) override
+    {
+        std::vector<benchmark::BenchmarkReporter::Run> with_ratio = runs;
+        for (benchmark::BenchmarkReporter::Run& run : with_ratio) {
+            const bool rocks = run.run_name.function_name == "BM_rocks";
+            const std::string key = (rocks ? std::to_string(BPP_16) : run.run_name.args) + "/" + run.aggregate_name;
+            if (run.run_name.function_name == "BM_floor") {
+                floor_us_[key] = run.GetAdjustedRealTime();
+            }
+            const auto floor = floor_us_.find(key);
+            const bool a_time = run.aggregate_name.empty() || run.aggregate_name == "mean"
+                || run.aggregate_name == "median";
+            if (floor != floor_us_.end() && a_time) {
+                run.counters["x_floor"] = run.GetAdjustedRealTime() / floor->second;
+            }
+        }
+        Reporter::ReportRuns(with_ratio);
+    }
+
+private:
+    std::map<std::string, double> floor_us_;
+};
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    floor_ratio<benchmark::ConsoleReporter> console;
+    // The file reporter only when a file is asked for: the library refuses one otherwise.
+    floor_ratio<benchmark::JSONReporter> json;
+    bool to_file = false;
+    for (int i = 1; i < argc; ++i) {
+        to_file = to_file || std::string_view(argv[i]).starts_with("--benchmark_out=");
+    }
+    benchmark::RunSpecifiedBenchmarks(&console, to_file ? &json : nullptr);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -73,6 +73,30 @@ void vert_run(SDL_Surface* surface, int x, int y1, int y2, uint32_t color, uint3
     }
 }
 
+// A horizontal segment's columns x1, x1 + step, ... up to x2 - step, one pixel each
+// in row y, every shadow first, as one-row runs would store them; without a run's
+// tests and address per pixel where the whole row and its shadow lie on the screen.
+template <int N>
+void horizontal_run(SDL_Surface* surface, int x1, int x2, int y, int step, uint32_t color, uint32_t shadow)
+{
+    const int last = x2 - step;
+    if ((x1 > last ? x1 : last) + 1 < SCREEN_W && y + 1 < SCREEN_H) {
+        uint8_t* p = address<N>(surface, x1, y);
+        uint8_t* below = p + surface->pitch + N;
+        const int stride = step * N;
+        for (int x = x1; x != x2; x += step) {
+            store<N>(below, shadow);
+            store<N>(p, color);
+            p += stride;
+            below += stride;
+        }
+        return;
+    }
+    for (int x = x1; x != x2; x += step) {
+        vert_run<N>(surface, x, y, y, color, shadow);
+    }
+}
+
 // Row of the line at column x, truncated toward zero. The product is rounded to
 // float before the sum, as a separate step: a fused multiply-add would round once
 // and move pixels.
@@ -95,10 +119,31 @@ void segment(SDL_Surface* surface, int x1, int y1, int x2, int y2, uint32_t colo
         vert_run<N>(surface, x1, y1, y2, color, shadow);
         return;
     }
-    const float m = static_cast<float>(y2 - y1) / static_cast<float>(x2 - x1);
+    const int step = x2 > x1 ? 1 : -1;
+    const int dx = x2 - x1;
+    const int dy = y2 - y1;
+    if (dy == 0) {
+        // A slope of 0: the float formula gives row y1 in every column.
+        horizontal_run<N>(surface, x1, x2, y1, step, color, shadow);
+        return;
+    }
+    if (dy % dx == 0) {
+        // A whole number of rows per column, as in diagonals and the slanted strokes
+        // of the font: then the slope, every product and every sum of the float
+        // formula are integers far below 2^24, exact in single precision, so integer
+        // steps give the very same rows without one float operation (each of which
+        // is a library call on a CPU without an FPU).
+        const int rows_per_step = dy / dx * step;
+        for (int x = x1, ya = y1; x != x2; x += step) {
+            const int yb = ya + rows_per_step;
+            vert_run<N>(surface, x, ya, yb, color, shadow);
+            ya = yb;
+        }
+        return;
+    }
+    const float m = static_cast<float>(dy) / static_cast<float>(dx);
     const float x1m = static_cast<float>(x1) * m;
     const float b = static_cast<float>(y1) - x1m;
-    const int step = x2 > x1 ? 1 : -1;
     // Each run's end row is the next run's start row: the same formula at the same column.
     int ya = row_at(x1, m, b);
     for (int x = x1; x != x2; x += step) {

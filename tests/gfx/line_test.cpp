@@ -289,6 +289,40 @@ TEST_P(LineTest, ManySegmentsMatchThePerPixelRoutineExactly)
     EXPECT_EQ(diff_surfaces(drawn, reference), "");
 }
 
+TEST_P(LineTest, SegmentsOfWholeRowsPerColumnMatchThePerPixelRoutineExactly)
+{
+    // Every slope of a whole number of rows per column, each column width in both
+    // directions, up and down, placed against the edges in turn: the rows come from
+    // integer steps there, and must be those of the float formula.
+    int drawn_since_check = 0;
+    for (int width = 1; width <= 319; ++width) {
+        for (int rows = -(239 / width); rows <= 239 / width; ++rows) {
+            for (const int dir : {1, -1}) {
+                const int height = rows * width;
+                const int left = (width * 7 + rows + 239) % (320 - width);
+                const int top = (width + 3 * (rows + 239)) % (240 - std::abs(height));
+                const int x1 = dir > 0 ? left : left + width;
+                const int y1 = (height >= 0) == (dir > 0) ? top : top + std::abs(height);
+                const int x2 = x1 + dir * width;
+                const int y2 = y1 + dir * height;
+                // Both ends on the screen, or the segment would draw nothing at all.
+                ASSERT_TRUE(std::min({x1, x2, y1, y2}) >= 0 && std::max(x1, x2) <= 319 && std::max(y1, y2) <= 239)
+                    << "(" << x1 << ", " << y1 << ") to (" << x2 << ", " << y2 << ")";
+                draw_line(x1, y1, INK, x2, y2);
+                draw_reference([&] { literal_draw_line(x1, y1, INK, x2, y2); });
+                // Checked in small batches, so that later lines hide no fault.
+                if (++drawn_since_check == 20) {
+                    ASSERT_EQ(diff_surfaces(drawn, reference), "")
+                        << "the batch ending with (" << x1 << ", " << y1 << ") to (" << x2 << ", " << y2 << ")";
+                    clear();
+                    drawn_since_check = 0;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(diff_surfaces(drawn, reference), "");
+}
+
 TEST_P(LineTest, LinesStoreThePixelValuesOfTheScreensFormat)
 {
     // Two colours that differ in every component, each pixel compared with

@@ -1,0 +1,186 @@
+// The frames the benchmarks and the instruction counts time: displays, worlds and one frame of each.
+#include "bench_world.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "game/rules.h"
+#include "game/world.h"
+#include "gfx/font.h"
+
+namespace {
+
+// Everything a game frame reads or changes, taken after a set-up.
+struct world_copy {
+    asteroid_rec asteroids[MAX_ASTEROIDS];
+    bullet_rec bullets[MAX_BULLETS];
+    bit_rec bits[MAX_BITS];
+    ship_rec ship;
+    int player_alive;
+    int player_die_timer;
+    int lives;
+    int score;
+    int level;
+    int text_zoom;
+    char zoom_str[ZOOM_STR_SIZE];
+    game_loop loop;
+};
+
+world_copy saved;
+
+// Hands every live global and its copy to `move`, which copies one into the other.
+template <typename Move>
+void each_global(Move move)
+{
+    move(asteroids, saved.asteroids);
+    move(bullets, saved.bullets);
+    move(bits, saved.bits);
+    move(ship, saved.ship);
+    move(player_alive, saved.player_alive);
+    move(player_die_timer, saved.player_die_timer);
+    move(lives, saved.lives);
+    move(score, saved.score);
+    move(level, saved.level);
+    move(text_zoom, saved.text_zoom);
+    move(zoom_str, saved.zoom_str);
+}
+
+void save_world(const game_loop& loop)
+{
+    each_global([](const auto& live, auto& copy) { std::memcpy(&copy, &live, sizeof copy); });
+    saved.loop = loop;
+}
+
+// Every global back to its start, but the display and the background stay open.
+void fresh_globals()
+{
+    SDL_Surface* const display = screen;
+    SDL_Surface* const background = bkgd;
+    reset_globals();
+    screen = display;
+    bkgd = background;
+}
+
+// A fresh world with nothing on the field: every slot empty, the ship alive at the centre.
+void empty_world(game_loop& loop)
+{
+    fresh_globals();
+    use_sound = 0;
+    std::srand(1);
+    level = 1;
+    reset_level();
+    for (asteroid_rec& a : asteroids) {
+        a.alive = 0;
+    }
+    text_zoom = 0;
+    ship = {SHIP_UNITS_W / 2, SHIP_UNITS_H / 2, 0, 0, 90};
+    player_alive = 1;
+    lives = 3;
+    loop = {};
+}
+
+// Rocks in rows of five, 64 pixels apart across and 80 down: every outline whole
+// on the screen, and the rows 80 pixels apart leave lanes that no bullet box reaches.
+void spread_rocks(int rocks)
+{
+    for (int i = 0; i < rocks; ++i) {
+        add_asteroid(32 + 64 * (i % 5), 40 + 80 * (i / 5), 4 * (i % 3) - 4, i % 5 - 2, 4);
+    }
+}
+
+} // namespace
+
+void open_display(int bpp)
+{
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0) {
+        SDL_Init(SDL_INIT_VIDEO);
+    }
+    screen = SDL_SetVideoMode(SCREEN_W, SCREEN_H, bpp, SDL_SWSURFACE);
+    if (bkgd != nullptr) {
+        SDL_FreeSurface(bkgd);
+    }
+    SDL_Surface* loaded = SDL_LoadBMP(BENCH_BACKGROUND);
+    bkgd = SDL_DisplayFormat(loaded);
+    SDL_FreeSurface(loaded);
+    if (screen == nullptr || bkgd == nullptr || screen->format->BitsPerPixel != bpp) {
+        std::abort();
+    }
+}
+
+void floor_frame()
+{
+    SDL_BlitSurface(bkgd, nullptr, screen, nullptr);
+}
+
+void set_worst_case(game_loop& loop)
+{
+    empty_world(loop);
+    spread_rocks(MAX_ASTEROIDS);
+    // Bullets in the lanes between the rows, flying along them.
+    add_bullet(10, 80, 0, 0, 0);
+    add_bullet(200, 80, 180, 0, 0);
+    add_bullet(100, 160, 0, 0, 0);
+    // Debris as a size-4 rock throws it: speeds of -4..7 on each axis.
+    for (int i = 0; i < MAX_BITS; ++i) {
+        add_bit(12 * i + 6, 20 + 8 * i, i % 12 - 4, 7 - i % 12);
+    }
+    // The 33rd life comes from the score, with its message.
+    lives = 32;
+    score = EXTRA_LIFE_STEP - 50;
+    add_score(50);
+    // Hit just now: the lost life's icon at full size, the ship not drawn.
+    player_alive = 0;
+    player_die_timer = DYING_FRAMES + 1;
+    // Frame 4 moves the rocks and counts the message down to 40 before it is drawn.
+    text_zoom = ZOOM_START + 1;
+    loop.frame_count = 3;
+    save_world(loop);
+}
+
+void worst_frame(game_loop& loop)
+{
+    game_frame(loop);
+    constexpr int size = 100;
+    draw_text("GAME OVER", (SCREEN_W - 9 * size) / 2, (SCREEN_H - size) / 2, size, {200, 120, 40});
+}
+
+void set_typical(game_loop& loop)
+{
+    empty_world(loop);
+    level = 3;
+    reset_level();
+    text_zoom = 0;
+    add_bullet(ship.x >> 4, ship.y >> 4, ship.angle, ship.xm, ship.ym);
+    loop.up_held = 1;
+    save_world(loop);
+}
+
+void set_rocks(game_loop& loop, int rocks)
+{
+    empty_world(loop);
+    // In a lane between the rows, where no rock reaches it.
+    ship.y = 80 * 16;
+    spread_rocks(rocks);
+    save_world(loop);
+}
+
+void restore_world(game_loop& loop)
+{
+    each_global([](auto& live, const auto& copy) { std::memcpy(&live, &copy, sizeof live); });
+    loop = saved.loop;
+}
+
+void set_title_home(title_screen& t)
+{
+    fresh_globals();
+    std::srand(1);
+    score = 4321;
+    high = 98765;
+    game_pending = 1;
+    title_enter(t);
+    while (t.letters_home < TITLE_LETTERS || t.rock_divisor > 1) {
+        title_frame(t);
+        title_frame_end(t);
+    }
+}

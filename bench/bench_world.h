@@ -1,0 +1,35 @@
+// The frames the benchmarks and the instruction counts time: displays, worlds and one frame of each.
+#pragma once
+
+#include "game/loop.h"
+#include "title/title.h"
+
+// Opens (or reopens) the 320 x 240 display at `bpp` bits per pixel on SDL's dummy
+// driver and loads the real background converted to its format, as start-up does.
+void open_display(int bpp);
+
+// The least any game frame costs: the background copied over the screen.
+void floor_frame();
+
+// The busiest field the game can show: 15 rocks of size 4 spread out, three
+// bullets, 25 debris streaks, 33 lives with the icon of a lost one shrinking,
+// "EXTRA LIFE" at size 40. A frame number is chosen at which the rocks move.
+void set_worst_case(game_loop& loop);
+
+// GAME OVER needs no lives left, so no frame of the game shows it beside 33
+// lives icons: the worst case adds its largest copy, at size 100, to the frame.
+void worst_frame(game_loop& loop);
+
+// Level 3 as it starts: its few rocks, the ship alive and thrusting, one bullet,
+// no message.
+void set_typical(game_loop& loop);
+
+// The ship alive at the centre and `rocks` rocks of size 4 spread over the field.
+void set_rocks(game_loop& loop, int rocks);
+
+// Puts the world and the loop back as the last set_* left them, so that every
+// timed frame starts from the same state.
+void restore_world(game_loop& loop);
+
+// A title screen whose letters are home and whose rock has its full size.
+void set_title_home(title_screen& t);

@@ -1,0 +1,217 @@
+// No frame of the game or of the title screen allocates, once the first frame has run:
+// the real program's start-up with its data files and sound on, then a thousand frames.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "alloc_count.h"
+#include "game/loop.h"
+#include "game/world.h"
+#include "shell/setup.h"
+#include "title/title.h"
+
+namespace {
+
+constexpr int FRAMES = 1000;
+
+// Start-up as the program makes it, once per process: the dummy drivers stand in
+// for the display and the sound card, the data files are the tree's own.
+void start_up()
+{
+    static bool done = false;
+    if (done) {
+        return;
+    }
+    done = true;
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    char name[] = "starshards";
+    char* argv[] = {name, nullptr};
+    setup(1, argv);
+    // Start-up seeds from the clock; the runs below want the same world every time.
+    std::srand(1);
+}
+
+void push_key(Uint8 type, SDLKey key)
+{
+    SDL_Event e{};
+    e.type = type;
+    e.key.type = type;
+    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.sym = key;
+    SDL_PushEvent(&e);
+}
+
+void push_click(int x, int y)
+{
+    SDL_Event e{};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.type = SDL_MOUSEBUTTONDOWN;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = SDL_PRESSED;
+    e.button.x = static_cast<Uint16>(x);
+    e.button.y = static_cast<Uint16>(y);
+    SDL_PushEvent(&e);
+}
+
+// A player who fires, turns, thrusts and steps the volume; over a thousand frames the
+// ship dies, rocks split, levels change, and a game ends and another starts.
+void play_input(int frame)
+{
+    const struct {
+        int every, at;
+        Uint8 type;
+        SDLKey key;
+    } moves[] = {
+        {4,   0, SDL_KEYDOWN, SDLK_SPACE},
+        {4,   1, SDL_KEYUP,   SDLK_SPACE},
+        {40,  0, SDL_KEYDOWN, SDLK_LEFT },
+        {40, 12, SDL_KEYUP,   SDLK_LEFT },
+        {55,  5, SDL_KEYDOWN, SDLK_UP   },
+        {55, 30, SDL_KEYUP,   SDLK_UP   },
+        {70,  3, SDL_KEYDOWN, SDLK_RIGHT},
+        {70, 20, SDL_KEYUP,   SDLK_RIGHT},
+        {150, 7, SDL_KEYDOWN, SDLK_LSHIFT},
+        {150, 8, SDL_KEYDOWN, SDLK_RSHIFT},
+    };
+    for (const auto& m : moves) {
+        if (frame % m.every == m.at) {
+            push_key(m.type, m.key);
+        }
+    }
+}
+
+// What a run of frames went through, so that a run that stays quiet is noticed.
+struct game_run {
+    long allocations;
+    int frames;
+    int games_ended;
+    int best_score;
+    int highest_level;
+    int deaths;
+};
+
+// Shots that hit, a new level, deaths and a game's end: frames of every kind.
+bool eventful(const game_run& run)
+{
+    return run.best_score > 0 && run.highest_level >= 2 && run.deaths >= 3 && run.games_ended >= 1;
+}
+
+// Allocations made by the frames after the first of a new game, FRAMES of them, and
+// more until the run has been eventful (at most ten times as many). A game that ends
+// is followed by a new one, entered outside the count as title() would hand over.
+game_run game_frame_allocations()
+{
+    game_run run{};
+    game_pending = 0;
+    game_loop loop;
+    game_enter(loop);
+    game_frame(loop);
+    for (run.frames = 1; run.frames < FRAMES || (!eventful(run) && run.frames < 10 * FRAMES);) {
+        run.frames += 1;
+        play_input(run.frames);
+        const int was_alive = player_alive;
+        start_counting_allocations();
+        game_frame(loop);
+        run.allocations += stop_counting_allocations();
+        run.deaths += was_alive && !player_alive;
+        run.best_score = std::max(run.best_score, score);
+        run.highest_level = std::max(run.highest_level, level);
+        if (loop.done) {
+            run.games_ended += 1;
+            game_exit(loop);
+            game_pending = 0;
+            game_enter(loop);
+        }
+    }
+    game_exit(loop);
+    return run;
+}
+
+// Allocations made by frames 2..FRAMES of the title screen, with a score to show,
+// keys that leave nothing and clicks beside the menu.
+long title_frame_allocations()
+{
+    score = 1200;
+    high = 3400;
+    game_pending = 1;
+    title_screen t;
+    title_enter(t);
+    title_frame(t);
+    title_frame_end(t);
+    long seen = 0;
+    for (int frame = 2; frame <= FRAMES; ++frame) {
+        if (frame % 25 == 0) {
+            push_key(SDL_KEYDOWN, SDLK_a);
+            push_click(10, 10);
+        }
+        start_counting_allocations();
+        title_frame(t);
+        title_frame_end(t);
+        seen += stop_counting_allocations();
+        EXPECT_EQ(t.done, 0) << "the title screen was left in frame " << frame;
+    }
+    return seen;
+}
+
+TEST(Allocations, GameFramesAfterTheFirstAllocateNothing)
+{
+    start_up();
+    ASSERT_EQ(use_sound, 1) << "the run must play its sounds";
+    const game_run run = game_frame_allocations();
+    EXPECT_EQ(run.allocations, 0);
+    EXPECT_TRUE(eventful(run)) << run.frames << " frames: best score " << run.best_score << ", level "
+                               << run.highest_level << ", " << run.deaths << " deaths, "
+                               << run.games_ended << " games ended";
+}
+
+TEST(Allocations, TitleFramesAfterTheFirstAllocateNothing)
+{
+    start_up();
+    EXPECT_EQ(title_frame_allocations(), 0);
+}
+
+// The counter must see every way of allocating, or a zero above proves nothing.
+void* volatile kept;
+
+struct allocation_kind {
+    const char* name;
+    void (*allocate)();
+};
+
+const allocation_kind KINDS[] = {
+    {"malloc",        [] { kept = std::malloc(16); std::free(kept); }},
+    {"calloc",        [] { kept = std::calloc(4, 4); std::free(kept); }},
+    {"realloc",       [] { kept = std::realloc(nullptr, 16); std::free(kept); }},
+    {"aligned_alloc", [] { kept = std::aligned_alloc(64, 64); std::free(kept); }},
+    {"new",           [] { kept = new int[4]; delete[] static_cast<int*>(kept); }},
+    {"new nothrow",   [] { kept = new (std::nothrow) char[8]; delete[] static_cast<char*>(kept); }},
+};
+
+TEST(Allocations, TheCounterSeesEveryKindOfAllocation)
+{
+    for (const allocation_kind& k : KINDS) {
+        start_counting_allocations();
+        k.allocate();
+        EXPECT_EQ(stop_counting_allocations(), 1) << k.name;
+    }
+}
+
+TEST(Allocations, AnAllocationInsideAFrameIsSeen)
+{
+    start_up();
+    game_pending = 0;
+    game_loop loop;
+    game_enter(loop);
+    game_frame(loop);
+    start_counting_allocations();
+    game_frame(loop);
+    kept = std::malloc(1);
+    std::free(kept);
+    EXPECT_EQ(stop_counting_allocations(), 1);
+}
+
+} // namespace
