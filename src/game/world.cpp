@@ -52,3 +52,35 @@ void reset_globals()
         chunk = nullptr;
     }
 }
+
+saved_world gather_world()
+{
+    saved_world w{};
+    w.game_pending = game_pending;
+    w.lives = lives;
+    w.level = level;
+    w.player_alive = player_alive;
+    w.player_die_timer = player_die_timer;
+    w.score = score;
+    w.high = high;
+    w.ship = ship;
+    std::memcpy(w.bullets, bullets, sizeof(bullets));
+    std::memcpy(w.asteroids, asteroids, sizeof(asteroids));
+    std::memcpy(w.bits, bits, sizeof(bits));
+    return w;
+}
+
+void commit_world(const saved_world& w)
+{
+    game_pending = w.game_pending;
+    lives = w.lives;
+    level = w.level;
+    player_alive = w.player_alive;
+    player_die_timer = w.player_die_timer;
+    score = w.score;
+    high = w.high;
+    ship = w.ship;
+    std::memcpy(bullets, w.bullets, sizeof(bullets));
+    std::memcpy(asteroids, w.asteroids, sizeof(asteroids));
+    std::memcpy(bits, w.bits, sizeof(bits));
+}

@@ -124,3 +124,18 @@ extern Mix_Chunk* sounds[NUM_SOUNDS];
 
 // Puts every world and program global back to its start value (all zero, volume 50).
 void reset_globals();
+
+// What a game leaves behind it, as the saved game carries it: a copy taken from the
+// globals and put back whole, so that a file read in full can be checked before any of
+// it reaches the world.
+struct saved_world {
+    int game_pending, lives, level, player_alive, player_die_timer;
+    int score, high;
+    ship_rec ship;
+    bullet_rec bullets[MAX_BULLETS];
+    asteroid_rec asteroids[MAX_ASTEROIDS];
+    bit_rec bits[MAX_BITS];
+};
+
+saved_world gather_world();
+void commit_world(const saved_world& w);

@@ -48,16 +48,6 @@ constexpr int32_t SPEED_LIMIT = 1 << 27;
 // Leaves the score room for millions of rocks before it could overflow.
 constexpr int32_t SCORE_LIMIT = 2000000000;
 
-// Everything the file carries, decoded here before any of it reaches the globals.
-struct saved_world {
-    int game_pending, lives, level, player_alive, player_die_timer;
-    int score, high;
-    ship_rec ship;
-    bullet_rec bullets[MAX_BULLETS];
-    asteroid_rec asteroids[MAX_ASTEROIDS];
-    bit_rec bits[MAX_BITS];
-};
-
 // The one list of the fields in file order, walked by the writer and the reader alike.
 template <typename Fields>
 void walk(saved_world& w, Fields& f)
@@ -131,38 +121,6 @@ struct decoder {
     }
 };
 
-saved_world gather()
-{
-    saved_world w{};
-    w.game_pending = game_pending;
-    w.lives = lives;
-    w.level = level;
-    w.player_alive = player_alive;
-    w.player_die_timer = player_die_timer;
-    w.score = score;
-    w.high = high;
-    w.ship = ship;
-    std::memcpy(w.bullets, bullets, sizeof(bullets));
-    std::memcpy(w.asteroids, asteroids, sizeof(asteroids));
-    std::memcpy(w.bits, bits, sizeof(bits));
-    return w;
-}
-
-void commit(const saved_world& w)
-{
-    game_pending = w.game_pending;
-    lives = w.lives;
-    level = w.level;
-    player_alive = w.player_alive;
-    player_die_timer = w.player_die_timer;
-    score = w.score;
-    high = w.high;
-    ship = w.ship;
-    std::memcpy(bullets, w.bullets, sizeof(bullets));
-    std::memcpy(asteroids, w.asteroids, sizeof(asteroids));
-    std::memcpy(bits, w.bits, sizeof(bits));
-}
-
 bool in_range(int32_t v, int32_t lo, int32_t hi)
 {
     return v >= lo && v <= hi;
@@ -234,7 +192,7 @@ std::array<uint8_t, FILE_BYTES> encode_file()
     std::memcpy(bytes.data(), STATE_HEADER, HEADER_BYTES);
     std::memcpy(bytes.data() + HEADER_BYTES, STATE_VERSION, VERSION_BYTES - 1);
     bytes[HEADER_BYTES + VERSION_BYTES - 1] = '\n';
-    saved_world w = gather();
+    saved_world w = gather_world();
     encoder writer{bytes.data() + HEADER_BYTES + VERSION_BYTES};
     walk(w, writer);
     return bytes;
@@ -389,7 +347,7 @@ void load_state(const char* path)
         std::fputs(DAMAGED_MESSAGE, stderr);
         return;
     }
-    commit(w);
+    commit_world(w);
 }
 
 void save_state(const char* path)

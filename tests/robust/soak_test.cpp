@@ -135,36 +135,10 @@ void check_title(fault& f, const title_screen& t, int frames)
     f.check(in_range(game_pending, 0, 1), "game_pending %d on the title screen", game_pending);
 }
 
-// Everything the state file carries.
-struct world_copy {
-    int game_pending, lives, level, player_alive, player_die_timer, score, high;
-    ship_rec ship;
-    bullet_rec bullets[MAX_BULLETS];
-    asteroid_rec asteroids[MAX_ASTEROIDS];
-    bit_rec bits[MAX_BITS];
-};
-
-world_copy copy_world()
-{
-    world_copy w{};
-    w.game_pending = game_pending;
-    w.lives = lives;
-    w.level = level;
-    w.player_alive = player_alive;
-    w.player_die_timer = player_die_timer;
-    w.score = score;
-    w.high = high;
-    w.ship = ship;
-    std::memcpy(w.bullets, bullets, sizeof bullets);
-    std::memcpy(w.asteroids, asteroids, sizeof asteroids);
-    std::memcpy(w.bits, bits, sizeof bits);
-    return w;
-}
-
 // The restored world against the saved one: the one-byte fields come back as their low 8 bits.
-void compare_restored(fault& f, const world_copy& saved)
+void compare_restored(fault& f, const saved_world& saved)
 {
-    const world_copy now = copy_world();
+    const saved_world now = gather_world();
     const int bytes[][2] = {
         {saved.game_pending,     now.game_pending},
         {saved.lives,            now.lives},
@@ -216,7 +190,7 @@ void start_world_afresh()
 // at a random point of play hands it back, so that the game goes on as if never interrupted.
 void save_and_restore(fault& f, const std::string& path, bool keep_message)
 {
-    const world_copy saved = copy_world();
+    const saved_world saved = gather_world();
     const int zoom = text_zoom;
     char message[ZOOM_STR_SIZE];
     std::memcpy(message, zoom_str, sizeof message);
