@@ -174,8 +174,11 @@ TEST(RenderedMusic, PlaysOnWithoutSilenceOrClippingThroughTheLoop)
     ASSERT_TRUE(mixer.is_open()) << SDL_GetError();
     Mix_Music* music = Mix_LoadMUS(data_path(MUSIC_FILE).c_str());
     ASSERT_NE(music, nullptr) << Mix_GetError();
+    // The device runs from its opening on: what it wrote while the module
+    // loaded (long on a slow or emulated CPU) is silence before the stretch.
+    const double loading_seconds = static_cast<double>(mixer.written()) / (RATE * FRAME_BYTES);
     ASSERT_EQ(Mix_PlayMusic(music, -1), 0) << Mix_GetError();
-    ASSERT_TRUE(wait_for_audio(mixer, MUSIC_STRETCH_SECONDS + 1.0));
+    ASSERT_TRUE(wait_for_audio(mixer, loading_seconds + MUSIC_STRETCH_SECONDS + 1.0));
     const std::vector<int16_t> out = mixer.capture();
     Mix_FreeMusic(music);
 
