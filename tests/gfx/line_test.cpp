@@ -301,6 +301,37 @@ TEST_P(LineTest, LinesStoreThePixelValuesOfTheScreensFormat)
     }
 }
 
+// What the lines store shows as what SDL's own fill stores for the colour once
+// SDL converts both for a display of another format (here 32 bits).
+TEST_P(LineTest, SdlShowsTheColoursTheLinesStoreAsItsOwn)
+{
+    if (GetParam() == 3 && SDL_BYTEORDER == SDL_BIG_ENDIAN) {
+        GTEST_SKIP() << "big-endian CPU: SDL reads a 3-byte pixel highest byte first, the line "
+                        "routines store it lowest byte first, so SDL shows their red and blue exchanged";
+    }
+    const rgb_color colours[] = {{255, 0, 0}, {0, 0, 255}, {200, 40, 90}, {17, 230, 128}};
+    for (int i = 0; i < 4; ++i) {
+        const int x = 20 + 10 * i;
+        draw_line(x, 30, colours[i], x + 5, 30);
+        draw_reference([&] {
+            SDL_Rect run = {static_cast<Sint16>(x + 1), 31, 5, 1};
+            SDL_FillRect(reference, &run, map_color(reference, {0, 0, 0}));
+            run = {static_cast<Sint16>(x), 30, 5, 1};
+            SDL_FillRect(reference, &run, map_color(reference, colours[i]));
+        });
+    }
+    // The screen area only: what lies beyond it has kept the background.
+    SDL_Surface* shown = make_surface(4);
+    SDL_Surface* shown_reference = make_surface(4);
+    ASSERT_NE(shown, nullptr);
+    ASSERT_NE(shown_reference, nullptr);
+    SDL_BlitSurface(drawn, nullptr, shown, nullptr);
+    SDL_BlitSurface(reference, nullptr, shown_reference, nullptr);
+    EXPECT_EQ(diff_surfaces(shown, shown_reference), "");
+    SDL_FreeSurface(shown);
+    SDL_FreeSurface(shown_reference);
+}
+
 TEST(LockScreen, LocksOnlyASurfaceThatMustBeLocked)
 {
     SDL_Surface* plain = make_surface(2);
