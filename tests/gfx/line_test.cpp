@@ -6,6 +6,7 @@
 
 #include "gfx/line.h"
 #include "gfx_test_support.h"
+#include "sdl12_compat.h"
 
 namespace {
 
@@ -348,10 +349,19 @@ TEST(LockScreen, LocksOnlyASurfaceThatMustBeLocked)
     unlock_screen();
     EXPECT_EQ(plain->locked, 0u);
 
-    // A run-length encoded surface keeps its pixels packed until it is locked.
+    // A run-length encoded surface keeps its pixels packed until it is locked;
+    // SDL 1.2 on SDL 2 keeps them unpacked, and has no surface that must be locked.
     SDL_SetColorKey(rle, SDL_SRCCOLORKEY | SDL_RLEACCEL, 0);
     SDL_BlitSurface(rle, nullptr, target, nullptr);
     screen = rle;
+    if (on_sdl12_compat()) {
+        EXPECT_FALSE(SDL_MUSTLOCK(screen));
+        screen = nullptr;
+        SDL_FreeSurface(plain);
+        SDL_FreeSurface(rle);
+        SDL_FreeSurface(target);
+        GTEST_SKIP() << "SDL 1.2 on SDL 2 offers no surface that must be locked";
+    }
     ASSERT_TRUE(SDL_MUSTLOCK(screen));
     lock_screen();
     // Unlocked, its pixels are not there to be drawn on.
