@@ -7,9 +7,9 @@
 // of the program's window surface. With SHOT, every pixel is compared at the precision
 // of that surface; prints "pixels_differ N" and "pixels_drawn M" (pixels that are not
 // plain background) and exits 1 when any pixel differs. With 565, the screenshot is of
-// an RGB565 display that turned the surface's colours into its own by a rounding of
-// its own (SDL 2 does, under SDL 1.2 on SDL 2): each component may then lie one of
-// the display's steps away.
+// an RGB565 display that got the surface's colours through conversions that round
+// their own way (SDL 2's, under SDL 1.2 on SDL 2): each component may then lie one
+// of the display's steps away.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

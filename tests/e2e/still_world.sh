@@ -4,8 +4,9 @@
 # pixel for pixel, the picture that the game's own drawing code makes of the same state
 # file in a surface of the window's format. The X server's depth is the argument: 24
 # (the program then gets a 32-bit surface) or 16 (a 16-bit one, colours in RGB565).
-# SDL 1.2 on SDL 2 gives a 32-bit surface on both and leaves the 16-bit display's
-# rounding to SDL 2, so there the picture is compared at that display's precision.
+# SDL 1.2 on SDL 2 shows the 16-bit surface through SDL 2, whose conversions for
+# the display round the colours their own way: there each colour may lie one RGB565
+# step away.
 source "$(dirname "$0")/lib.sh"
 
 xdepth="${1:?24 or 16}"
@@ -16,7 +17,6 @@ case "$xdepth" in
 *)  e2e_fail "no surface depth known for an X server of depth $xdepth" ;;
 esac
 if [ "$xdepth" = 16 ] && e2e_on_sdl12_compat; then
-    surface_depth=32
     display_rounding=(565)
 fi
 
