@@ -7,6 +7,13 @@ STARSHARDS_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 # The build needs these on every machine.
 STARSHARDS_BUILD_PACKAGES="g++ cmake ninja-build pkg-config libsdl1.2-dev libsdl-mixer1.2-dev"
+# And the whole suite these (./check, scripts/sdl12-compat.sh).
+# The tests need these too: clang's fuzzer and sanitizers, GoogleTest and Benchmark,
+# the X server and its tools, the sound readers, callgrind and its reading, and the
+# validators of the installed desktop entry, metainfo and manual page.
+STARSHARDS_TEST_PACKAGES="clang libclang-rt-14-dev libgtest-dev googletest \
+    xvfb xauth xdotool x11-apps x11-utils imagemagick xmp sox libx11-dev libbenchmark-dev \
+    valgrind python3 desktop-file-utils appstream man-db groff-base libxml2-utils"
 
 missing_packages() {
     local pkg

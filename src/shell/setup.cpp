@@ -51,13 +51,21 @@ bool is_option(const char* arg, const char* long_form, const char* short_form)
     return std::strcmp(arg, long_form) == 0 || std::strcmp(arg, short_form) == 0;
 }
 
+// SDL 1.2 on SDL 2 (sdl12-compat) can crash in exit while the audio device it
+// opened still plays: SDL_Quit closes it first.
+[[noreturn]] void quit_and_exit()
+{
+    SDL_Quit();
+    std::exit(1);
+}
+
 // A start-up failure: the block of lines on standard error, then exit status 1.
 [[noreturn]] void fail(const char* what)
 {
     std::fprintf(stderr,
                  "\nError: %s\nThe Simple DirectMedia error that occured was:\n%s\n\n",
                  what, SDL_GetError());
-    std::exit(1);
+    quit_and_exit();
 }
 
 [[noreturn]] void fail_file(const char* what, const char* path)
@@ -65,7 +73,7 @@ bool is_option(const char* arg, const char* long_form, const char* short_form)
     std::fprintf(stderr,
                  "\nError: %s\n%s\nThe Simple DirectMedia error that occured was:\n%s\n\n",
                  what, path, SDL_GetError());
-    std::exit(1);
+    quit_and_exit();
 }
 
 void parse_command_line(int argc, char** argv)

@@ -75,8 +75,12 @@ bool tag_at(const std::vector<uint8_t>& b, std::size_t at, const char* tag)
 
 wav_file read_wav(const std::string& path)
 {
+    return parse_wav(read_bytes(path));
+}
+
+wav_file parse_wav(const std::vector<uint8_t>& b)
+{
     wav_file w;
-    const std::vector<uint8_t> b = read_bytes(path);
     if (!tag_at(b, 0, "RIFF") || !tag_at(b, 8, "WAVE")) {
         w.error = "not a RIFF WAVE file";
         return w;

@@ -42,6 +42,7 @@ struct wav_file {
 };
 
 wav_file read_wav(const std::string& path);
+wav_file parse_wav(const std::vector<uint8_t>& bytes);
 
 double seconds_of(const wav_file& w);
 int peak_of(const std::vector<int16_t>& samples);

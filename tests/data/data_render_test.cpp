@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "data_files.h"
+#include "sdl12_compat.h"
 
 namespace {
 
@@ -26,6 +27,9 @@ public:
         setenv("SDL_DISKAUDIOFILE", path_.c_str(), 1);
         setenv("SDL_DISKAUDIODELAY", "1", 1);
         open_ = open_mixer();
+        if (open_) {
+            Mix_SetPostMix(keep_mix, &mixed_);
+        }
     }
     ~disk_mixer()
     {
@@ -54,7 +58,22 @@ public:
     std::vector<int16_t> capture()
     {
         close();
-        const std::vector<uint8_t> b = read_bytes(path_);
+        return samples(read_bytes(path_));
+    }
+
+    // After capture: everything the mixer handed to the device from just after
+    // its opening on, the same way.
+    std::vector<int16_t> mixed() const { return samples(mixed_); }
+
+private:
+    static void keep_mix(void* mixed, Uint8* stream, int len)
+    {
+        auto* bytes = static_cast<std::vector<uint8_t>*>(mixed);
+        bytes->insert(bytes->end(), stream, stream + len);
+    }
+
+    static std::vector<int16_t> samples(const std::vector<uint8_t>& b)
+    {
         std::vector<int16_t> s(b.size() / 2);
         for (std::size_t i = 0; i < s.size(); ++i) {
             s[i] = static_cast<int16_t>(b[2 * i] | b[2 * i + 1] << 8);
@@ -62,7 +81,6 @@ public:
         return s;
     }
 
-private:
     void close()
     {
         if (open_) {
@@ -73,6 +91,7 @@ private:
 
     std::string path_;
     bool open_ = false;
+    std::vector<uint8_t> mixed_;
 };
 
 // Waits, by the driver's output rather than by the clock, for the given stretch of audio.
@@ -125,17 +144,33 @@ TEST_P(RenderedEffect, PlaysWholeAndUnchangedWithoutClipping)
     ASSERT_EQ(Mix_Playing(-1), 0) << "still playing";
     ASSERT_TRUE(wait_for_audio(mixer, 0.1 + seconds_of(file) + 0.2));
     const std::vector<int16_t> out = mixer.capture();
+    const std::vector<int16_t> mixed = mixer.mixed();
     Mix_FreeChunk(chunk);
 
-    // At full mixer volume a single chunk comes out sample for sample.
-    const int peak = peak_of(out);
-    EXPECT_EQ(peak, peak_of(file.samples));
+    // At full mixer volume a single chunk comes out of the mixer sample for
+    // sample; SDL 1.2 on SDL 2 turns the mono effect into stereo through
+    // floating point, which may move a sample by one.
+    const int peak = peak_of(mixed);
+    EXPECT_NEAR(peak, peak_of(file.samples), on_sdl12_compat() ? 1 : 0);
     EXPECT_GT(dbfs(peak), -14.0) << "silent";
-    EXPECT_EQ(clipped_samples(out), 0);
-    const auto [first, last] = sounding_span(out, peak / 100);
+    EXPECT_EQ(clipped_samples(mixed), 0);
+    const auto [first, last] = sounding_span(mixed, peak / 100);
     const double heard = static_cast<double>(last - first) / 2 / RATE;
     EXPECT_LE(heard, seconds_of(file) + 0.01);
     EXPECT_GE(heard, seconds_of(file) * 0.5);
+
+    // SDL 1.2 writes the mix to the device unchanged (after the silence it wrote
+    // before the mix was watched, so the mix is the end of the file). SDL 1.2 on SDL 2 hands it
+    // to an SDL 2 device, which resamples it to a rate of its own (the disk
+    // driver's is twice the game's): there it must still sound, unclipped.
+    if (on_sdl12_compat()) {
+        EXPECT_GT(dbfs(peak_of(out)), -14.0) << "silent on the device";
+        EXPECT_EQ(clipped_samples(out), 0);
+    } else {
+        ASSERT_GE(out.size(), mixed.size());
+        EXPECT_TRUE(std::equal(mixed.begin(), mixed.end(), out.end() - static_cast<std::ptrdiff_t>(mixed.size())))
+            << "the device changed the mix";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(AllNine, RenderedEffect, testing::ValuesIn(EFFECT_CASES), effect_case_name);
@@ -174,11 +209,11 @@ TEST(RenderedMusic, PlaysOnWithoutSilenceOrClippingThroughTheLoop)
     ASSERT_TRUE(mixer.is_open()) << SDL_GetError();
     Mix_Music* music = Mix_LoadMUS(data_path(MUSIC_FILE).c_str());
     ASSERT_NE(music, nullptr) << Mix_GetError();
-    // The driver writes faster than real time, so on a busy machine much silence may come
-    // before the music starts: the stretch is counted from there.
-    const double silence = static_cast<double>(mixer.written()) / FRAME_BYTES / RATE;
+    // The device runs from its opening on: what it wrote while the module
+    // loaded (long on a slow or emulated CPU) is silence before the stretch.
+    const double loading_seconds = static_cast<double>(mixer.written()) / (RATE * FRAME_BYTES);
     ASSERT_EQ(Mix_PlayMusic(music, -1), 0) << Mix_GetError();
-    ASSERT_TRUE(wait_for_audio(mixer, silence + MUSIC_STRETCH_SECONDS + 1.0));
+    ASSERT_TRUE(wait_for_audio(mixer, loading_seconds + MUSIC_STRETCH_SECONDS + 1.0));
     const std::vector<int16_t> out = mixer.capture();
     Mix_FreeMusic(music);
 

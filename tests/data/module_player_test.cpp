@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
 #include <regex>
 
 #include "data_files.h"
@@ -53,8 +52,11 @@ int order_count_in_header()
 
 constexpr int RENDER_RATE = 22050;
 
-// Raw 16-bit stereo at RENDER_RATE in the host's byte order, as xmp's file writer makes it
-// (its -Dendian option is left alone: xmp 4.1 swaps the bytes for "little" on a little-endian host).
+// 16-bit stereo at RENDER_RATE, written by xmp as a WAV file: its samples are
+// little-endian whatever CPU runs xmp or reads them (xmp's raw writer has the
+// byte order of the machine it runs on, and its -Dendian option swaps the bytes
+// for "little" on a little-endian machine). xmp 4.1 gives the file a RIFF size
+// of its length less 4 instead of less 8; that one field is mended before reading.
 struct rendering {
     std::vector<int16_t> samples;
     double seconds() const { return static_cast<double>(samples.size()) / 2 / RENDER_RATE; }
@@ -62,16 +64,23 @@ struct rendering {
 
 rendering render(int start_order)
 {
-    const std::string raw = testing::TempDir() + "starshards-xmp-" + std::to_string(start_order) + "-" +
-                            std::to_string(getpid()) + ".raw";
-    run(std::string(STARSHARDS_XMP) + " -q -d file -f " + std::to_string(RENDER_RATE) +
-        " -s " + std::to_string(start_order) + " -o " + quoted(raw) + " " + quoted(data_path(MUSIC_FILE)));
-    const std::vector<uint8_t> b = read_bytes(raw);
-    std::remove(raw.c_str());
-    rendering r;
-    r.samples.resize(b.size() / 2);
-    std::memcpy(r.samples.data(), b.data(), r.samples.size() * 2);
-    return r;
+    const std::string path = testing::TempDir() + "starshards-xmp-" + std::to_string(start_order) + "-" +
+                             std::to_string(getpid()) + ".wav";
+    run(std::string(STARSHARDS_XMP) + " -q -d wav -f " + std::to_string(RENDER_RATE) +
+        " -s " + std::to_string(start_order) + " -o " + quoted(path) + " " + quoted(data_path(MUSIC_FILE)));
+    std::vector<uint8_t> b = read_bytes(path);
+    std::remove(path.c_str());
+    if (b.size() >= 8 && le32(b, 4) == b.size() - 4) {
+        const auto riff_size = static_cast<uint32_t>(b.size() - 8);
+        for (int i = 0; i < 4; ++i) {
+            b[4 + i] = static_cast<uint8_t>(riff_size >> (8 * i));
+        }
+    }
+    const wav_file w = parse_wav(b);
+    EXPECT_EQ(w.error, "") << "xmp's rendering " << path;
+    EXPECT_EQ(w.channels, 2);
+    EXPECT_EQ(w.rate, RENDER_RATE);
+    return rendering{w.samples};
 }
 
 TEST(ModuleInXmp, IsAScreamTracker3ModuleOfEnoughChannelsAndLength)

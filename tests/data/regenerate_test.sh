@@ -1,10 +1,12 @@
 #!/bin/sh
 # Regenerates every data file into a fresh directory and fails if one byte differs
 # from the committed data, or if the generator writes a file that is not committed.
-# Usage: regenerate_test.sh GENERATOR DATA_DIR
+# Usage: regenerate_test.sh GENERATOR DATA_DIR [RUNNER...]
+# A runner, such as an emulator with its options, is put before the generator.
 set -eu
 generator=$1
 data=$2
+shift 2
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
@@ -21,7 +23,7 @@ sounds/gameover.wav
 sounds/extralife.wav
 music/decision.s3m"
 
-"$generator" "$out"
+"$@" "$generator" "$out"
 status=0
 for f in $files; do
     if [ ! -f "$out/$f" ]; then

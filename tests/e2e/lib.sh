@@ -283,6 +283,14 @@ e2e_await_pixels() {
     e2e_await "$what" "$file" "$min" "$max" e2e_count_pixels "$@"
 }
 
+# Whether the program runs on SDL 1.2 on SDL 2 (sdl12-compat), which differs from
+# classic SDL 1.2 in the modes it offers and in how a window reaches the screen.
+e2e_on_sdl12_compat() {
+    local sdl
+    sdl="$(ldd "$STARSHARDS" | awk '$1 == "libSDL-1.2.so.0" { print $3 }')"
+    [[ "$(readlink -f "$sdl")" == */sdl12-compat/libSDL-1.2.so* ]]
+}
+
 # ---- checks -------------------------------------------------------------------
 
 e2e_expect_eq() {

@@ -1,15 +1,19 @@
 // Draws a saved world with the game's own frame drawing into a surface like the window's,
 // and compares it pixel for pixel with a screenshot of the running program.
 //
-//   e2e_still_world STATE DEPTH OUT.ppm [SHOT.ppm]
+//   e2e_still_world STATE DEPTH OUT.ppm [SHOT.ppm [565]]
 //
 // Run from the repository root (the background comes from data/). DEPTH is the depth
 // of the program's window surface. With SHOT, every pixel is compared at the precision
 // of that surface; prints "pixels_differ N" and "pixels_drawn M" (pixels that are not
-// plain background) and exits 1 when any pixel differs.
+// plain background) and exits 1 when any pixel differs. With 565, the screenshot is of
+// an RGB565 display that got the surface's colours through conversions that round
+// their own way (SDL 2's, under SDL 1.2 on SDL 2): each component may then lie one
+// of the display's steps away.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "game/draw.h"
@@ -125,6 +129,23 @@ long count_differences(const picture& a, const picture& b, const SDL_PixelFormat
     return differ;
 }
 
+// Pixels with a component more than one RGB565 step away, both sides cut down to
+// the display's bits.
+long count_far_from_565(const picture& a, const picture& b)
+{
+    const int loss[3] = {3, 2, 3};
+    long differ = 0;
+    for (std::size_t i = 0; i < a.rgb.size(); i += 3) {
+        for (std::size_t c = 0; c < 3; ++c) {
+            if (std::abs((a.rgb[i + c] >> loss[c]) - (b.rgb[i + c] >> loss[c])) > 1) {
+                ++differ;
+                break;
+            }
+        }
+    }
+    return differ;
+}
+
 long count_drawn(SDL_Surface* frame, SDL_Surface* background)
 {
     long drawn = 0;
@@ -144,8 +165,9 @@ long count_drawn(SDL_Surface* frame, SDL_Surface* background)
 
 int main(int argc, char** argv)
 {
-    if (argc != 4 && argc != 5) {
-        std::fprintf(stderr, "usage: %s STATE DEPTH OUT.ppm [SHOT.ppm]\n", argv[0]);
+    const bool on_565 = argc == 6 && std::strcmp(argv[5], "565") == 0;
+    if ((argc < 4 || argc > 5) && !on_565) {
+        std::fprintf(stderr, "usage: %s STATE DEPTH OUT.ppm [SHOT.ppm [565]]\n", argv[0]);
         return 2;
     }
     const int depth = std::atoi(argv[2]);
@@ -178,7 +200,7 @@ int main(int argc, char** argv)
         return 1;
     }
     int status = 0;
-    if (argc == 5) {
+    if (argc >= 5) {
         picture shot;
         if (!read_ppm(argv[4], shot)) {
             return 1;
@@ -187,7 +209,8 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "the screenshot is %dx%d, not %dx%d\n", shot.w, shot.h, drawn.w, drawn.h);
             return 1;
         }
-        const long differ = count_differences(drawn, shot, screen->format);
+        const long differ =
+            on_565 ? count_far_from_565(drawn, shot) : count_differences(drawn, shot, screen->format);
         std::printf("pixels_differ %ld\n", differ);
         status = differ == 0 ? 0 : 1;
     }

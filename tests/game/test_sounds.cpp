@@ -18,12 +18,21 @@ constexpr Uint32 CHUNK_BYTES = AUDIO_RATE * 10;
 Uint8 silence[CHUNK_BYTES];
 Mix_Chunk* test_chunks[NUM_SOUNDS];
 
+// SDL 1.2 on SDL 2 (sdl12-compat) can crash in exit while its audio device
+// still plays: the device is closed before.
+void close_audio()
+{
+    Mix_CloseAudio();
+    SDL_Quit();
+}
+
 bool init_audio()
 {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     if (SDL_Init(SDL_INIT_AUDIO) != 0 || Mix_OpenAudio(AUDIO_RATE, AUDIO_U8, 1, 512) != 0) {
         return false;
     }
+    std::atexit(close_audio);
     std::memset(silence, 0x80, sizeof(silence));
     for (Mix_Chunk*& chunk : test_chunks) {
         chunk = Mix_QuickLoad_RAW(silence, CHUNK_BYTES);

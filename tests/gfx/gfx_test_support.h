@@ -19,7 +19,8 @@ constexpr rgb_color INK = {255, 255, 0};
 SDL_Surface* make_surface(int bytes_per_pixel, int w = SCREEN_W, int h = SCREEN_H);
 
 uint32_t map_color(const SDL_Surface* s, rgb_color c);
-void fill(SDL_Surface* s, rgb_color c);
+// Fills the top-left w x h pixels, the whole surface unless asked otherwise.
+void fill(SDL_Surface* s, rgb_color c, int w = -1, int h = -1);
 
 // Reads a pixel value back, the 3-byte case lowest address as lowest byte.
 uint32_t read_pixel(const SDL_Surface* s, int x, int y);

@@ -38,8 +38,7 @@ const rock rocks[] = {
 
 void draw_scene(SDL_Surface* s)
 {
-    SDL_Rect area = {0, 0, SCREEN_W, SCREEN_H};
-    SDL_FillRect(s, &area, map_color(s, NIGHT));
+    fill(s, NIGHT, SCREEN_W, SCREEN_H);
     draw_centered_text("0123456789", 6, 10, WHITE);
     draw_centered_text("ABCDEFGHIJKLM", 32, 10, {255, 140, 120});
     draw_centered_text("NOPQRSTUVWXYZ", 58, 10, {120, 255, 140});

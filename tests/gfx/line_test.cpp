@@ -6,6 +6,7 @@
 
 #include "gfx/line.h"
 #include "gfx_test_support.h"
+#include "sdl12_compat.h"
 
 namespace {
 
@@ -335,6 +336,37 @@ TEST_P(LineTest, LinesStoreThePixelValuesOfTheScreensFormat)
     }
 }
 
+// What the lines store shows as what SDL's own fill stores for the colour once
+// SDL converts both for a display of another format (here 32 bits).
+TEST_P(LineTest, SdlShowsTheColoursTheLinesStoreAsItsOwn)
+{
+    if (GetParam() == 3 && SDL_BYTEORDER == SDL_BIG_ENDIAN) {
+        GTEST_SKIP() << "big-endian CPU: SDL reads a 3-byte pixel highest byte first, the line "
+                        "routines store it lowest byte first, so SDL shows their red and blue exchanged";
+    }
+    const rgb_color colours[] = {{255, 0, 0}, {0, 0, 255}, {200, 40, 90}, {17, 230, 128}};
+    for (int i = 0; i < 4; ++i) {
+        const int x = 20 + 10 * i;
+        draw_line(x, 30, colours[i], x + 5, 30);
+        draw_reference([&] {
+            SDL_Rect run = {static_cast<Sint16>(x + 1), 31, 5, 1};
+            SDL_FillRect(reference, &run, map_color(reference, {0, 0, 0}));
+            run = {static_cast<Sint16>(x), 30, 5, 1};
+            SDL_FillRect(reference, &run, map_color(reference, colours[i]));
+        });
+    }
+    // The screen area only: what lies beyond it has kept the background.
+    SDL_Surface* shown = make_surface(4);
+    SDL_Surface* shown_reference = make_surface(4);
+    ASSERT_NE(shown, nullptr);
+    ASSERT_NE(shown_reference, nullptr);
+    SDL_BlitSurface(drawn, nullptr, shown, nullptr);
+    SDL_BlitSurface(reference, nullptr, shown_reference, nullptr);
+    EXPECT_EQ(diff_surfaces(shown, shown_reference), "");
+    SDL_FreeSurface(shown);
+    SDL_FreeSurface(shown_reference);
+}
+
 TEST(LockScreen, LocksOnlyASurfaceThatMustBeLocked)
 {
     SDL_Surface* plain = make_surface(2);
@@ -351,10 +383,19 @@ TEST(LockScreen, LocksOnlyASurfaceThatMustBeLocked)
     unlock_screen();
     EXPECT_EQ(plain->locked, 0u);
 
-    // A run-length encoded surface keeps its pixels packed until it is locked.
+    // A run-length encoded surface keeps its pixels packed until it is locked;
+    // SDL 1.2 on SDL 2 keeps them unpacked, and has no surface that must be locked.
     SDL_SetColorKey(rle, SDL_SRCCOLORKEY | SDL_RLEACCEL, 0);
     SDL_BlitSurface(rle, nullptr, target, nullptr);
     screen = rle;
+    if (on_sdl12_compat()) {
+        EXPECT_FALSE(SDL_MUSTLOCK(screen));
+        screen = nullptr;
+        SDL_FreeSurface(plain);
+        SDL_FreeSurface(rle);
+        SDL_FreeSurface(target);
+        GTEST_SKIP() << "SDL 1.2 on SDL 2 offers no surface that must be locked";
+    }
     ASSERT_TRUE(SDL_MUSTLOCK(screen));
     lock_screen();
     // Unlocked, its pixels are not there to be drawn on.

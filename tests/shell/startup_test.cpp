@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "sdl12_compat.h"
 
 namespace {
 
@@ -53,6 +54,18 @@ struct startup_case {
 
 constexpr const char* MIXER = "/dev/mixer";
 
+// SDL's own words for three of the failures, which SDL 1.2 on SDL 2 words otherwise.
+struct sdl_words {
+    const char* no_background;
+    const char* no_video;
+    const char* no_audio;
+};
+constexpr sdl_words CLASSIC_SDL = {
+    "Couldn't open data/images/redspot-e.bmp", "No available video device", "No available audio device"};
+constexpr sdl_words SDL12_COMPAT = {
+    "Parameter 'src' is invalid", "x11 not available", "Audio target 'nonexistent' not available"};
+const sdl_words& SDL_WORDS = on_sdl12_compat() ? SDL12_COMPAT : CLASSIC_SDL;
+
 // The files a run opens, in order: DATA_FILES up to the last one named, with the mixer
 // device between the background and the sounds when volume is true.
 std::vector<std::string> opens_through(const std::string& last, bool volume)
@@ -74,11 +87,11 @@ const startup_case CASES[] = {
     {"FullscreenOnDummyDisplay", {"--fullscreen"}, {}, {}, {}, true, "", ALL_OPENS},
     {"MissingBackground", {}, {BACKGROUND}, {}, {}, false,
      error_block("I could not open the background image:\ndata/images/redspot-e.bmp",
-                 "Couldn't open data/images/redspot-e.bmp"),
+                 SDL_WORDS.no_background),
      {BACKGROUND}},
     {"MissingBackgroundWithNosound", {"--nosound"}, {BACKGROUND}, {}, {}, false,
      error_block("I could not open the background image:\ndata/images/redspot-e.bmp",
-                 "Couldn't open data/images/redspot-e.bmp"),
+                 SDL_WORDS.no_background),
      {BACKGROUND}},
     {"BackgroundNotABitmap", {}, {}, {BACKGROUND}, {}, false,
      error_block("I could not open the background image:\ndata/images/redspot-e.bmp",
@@ -98,16 +111,16 @@ const startup_case CASES[] = {
      error_block("I could not load the music file:\ndata/music/decision.s3m", "Module format not recognized"),
      ALL_OPENS},
     {"NoDisplay", {}, {}, {}, {"SDL_VIDEODRIVER=x11"}, false,
-     error_block("I could not initialize video!", "No available video device"),
+     error_block("I could not initialize video!", SDL_WORDS.no_video),
      {}},
     {"NoDisplayWithNosound", {"-q"}, {}, {}, {"SDL_VIDEODRIVER=x11"}, false,
-     error_block("I could not initialize video!", "No available video device"),
+     error_block("I could not initialize video!", SDL_WORDS.no_video),
      {}},
     {"AudioDeviceFails", {}, {}, {}, {"SDL_AUDIODRIVER=nonexistent"}, true,
-     warning_block("I could not set up audio for 22050 Hz 16-bit stereo.", "No available audio device"),
+     warning_block("I could not set up audio for 22050 Hz 16-bit stereo.", SDL_WORDS.no_audio),
      SILENT_OPENS},
     {"AudioDeviceFailsWithoutSoundFiles", {}, sounds_and_music(), {}, {"SDL_AUDIODRIVER=nonexistent"}, true,
-     warning_block("I could not set up audio for 22050 Hz 16-bit stereo.", "No available audio device"),
+     warning_block("I could not set up audio for 22050 Hz 16-bit stereo.", SDL_WORDS.no_audio),
      SILENT_OPENS},
 };
 

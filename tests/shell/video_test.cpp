@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <SDL.h>
 
 #include "harness.h"
 
@@ -21,11 +25,13 @@ const std::string FULLSCREEN_WARNING =
 
 const std::string CURSOR = "show_cursor 0";
 const std::string INIT = "init flags=0x20";
-const std::string WINDOW_OK = "mode_ok 320x240x16 flags=0x0 gives 16";
-const std::string WINDOW = "set_mode 320x240x16 flags=0x0";
+// %W and %F stand for the depths that SDL's dummy driver offers for the window
+// and for the fullscreen mode (dummy_depths below).
+const std::string WINDOW_OK = "mode_ok 320x240x16 flags=0x0 gives %W";
+const std::string WINDOW = "set_mode 320x240x%W flags=0x0";
 // SDL_FULLSCREEN | SDL_HWSURFACE
-const std::string FULL_OK = "mode_ok 320x240x16 flags=0x80000001 gives 16";
-const std::string FULL = "set_mode 320x240x16 flags=0x80000001";
+const std::string FULL_OK = "mode_ok 320x240x16 flags=0x80000001 gives %F";
+const std::string FULL = "set_mode 320x240x%F flags=0x80000001";
 const std::string CONVERT = "display_format";
 const std::string AUDIO = "open_audio 22050 format=0x8010 channels=2 chunk=512";
 const std::string CAPTION = "caption title=Starshards icon=Starshards";
@@ -69,6 +75,27 @@ const video_case CASES[] = {
      error_block("I couldn't convert the background imageto the display format!", "fake video: no conversion"),
      {CURSOR, INIT, WINDOW_OK, WINDOW, CONVERT + " refused"}},
 };
+
+// The calls with %W and %F replaced by what the dummy driver of the SDL loaded
+// here, the one the program loads too, offers for 320 x 240 near 16 bits: 16 on
+// classic SDL 1.2, 32 on SDL 1.2 on SDL 2.
+std::vector<std::string> with_dummy_depths(std::vector<std::string> calls)
+{
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    EXPECT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    const std::string window = std::to_string(SDL_VideoModeOK(320, 240, 16, 0));
+    const std::string full = std::to_string(SDL_VideoModeOK(320, 240, 16, SDL_FULLSCREEN | SDL_HWSURFACE));
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    for (std::string& call : calls) {
+        for (const auto& [mark, depth] : {std::pair{"%W", window}, std::pair{"%F", full}}) {
+            const size_t at = call.find(mark);
+            if (at != std::string::npos) {
+                call.replace(at, 2, depth);
+            }
+        }
+    }
+    return calls;
+}
 
 void PrintTo(const video_case& c, std::ostream* os)
 {
@@ -122,7 +149,7 @@ TEST_P(StartUpCalls, InOrderWithTheirArguments)
     } else {
         EXPECT_EQ(harness::list_dir(home.path), std::vector<std::string>{});
     }
-    EXPECT_EQ(calls, c.calls);
+    EXPECT_EQ(calls, with_dummy_depths(c.calls));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StartUpCalls, testing::ValuesIn(CASES),
