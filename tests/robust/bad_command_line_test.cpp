@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../shell/harness.h"
+#include "sdl12_compat.h"
 
 namespace {
 
@@ -230,7 +231,7 @@ TEST_P(BadCommandLine, GivesTheUsageOrThePrintingFormThatComesFirst)
     int seen[6] = {};
     const std::string no_background =
         harness::error_block("I could not open the background image:\ndata/images/redspot-e.bmp",
-                             "Couldn't open data/images/redspot-e.bmp");
+                             sdl_error_words().no_background);
     for (int list = 0; list < LISTS_PER_SHARD; ++list) {
         const std::vector<std::string> args = gen.arguments();
         harness::launch_request request;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../shell/harness.h"
+#include "sdl12_compat.h"
 
 namespace {
 
@@ -53,15 +54,18 @@ struct damage_case {
 // Without sound only the background is read. What SDL does with a damaged file, found out on
 // SDL 1.2 and SDL_mixer 1.2: the bitmap and WAV readers take any pixels or samples behind
 // whole headers but refuse a file one byte short; the module player refuses random sample
-// data but takes a module without its last byte.
+// data but takes a module without its last byte. SDL 2's WAV reader, under sdl12-compat,
+// also plays a WAV cut short as far as it goes.
 bool loads(const damage_case& c)
 {
     if (c.nosound && c.file != BACKGROUND) {
         return true;
     }
     const bool music = c.file == MUSIC;
+    const bool cut_short = c.kind.how == damage::truncated || c.kind.how == damage::last_byte_cut;
     return (c.kind.how == damage::random_body && !music)
-           || (c.kind.how == damage::last_byte_cut && music);
+           || (c.kind.how == damage::last_byte_cut && music)
+           || (cut_short && c.file != BACKGROUND && !music && on_sdl12_compat());
 }
 
 std::string message_for(const std::string& file)

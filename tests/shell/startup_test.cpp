@@ -54,17 +54,7 @@ struct startup_case {
 
 constexpr const char* MIXER = "/dev/mixer";
 
-// SDL's own words for three of the failures, which SDL 1.2 on SDL 2 words otherwise.
-struct sdl_words {
-    const char* no_background;
-    const char* no_video;
-    const char* no_audio;
-};
-constexpr sdl_words CLASSIC_SDL = {
-    "Couldn't open data/images/redspot-e.bmp", "No available video device", "No available audio device"};
-constexpr sdl_words SDL12_COMPAT = {
-    "Parameter 'src' is invalid", "x11 not available", "Audio target 'nonexistent' not available"};
-const sdl_words& SDL_WORDS = on_sdl12_compat() ? SDL12_COMPAT : CLASSIC_SDL;
+const sdl_words& SDL_WORDS = sdl_error_words();
 
 // The files a run opens, in order: DATA_FILES up to the last one named, with the mixer
 // device between the background and the sounds when volume is true.
