@@ -1,6 +1,8 @@
 // The frames the benchmarks and the instruction counts time: displays, worlds and one frame of each.
 #include "bench_world.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -143,6 +145,44 @@ void worst_frame(game_loop& loop)
     game_frame(loop);
     constexpr int size = 100;
     draw_text("GAME OVER", (SCREEN_W - 9 * size) / 2, (SCREEN_H - size) / 2, size, {200, 120, 40});
+}
+
+std::vector<int> worst_frame_lines()
+{
+    // The lines in which the frame's picture differs from a plain background, over
+    // two plain backgrounds of different colours: a pixel stored with the first
+    // one's value still differs from the second.
+    constexpr uintptr_t LINE = 64;
+    SDL_Surface* const picture = bkgd;
+    SDL_Surface* const plain = SDL_ConvertSurface(picture, picture->format, picture->flags);
+    const int n = screen->format->BytesPerPixel;
+    const auto* const pixels = static_cast<const uint8_t*>(screen->pixels);
+    std::vector<int> offsets;
+    for (const int grey : {0, 255}) {
+        SDL_FillRect(plain, nullptr, SDL_MapRGB(plain->format, grey, grey, grey));
+        bkgd = plain;
+        game_loop loop;
+        set_worst_case(loop);
+        worst_frame(loop);
+        const auto* const background = static_cast<const uint8_t*>(plain->pixels);
+        for (int y = 0; y < SCREEN_H; ++y) {
+            for (int x = 0; x < SCREEN_W; ++x) {
+                const int offset = y * screen->pitch + x * n;
+                if (std::memcmp(pixels + offset, background + y * plain->pitch + x * n, n) != 0) {
+                    offsets.push_back(offset);
+                }
+            }
+        }
+    }
+    bkgd = picture;
+    SDL_FreeSurface(plain);
+    // One offset per line, the lines in address order.
+    const auto line_of = [&](int offset) { return (reinterpret_cast<uintptr_t>(pixels) + offset) / LINE; };
+    std::sort(offsets.begin(), offsets.end());
+    offsets.erase(std::unique(offsets.begin(), offsets.end(),
+                      [&](int a, int b) { return line_of(a) == line_of(b); }),
+        offsets.end());
+    return offsets;
 }
 
 void set_typical(game_loop& loop)

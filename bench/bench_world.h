@@ -1,6 +1,8 @@
 // The frames the benchmarks and the instruction counts time: displays, worlds and one frame of each.
 #pragma once
 
+#include <vector>
+
 #include "game/loop.h"
 #include "title/title.h"
 
@@ -19,6 +21,10 @@ void set_worst_case(game_loop& loop);
 // GAME OVER needs no lives left, so no frame of the game shows it beside 33
 // lives icons: the worst case adds its largest copy, at size 100, to the frame.
 void worst_frame(game_loop& loop);
+
+// Byte offsets into the display's pixels, one in each cache line that the worst
+// frame stores into.
+std::vector<int> worst_frame_lines();
 
 // Level 3 as it starts: its few rocks, the ship alive and thrusting, one bullet,
 // no message.

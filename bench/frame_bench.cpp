@@ -1,6 +1,7 @@
 // Times whole game and title frames on 16- and 32-bit displays against the floor, the background copy alone.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
@@ -8,6 +9,7 @@
 
 #include "bench_world.h"
 #include "game/loop.h"
+#include "game/world.h"
 #include "title/title.h"
 
 namespace {
@@ -22,6 +24,24 @@ void BM_floor(benchmark::State& state)
         floor_frame();
         benchmark::ClobberMemory();
     }
+}
+
+// The floor and one byte stored into each cache line of the display that the worst
+// frame stores into, in address order: what the worst frame would cost if its
+// drawing took no time, since SDL's copy leaves the whole display out of the cache.
+void BM_worst_lines(benchmark::State& state)
+{
+    open_display(static_cast<int>(state.range(0)));
+    const std::vector<int> lines = worst_frame_lines();
+    auto* const pixels = static_cast<uint8_t*>(screen->pixels);
+    for (auto _ : state) {
+        floor_frame();
+        for (const int offset : lines) {
+            pixels[offset] = 0;
+        }
+        benchmark::ClobberMemory();
+    }
+    state.counters["lines"] = static_cast<double>(lines.size());
 }
 
 // Update and drawing together, up to and including the flip, from the same world
@@ -72,6 +92,7 @@ void BM_rocks(benchmark::State& state)
 
 // The floor of each depth runs before the frames of that depth.
 BENCHMARK(BM_floor)->Arg(BPP_16)->Arg(BPP_32)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_worst_lines)->Arg(BPP_16)->Arg(BPP_32)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_worst_game)->Arg(BPP_16)->Arg(BPP_32)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_typical_game)->Arg(BPP_16)->Arg(BPP_32)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_title)->Arg(BPP_16)->Arg(BPP_32)->Unit(benchmark::kMicrosecond);

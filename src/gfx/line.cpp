@@ -49,22 +49,30 @@ void clipped_store(SDL_Surface* surface, int x, int y, uint32_t pixel)
     }
 }
 
-// One column from y1 to y2 inclusive; on every row the shadow at (x + 1, y + 1)
-// goes first, then the colour at (x, y).
+// One column from y1 to y2 inclusive, colour and shadow known to lie on the screen.
+// On every row the shadow at (x + 1, y + 1) goes first, then the colour at (x, y).
+template <int N>
+void inside_run(SDL_Surface* surface, int x, int y1, int y2, uint32_t color, uint32_t shadow)
+{
+    const int top = y1 < y2 ? y1 : y2;
+    const int bottom = y1 < y2 ? y2 : y1;
+    const int pitch = surface->pitch;
+    uint8_t* p = address<N>(surface, x, top);
+    for (int y = top; y <= bottom; ++y) {
+        store<N>(p + pitch + N, shadow);
+        store<N>(p, color);
+        p += pitch;
+    }
+}
+
+// The same run anywhere; pixels off the screen are dropped.
 template <int N>
 void vert_run(SDL_Surface* surface, int x, int y1, int y2, uint32_t color, uint32_t shadow)
 {
     const int top = y1 < y2 ? y1 : y2;
     const int bottom = y1 < y2 ? y2 : y1;
     if (x >= 0 && x + 1 < SCREEN_W && top >= 0 && bottom + 1 < SCREEN_H) {
-        // Colour and shadow are both on the screen for the whole run: no tests per pixel.
-        const int pitch = surface->pitch;
-        uint8_t* p = address<N>(surface, x, top);
-        for (int y = top; y <= bottom; ++y) {
-            store<N>(p + pitch + N, shadow);
-            store<N>(p, color);
-            p += pitch;
-        }
+        inside_run<N>(surface, x, top, bottom, color, shadow);
         return;
     }
     for (int y = top; y <= bottom; ++y) {
@@ -107,16 +115,25 @@ int row_at(int x, float m, float b)
     return static_cast<int>(y);
 }
 
-// A segment with both end points on the screen, one vertical run per column
-// from x1 up to x2 - step; the last run reaches the row at x2.
-template <int N>
-void segment(SDL_Surface* surface, int x1, int y1, int x2, int y2, uint32_t color, uint32_t shadow)
+// Whether every colour and shadow pixel of a segment with both end points on the
+// screen lies on it too: the rightmost column and the lowest row leave room for the
+// shadow. The float rows lie between the two end rows or one row above the upper
+// one, as their rounding error is far below a row and truncation takes a value a
+// hair below an end row to the row above it; but never above row 0, as truncation
+// toward zero takes a value a hair below 0 to 0.
+bool whole_on_screen(int x1, int y1, int x2, int y2)
 {
-    if (!on_screen(x1, y1) || !on_screen(x2, y2)) {
-        return;
-    }
+    return (x1 > x2 ? x1 : x2) + 1 < SCREEN_W && (y1 > y2 ? y1 : y2) + 1 < SCREEN_H;
+}
+
+// The columns of a segment with both end points on the screen, one vertical run
+// per column from x1 up to x2 - step; the last run reaches the row at x2. Run is
+// the run of the segment's kind, with or without tests per pixel.
+template <int N, void (*Run)(SDL_Surface*, int, int, int, uint32_t, uint32_t)>
+void columns(SDL_Surface* surface, int x1, int y1, int x2, int y2, uint32_t color, uint32_t shadow)
+{
     if (x1 == x2) {
-        vert_run<N>(surface, x1, y1, y2, color, shadow);
+        Run(surface, x1, y1, y2, color, shadow);
         return;
     }
     const int step = x2 > x1 ? 1 : -1;
@@ -136,7 +153,7 @@ void segment(SDL_Surface* surface, int x1, int y1, int x2, int y2, uint32_t colo
         const int rows_per_step = dy / dx * step;
         for (int x = x1, ya = y1; x != x2; x += step) {
             const int yb = ya + rows_per_step;
-            vert_run<N>(surface, x, ya, yb, color, shadow);
+            Run(surface, x, ya, yb, color, shadow);
             ya = yb;
         }
         return;
@@ -148,8 +165,22 @@ void segment(SDL_Surface* surface, int x1, int y1, int x2, int y2, uint32_t colo
     int ya = row_at(x1, m, b);
     for (int x = x1; x != x2; x += step) {
         const int yb = row_at(x + step, m, b);
-        vert_run<N>(surface, x, ya, yb, color, shadow);
+        Run(surface, x, ya, yb, color, shadow);
         ya = yb;
+    }
+}
+
+// A segment with both end points on the screen; otherwise nothing.
+template <int N>
+void segment(SDL_Surface* surface, int x1, int y1, int x2, int y2, uint32_t color, uint32_t shadow)
+{
+    if (!on_screen(x1, y1) || !on_screen(x2, y2)) {
+        return;
+    }
+    if (whole_on_screen(x1, y1, x2, y2)) {
+        columns<N, inside_run<N>>(surface, x1, y1, x2, y2, color, shadow);
+    } else {
+        columns<N, vert_run<N>>(surface, x1, y1, x2, y2, color, shadow);
     }
 }
 

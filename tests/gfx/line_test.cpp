@@ -324,6 +324,51 @@ TEST_P(LineTest, SegmentsOfWholeRowsPerColumnMatchThePerPixelRoutineExactly)
     EXPECT_EQ(diff_surfaces(drawn, reference), "");
 }
 
+TEST_P(LineTest, SegmentsEndingOnTheRowsAndColumnsNextToTheEdgesMatchThePerPixelRoutine)
+{
+    // Fans of segments from the corners of the area in which a segment's pixels
+    // need no tests (rows up to 238, columns up to 318) to every third point of its
+    // far sides, both ways round, and the same one row and one column further out,
+    // where they do; each segment checked on its own. Float rows can come out one
+    // row above an end row, so row 0 is in the fans as well.
+    struct fan {
+        int x, y;
+        bool along_rows;  // the far ends run along a row rather than a column
+        int far;          // that row or column
+    };
+    const fan fans[] = {
+        {  0,   0, true,  238},
+        {318,   0, true,  238},
+        {  0, 238, true,    0},
+        {318, 238, true,    0},
+        {  0,   0, false, 318},
+        {  0, 238, false, 318},
+        {319,   0, true,  238},
+        {319, 238, true,    0},
+        {  0,   0, false, 319},
+        {  0, 239, true,    0},
+        {318, 239, true,    0},
+    };
+    for (const fan& f : fans) {
+        const int points = f.along_rows ? 320 : 240;
+        for (int i = 0; i < points; i += 3) {
+            const int x2 = f.along_rows ? i : f.far;
+            const int y2 = f.along_rows ? f.far : i;
+            for (const bool reversed : {false, true}) {
+                const int ax = reversed ? x2 : f.x;
+                const int ay = reversed ? y2 : f.y;
+                const int bx = reversed ? f.x : x2;
+                const int by = reversed ? f.y : y2;
+                draw_line(ax, ay, INK, bx, by);
+                draw_reference([&] { literal_draw_line(ax, ay, INK, bx, by); });
+                ASSERT_EQ(diff_surfaces(drawn, reference), "")
+                    << "(" << ax << ", " << ay << ") to (" << bx << ", " << by << ")";
+                clear();
+            }
+        }
+    }
+}
+
 TEST_P(LineTest, LinesStoreThePixelValuesOfTheScreensFormat)
 {
     // Two colours that differ in every component, each pixel compared with
