@@ -16,7 +16,9 @@ bool on_screen(int x, int y)
     return x >= 0 && y >= 0 && x < SCREEN_W && y < SCREEN_H;
 }
 
-// Stores one pixel of N bytes; the 3-byte case in address order, lowest byte first.
+// Stores one pixel of N bytes. A 3-byte pixel goes in the order SDL reads it: lowest
+// byte first on a little-endian CPU (the handheld's), highest first on a big-endian one,
+// where the other order would show red and blue exchanged.
 template <int N>
 void store(uint8_t* p, uint32_t pixel)
 {
@@ -26,9 +28,10 @@ void store(uint8_t* p, uint32_t pixel)
         const auto word = static_cast<uint16_t>(pixel);
         std::memcpy(p, &word, sizeof word);
     } else if constexpr (N == 3) {
-        p[0] = static_cast<uint8_t>(pixel);
+        constexpr bool big_endian = SDL_BYTEORDER == SDL_BIG_ENDIAN;
+        p[big_endian ? 2 : 0] = static_cast<uint8_t>(pixel);
         p[1] = static_cast<uint8_t>(pixel >> 8);
-        p[2] = static_cast<uint8_t>(pixel >> 16);
+        p[big_endian ? 0 : 2] = static_cast<uint8_t>(pixel >> 16);
     } else {
         std::memcpy(p, &pixel, sizeof pixel);
     }

@@ -41,28 +41,12 @@ uint32_t map_color(const SDL_Surface* s, rgb_color c)
     return SDL_MapRGB(s->format, c.r, c.g, c.b);
 }
 
-// SDL fills a 3-byte surface in the CPU's byte order, the line routines store
-// and the tests read its pixels lowest byte first on every CPU: the background
-// is filled that way too, so that on a big-endian CPU as well only what the
-// routines store can differ from it.
 void fill(SDL_Surface* s, rgb_color c, int w, int h)
 {
     w = w < 0 ? s->w : w;
     h = h < 0 ? s->h : h;
-    const uint32_t value = map_color(s, c);
-    if (s->format->BytesPerPixel != 3) {
-        SDL_Rect area = {0, 0, static_cast<Uint16>(w), static_cast<Uint16>(h)};
-        SDL_FillRect(s, &area, value);
-        return;
-    }
-    for (int y = 0; y < h; ++y) {
-        uint8_t* p = static_cast<uint8_t*>(s->pixels) + y * s->pitch;
-        for (int x = 0; x < w; ++x, p += 3) {
-            p[0] = static_cast<uint8_t>(value);
-            p[1] = static_cast<uint8_t>(value >> 8);
-            p[2] = static_cast<uint8_t>(value >> 16);
-        }
-    }
+    SDL_Rect area = {0, 0, static_cast<Uint16>(w), static_cast<Uint16>(h)};
+    SDL_FillRect(s, &area, map_color(s, c));
 }
 
 uint32_t read_pixel(const SDL_Surface* s, int x, int y)
@@ -78,6 +62,10 @@ uint32_t read_pixel(const SDL_Surface* s, int x, int y)
         return v;
     }
     case 3:
+        // In the order SDL itself reads a 3-byte pixel on this CPU.
+        if (SDL_BYTEORDER == SDL_BIG_ENDIAN) {
+            return (p[0] << 16) | (p[1] << 8) | p[2];
+        }
         return p[0] | (p[1] << 8) | (p[2] << 16);
     default: {
         uint32_t v;

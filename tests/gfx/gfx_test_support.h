@@ -22,7 +22,7 @@ uint32_t map_color(const SDL_Surface* s, rgb_color c);
 // Fills the top-left w x h pixels, the whole surface unless asked otherwise.
 void fill(SDL_Surface* s, rgb_color c, int w = -1, int h = -1);
 
-// Reads a pixel value back, the 3-byte case lowest address as lowest byte.
+// Reads a pixel value back, a 3-byte one in the order SDL reads it on this CPU.
 uint32_t read_pixel(const SDL_Surface* s, int x, int y);
 
 // Corners included.

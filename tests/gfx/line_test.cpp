@@ -45,14 +45,19 @@ TEST_P(LineTest, PutpixelStoresOnlyWithinTheFixedScreenBounds)
 TEST_P(LineTest, PutpixelStoresTheLowBytesOfTheValueAndNothingBeside)
 {
     // Expected bytes at the pixel's address, lowest address first: one byte,
-    // one 16-bit word, three bytes in address order, one 32-bit word.
+    // one 16-bit word, three bytes in SDL's order for the CPU (on a little-endian
+    // one, the handheld's, lowest byte first), one 32-bit word.
     const uint32_t value = 0x89ABCDEF;
     const int n = GetParam();
     uint8_t want[4];
     switch (n) {
     case 1: want[0] = 0xEF; break;
     case 2: { const uint16_t w = 0xCDEF; std::memcpy(want, &w, 2); break; }
-    case 3: want[0] = 0xEF; want[1] = 0xCD; want[2] = 0xAB; break;
+    case 3:
+        want[0] = SDL_BYTEORDER == SDL_BIG_ENDIAN ? 0xAB : 0xEF;
+        want[1] = 0xCD;
+        want[2] = SDL_BYTEORDER == SDL_BIG_ENDIAN ? 0xEF : 0xAB;
+        break;
     default: std::memcpy(want, &value, 4); break;
     }
     std::memset(drawn->pixels, 0x5A, drawn->pitch * drawn->h);
@@ -385,10 +390,6 @@ TEST_P(LineTest, LinesStoreThePixelValuesOfTheScreensFormat)
 // SDL converts both for a display of another format (here 32 bits).
 TEST_P(LineTest, SdlShowsTheColoursTheLinesStoreAsItsOwn)
 {
-    if (GetParam() == 3 && SDL_BYTEORDER == SDL_BIG_ENDIAN) {
-        GTEST_SKIP() << "big-endian CPU: SDL reads a 3-byte pixel highest byte first, the line "
-                        "routines store it lowest byte first, so SDL shows their red and blue exchanged";
-    }
     const rgb_color colours[] = {{255, 0, 0}, {0, 0, 255}, {200, 40, 90}, {17, 230, 128}};
     for (int i = 0; i < 4; ++i) {
         const int x = 20 + 10 * i;
