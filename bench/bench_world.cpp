@@ -12,17 +12,10 @@
 
 namespace {
 
-// Everything a game frame reads or changes, taken after a set-up.
+// Everything a game frame reads or changes, taken after a set-up: the saved part of the
+// world, the zooming message and the loop's own counters.
 struct world_copy {
-    asteroid_rec asteroids[MAX_ASTEROIDS];
-    bullet_rec bullets[MAX_BULLETS];
-    bit_rec bits[MAX_BITS];
-    ship_rec ship;
-    int player_alive;
-    int player_die_timer;
-    int lives;
-    int score;
-    int level;
+    saved_world world;
     int text_zoom;
     char zoom_str[ZOOM_STR_SIZE];
     game_loop loop;
@@ -30,26 +23,11 @@ struct world_copy {
 
 world_copy saved;
 
-// Hands every live global and its copy to `move`, which copies one into the other.
-template <typename Move>
-void each_global(Move move)
-{
-    move(asteroids, saved.asteroids);
-    move(bullets, saved.bullets);
-    move(bits, saved.bits);
-    move(ship, saved.ship);
-    move(player_alive, saved.player_alive);
-    move(player_die_timer, saved.player_die_timer);
-    move(lives, saved.lives);
-    move(score, saved.score);
-    move(level, saved.level);
-    move(text_zoom, saved.text_zoom);
-    move(zoom_str, saved.zoom_str);
-}
-
 void save_world(const game_loop& loop)
 {
-    each_global([](const auto& live, auto& copy) { std::memcpy(&copy, &live, sizeof copy); });
+    saved.world = gather_world();
+    saved.text_zoom = text_zoom;
+    std::memcpy(saved.zoom_str, zoom_str, sizeof saved.zoom_str);
     saved.loop = loop;
 }
 
@@ -207,7 +185,9 @@ void set_rocks(game_loop& loop, int rocks)
 
 void restore_world(game_loop& loop)
 {
-    each_global([](auto& live, const auto& copy) { std::memcpy(&live, &copy, sizeof live); });
+    commit_world(saved.world);
+    text_zoom = saved.text_zoom;
+    std::memcpy(zoom_str, saved.zoom_str, sizeof zoom_str);
     loop = saved.loop;
 }
 
