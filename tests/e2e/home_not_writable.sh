@@ -2,7 +2,8 @@
 # A HOME in which no state file can be made: the run goes on, its end prints exactly the
 # one perror line "<path>: Permission denied" and the exit status is still 0. Root may
 # write anywhere, so as root the program runs as the unprivileged uid 65534, from a copy
-# of the program, its data and the fake mixer that this user can surely reach.
+# of the program, its data, the fake mixer and any leak suppressions that this user can
+# surely reach.
 source "$(dirname "$0")/lib.sh"
 
 chmod 0555 "$E2E_HOME"
@@ -13,6 +14,11 @@ if [ "$(id -u)" -eq 0 ]; then
     cp -r "$E2E_ROOT/data" "$copy/"
     cp "$STARSHARDS" "$copy/starshards"
     cp "$E2E_FAKE_MIXER" "$copy/fake_mixer.so"
+    # A sanitized program reads its leak suppressions as that user too.
+    if [[ "${LSAN_OPTIONS:-}" =~ suppressions=([^:]+) ]]; then
+        cp "${BASH_REMATCH[1]}" "$copy/lsan.supp"
+        LSAN_OPTIONS="${LSAN_OPTIONS/"${BASH_REMATCH[1]}"/$copy/lsan.supp}"
+    fi
     chmod -R a+rX "$copy"
     E2E_ROOT="$copy"
     STARSHARDS="$copy/starshards"
