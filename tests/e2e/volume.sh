@@ -38,6 +38,10 @@ presses() {
     done
 }
 
+# The presses go to a game that cannot move, resumed from the title screen: however
+# slowly a loaded machine takes them in, no rock can end the game before they are all in.
+"$E2E_BIN/e2e_statefile" still "$E2E_STATE"
+
 e2e_start_xvfb
 e2e_start_game FAKE_MIXER_LOG="$mixer_log"
 e2e_wait_window
