@@ -51,23 +51,6 @@ SDL_Surface* test_background()
     return background;
 }
 
-void push_key(Uint8 type, SDLKey key)
-{
-    SDL_Event event{};
-    event.type = type;
-    event.key.type = type;
-    event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-    event.key.keysym.sym = key;
-    SDL_PushEvent(&event);
-}
-
-void push_quit()
-{
-    SDL_Event event{};
-    event.type = SDL_QUIT;
-    SDL_PushEvent(&event);
-}
-
 void flush_events()
 {
     SDL_Event event;

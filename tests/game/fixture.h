@@ -7,6 +7,7 @@
 
 #include "game/loop.h"
 #include "game/world.h"
+#include "sdl_events.h"
 #include "test_sounds.h"
 
 // Video on a 320 x 240 display, audio on a mixer with no sound card, both once per process.
@@ -16,8 +17,6 @@ SDL_Surface* test_display();
 // A plain background of the display's format, one colour all over.
 SDL_Surface* test_background();
 
-void push_key(Uint8 type, SDLKey key);
-void push_quit();
 void flush_events();
 
 // A still rock of plain shape: no motion and no spin.

@@ -250,10 +250,7 @@ TEST_F(LoopTest, EachEventHasExactlyTheEffectOfItsRow)
         if (c.type == SDL_QUIT) {
             push_quit();
         } else if (c.type == SDL_MOUSEBUTTONDOWN) {
-            SDL_Event event{};
-            event.type = SDL_MOUSEBUTTONDOWN;
-            event.button.button = SDL_BUTTON_LEFT;
-            SDL_PushEvent(&event);
+            push_button(0, 0, SDL_BUTTON_LEFT, SDL_MOUSEBUTTONDOWN);
         } else {
             push_key(c.type, c.key);
         }

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "alloc_count.h"
+#include "sdl_events.h"
 #include "sdl12_compat.h"
 #include "game/loop.h"
 #include "game/world.h"
@@ -34,28 +35,6 @@ void start_up()
     setup(1, argv);
     // Start-up seeds from the clock; the runs below want the same world every time.
     std::srand(1);
-}
-
-void push_key(Uint8 type, SDLKey key)
-{
-    SDL_Event e{};
-    e.type = type;
-    e.key.type = type;
-    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.sym = key;
-    SDL_PushEvent(&e);
-}
-
-void push_click(int x, int y)
-{
-    SDL_Event e{};
-    e.type = SDL_MOUSEBUTTONDOWN;
-    e.button.type = SDL_MOUSEBUTTONDOWN;
-    e.button.button = SDL_BUTTON_LEFT;
-    e.button.state = SDL_PRESSED;
-    e.button.x = static_cast<Uint16>(x);
-    e.button.y = static_cast<Uint16>(y);
-    SDL_PushEvent(&e);
 }
 
 // A player who fires, turns, thrusts and steps the volume; over a thousand frames the
@@ -147,7 +126,7 @@ long title_frame_allocations()
     for (int frame = 2; frame <= FRAMES; ++frame) {
         if (frame % 25 == 0) {
             push_key(SDL_KEYDOWN, SDLK_a);
-            push_click(10, 10);
+            push_button(10, 10, SDL_BUTTON_LEFT, SDL_MOUSEBUTTONDOWN);
         }
         start_counting_allocations();
         title_frame(t);

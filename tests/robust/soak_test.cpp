@@ -23,6 +23,7 @@
 #include "game/loop.h"
 #include "game/rules.h"
 #include "game/world.h"
+#include "sdl_events.h"
 #include "shell/setup.h"
 #include "shell/state.h"
 #include "test_files.h"
@@ -217,33 +218,14 @@ struct input {
     Uint8 press_or_release() { return one_in(2) ? SDL_KEYDOWN : SDL_KEYUP; }
 };
 
-void push_key(Uint8 type, SDLKey key)
-{
-    SDL_Event event{};
-    event.key.type = type;
-    event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-    event.key.keysym.sym = key;
-    SDL_PushEvent(&event);
-}
-
 // A click of any of the five buttons (every one counts) somewhere in the w x h box at (x, y);
 // the draws are made in a fixed order, so that every compiler replays a seed alike.
 void push_click(input& in, int x, int w, int y, int h)
 {
-    SDL_Event event{};
-    event.button.type = SDL_MOUSEBUTTONDOWN;
-    event.button.x = static_cast<Uint16>(x + in.below(w));
-    event.button.y = static_cast<Uint16>(y + in.below(h));
-    event.button.button = static_cast<Uint8>(1 + in.below(5));
-    event.button.state = SDL_PRESSED;
-    SDL_PushEvent(&event);
-}
-
-void push_quit()
-{
-    SDL_Event event{};
-    event.type = SDL_QUIT;
-    SDL_PushEvent(&event);
+    const int cx = x + in.below(w);
+    const int cy = y + in.below(h);
+    const auto button = static_cast<Uint8>(1 + in.below(5));
+    push_button(cx, cy, button, SDL_MOUSEBUTTONDOWN);
 }
 
 // Keys that either screen reads, one it ignores, and the volume keys.

@@ -13,6 +13,7 @@
 #include "gfx/font.h"
 #include "gfx/line.h"
 #include "gfx_test_support.h"
+#include "sdl_events.h"
 #include "title/title.h"
 
 namespace {
@@ -88,28 +89,14 @@ int home_x(int i)
     return TITLE_HOME_X + TITLE_HOME_STEP * i;
 }
 
-void push_key(SDLKey key, Uint8 type)
+void queue_key(SDLKey key, Uint8 type)
 {
-    SDL_Event e;
-    std::memset(&e, 0, sizeof e);
-    e.type = type;
-    e.key.type = type;
-    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.sym = key;
-    ASSERT_EQ(SDL_PushEvent(&e), 0);
+    ASSERT_TRUE(push_key(type, key));
 }
 
-void push_button(int x, int y, Uint8 button, Uint8 type)
+void queue_button(int x, int y, Uint8 button, Uint8 type)
 {
-    SDL_Event e;
-    std::memset(&e, 0, sizeof e);
-    e.type = type;
-    e.button.type = type;
-    e.button.button = button;
-    e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-    e.button.x = static_cast<Uint16>(x);
-    e.button.y = static_cast<Uint16>(y);
-    ASSERT_EQ(SDL_PushEvent(&e), 0);
+    ASSERT_TRUE(push_button(x, y, button, type));
 }
 
 void push_motion(int x, int y)
@@ -123,12 +110,9 @@ void push_motion(int x, int y)
     ASSERT_EQ(SDL_PushEvent(&e), 0);
 }
 
-void push_quit()
+void queue_quit()
 {
-    SDL_Event e;
-    std::memset(&e, 0, sizeof e);
-    e.type = SDL_QUIT;
-    ASSERT_EQ(SDL_PushEvent(&e), 0);
+    ASSERT_TRUE(push_quit());
 }
 
 void drain_events()
@@ -429,22 +413,22 @@ void push(const test_event& e)
     case ev::none:
         break;
     case ev::key_down:
-        push_key(static_cast<SDLKey>(e.a), SDL_KEYDOWN);
+        queue_key(static_cast<SDLKey>(e.a), SDL_KEYDOWN);
         break;
     case ev::key_up:
-        push_key(static_cast<SDLKey>(e.a), SDL_KEYUP);
+        queue_key(static_cast<SDLKey>(e.a), SDL_KEYUP);
         break;
     case ev::button_down:
-        push_button(e.a, e.b, static_cast<Uint8>(e.button), SDL_MOUSEBUTTONDOWN);
+        queue_button(e.a, e.b, static_cast<Uint8>(e.button), SDL_MOUSEBUTTONDOWN);
         break;
     case ev::button_up:
-        push_button(e.a, e.b, static_cast<Uint8>(e.button), SDL_MOUSEBUTTONUP);
+        queue_button(e.a, e.b, static_cast<Uint8>(e.button), SDL_MOUSEBUTTONUP);
         break;
     case ev::motion:
         push_motion(e.a, e.b);
         break;
     case ev::quit:
-        push_quit();
+        queue_quit();
         break;
     }
 }
@@ -514,7 +498,7 @@ TEST_F(TitleTest, DoneFlagIsClearedEveryFrame)
 {
     title_screen t;
     title_enter(t);
-    push_key(SDLK_SPACE, SDL_KEYDOWN);
+    queue_key(SDLK_SPACE, SDL_KEYDOWN);
     title_frame(t);
     ASSERT_EQ(t.done, 1);
     title_frame(t);
@@ -819,9 +803,11 @@ TEST_F(TitleTest, TitleReturnsAfterADrawnShownAndPacedFrame)
     }
 }
 
+// Runs on SDL's timer thread, where no test assertion may be made: a lost push shows
+// as a title screen that never returns.
 Uint32 push_escape(Uint32, void*)
 {
-    push_key(SDLK_ESCAPE, SDL_KEYDOWN);
+    push_key(SDL_KEYDOWN, SDLK_ESCAPE);
     return 0;
 }
 
