@@ -1,4 +1,6 @@
 // The frames the benchmarks and the instruction counts time: displays, worlds and one frame of each.
+#include <SDL.h>
+
 #include "bench_world.h"
 
 #include <algorithm>
@@ -8,6 +10,7 @@
 
 #include "game/rules.h"
 #include "game/world.h"
+#include "sound/sound.h"
 #include "gfx/font.h"
 
 namespace {
@@ -31,20 +34,10 @@ void save_world(const game_loop& loop)
     saved.loop = loop;
 }
 
-// Every global back to its start, but the display and the background stay open.
-void fresh_globals()
-{
-    SDL_Surface* const display = screen;
-    SDL_Surface* const background = bkgd;
-    reset_globals();
-    screen = display;
-    bkgd = background;
-}
-
 // A fresh world with nothing on the field: every slot empty, the ship alive at the centre.
 void empty_world(game_loop& loop)
 {
-    fresh_globals();
+    reset_world();
     use_sound = 0;
     std::srand(1);
     level = 1;
@@ -193,7 +186,7 @@ void restore_world(game_loop& loop)
 
 void set_title_home(title_screen& t)
 {
-    fresh_globals();
+    reset_world();
     std::srand(1);
     score = 4321;
     high = 98765;

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <SDL.h>
+
 #include "bench_world.h"
 #include "game/world.h"
 

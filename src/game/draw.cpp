@@ -6,6 +6,8 @@
 #include <cstring>
 #include <span>
 
+#include <SDL.h>
+
 #include "game/world.h"
 #include "gfx/font.h"
 #include "gfx/line.h"
@@ -115,12 +117,6 @@ void draw_bullet(const bullet_rec& b)
     }
 }
 
-void draw_bold_text(const char* text, int x, int y)
-{
-    draw_text(text, x, y, TEXT_SIZE, WHITE);
-    draw_text(text, x + 1, y + 1, TEXT_SIZE, WHITE);
-}
-
 // A small white ship pointing up in icon place `place`, counted leftwards from
 // the right edge: nose radius rn, side corners at rw. The first edge ends at rs,
 // short of its corner, so the icon stays open on that side.
@@ -173,6 +169,24 @@ void draw_game_over()
 
 } // namespace
 
+void draw_asteroid(int size, int x, int y, int angle, const shape_point shape[SHAPE_POINTS])
+{
+    // Each corner's grey rises from 0 to 255 over the first 120 degrees of every
+    // half turn and stays at 255 for the remaining 60, so bright and dark edges
+    // move round the outline as the rock spins.
+    int radius[SHAPE_POINTS];
+    rgb_color shade[SHAPE_POINTS];
+    for (int k = 0; k < SHAPE_POINTS; ++k) {
+        radius[k] = size * (7 - shape[k].indent);
+        const int grey = (angle + shape[k].angle) % 180 * 255 / 120;
+        shade[k] = mkcolor(grey, grey, grey);
+    }
+    for (int k = 0; k < SHAPE_POINTS; ++k) {
+        const int next = (k + 1) % SHAPE_POINTS;
+        draw_segment(radius[k], shape[k].angle, shade[k], radius[next], shape[next].angle, x, y, angle);
+    }
+}
+
 void draw_game_background()
 {
     SDL_UpperBlit(bkgd, nullptr, screen, nullptr);
@@ -209,9 +223,9 @@ void draw_game_picture(const game_loop& loop)
     // Room for any int with sign, and the zero padding to six digits.
     char text[16];
     std::snprintf(text, sizeof(text), "%.6d", score);
-    draw_bold_text(text, 3, 3);
+    draw_bold_text(text, 3, 3, TEXT_SIZE, WHITE);
     std::snprintf(text, sizeof(text), "%d", level);
-    draw_bold_text(text, 153, 3);
+    draw_bold_text(text, 153, 3, TEXT_SIZE, WHITE);
 
     for (int i = 0; i < lives; ++i) {
         draw_life_icon(i, 16, 4, 8);

@@ -2,6 +2,10 @@
 #pragma once
 
 #include "game/loop.h"
+#include "game/world.h"
+
+// A rock's six-cornered outline, every edge in a grey that follows the rotation.
+void draw_asteroid(int size, int x, int y, int angle, const shape_point shape[SHAPE_POINTS]);
 
 // Copies the background over the whole screen.
 void draw_game_background();

@@ -7,7 +7,7 @@
 #include "game/rules.h"
 #include "game/world.h"
 #include "gfx/trig.h"
-#include "shell/sound.h"
+#include "sound/sound.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "game/world.h"
 #include "gfx/trig.h"
-#include "shell/sound.h"
+#include "sound/sound.h"
 
 // Every random value below is one std::rand() call; the order of the calls is
 // part of the game, since the loop and the title screen share the sequence.

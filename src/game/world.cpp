@@ -1,4 +1,4 @@
-// Definitions of the world and program globals.
+// Definitions of the world globals, and the copies the saved game takes of them.
 #include "game/world.h"
 
 #include <cstring>
@@ -19,15 +19,7 @@ int game_pending;
 int text_zoom;
 char zoom_str[ZOOM_STR_SIZE];
 
-int use_sound;
-int fullscreen;
-int volume = 50;
-SDL_Surface* screen;
-SDL_Surface* bkgd;
-Mix_Music* game_music;
-Mix_Chunk* sounds[NUM_SOUNDS];
-
-void reset_globals()
+void reset_world()
 {
     std::memset(asteroids, 0, sizeof(asteroids));
     std::memset(bullets, 0, sizeof(bullets));
@@ -42,15 +34,6 @@ void reset_globals()
     game_pending = 0;
     text_zoom = 0;
     std::memset(zoom_str, 0, sizeof(zoom_str));
-    use_sound = 0;
-    fullscreen = 0;
-    volume = 50;
-    screen = nullptr;
-    bkgd = nullptr;
-    game_music = nullptr;
-    for (Mix_Chunk*& chunk : sounds) {
-        chunk = nullptr;
-    }
 }
 
 saved_world gather_world()

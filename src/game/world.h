@@ -1,10 +1,9 @@
-// The whole state of the game and of the running program: records, constants and globals.
+// The world of the game: its records, constants and globals.
 #pragma once
 
 #include <cstdint>
 
-#include <SDL.h>
-#include <SDL_mixer.h>
+#include "gfx/screen.h"
 
 // ---- constants -------------------------------------------------------------
 
@@ -12,8 +11,6 @@ constexpr int MAX_ASTEROIDS = 15;
 constexpr int MAX_BULLETS   = 3;
 constexpr int MAX_BITS      = 25;
 constexpr int SHAPE_POINTS  = 6;
-constexpr int SCREEN_W      = 320;
-constexpr int SCREEN_H      = 240;
 constexpr int FRAME_MS      = 20;
 constexpr int BULLET_LIFE   = 30;
 constexpr int BIT_LIFE      = 16;
@@ -22,19 +19,6 @@ constexpr int ZOOM_START    = 40;
 // The ship keeps its position and velocity in sixteenths of a pixel.
 constexpr int SHIP_UNITS_W = SCREEN_W * 16;
 constexpr int SHIP_UNITS_H = SCREEN_H * 16;
-
-constexpr int NUM_SOUNDS = 9;
-enum sound_index : int {
-    SND_BULLET    = 0,
-    SND_AST1      = 1,
-    SND_AST2      = 2,
-    SND_AST3      = 3,
-    SND_AST4      = 4,
-    SND_THRUST    = 5,
-    SND_EXPLODE   = 6,
-    SND_GAMEOVER  = 7,
-    SND_EXTRALIFE = 8,
-};
 
 // ---- records ---------------------------------------------------------------
 // Field order and widths are also the layout of the saved-state file.
@@ -79,19 +63,6 @@ struct ship_rec {
     int32_t angle;   // degrees 0..359, 90 points up
 };
 
-struct rgb_color {
-    uint8_t r, g, b;
-};
-
-// Components of 256 or more become 255; smaller values keep their low 8 bits.
-constexpr rgb_color mkcolor(int r, int g, int b)
-{
-    auto clamp = [](int c) { return static_cast<uint8_t>(c >= 256 ? 255 : c); };
-    return rgb_color{clamp(r), clamp(g), clamp(b)};
-}
-
-constexpr rgb_color WHITE = {255, 255, 255};
-
 // ---- world: a new game sets these, the state file carries them ------------
 
 extern asteroid_rec asteroids[MAX_ASTEROIDS];
@@ -112,18 +83,8 @@ constexpr int ZOOM_STR_SIZE = 24;
 extern int text_zoom;
 extern char zoom_str[ZOOM_STR_SIZE];
 
-// ---- program: set at start-up, live for the whole run ----------------------
-
-extern int use_sound;
-extern int fullscreen;
-extern int volume;
-extern SDL_Surface* screen;
-extern SDL_Surface* bkgd;
-extern Mix_Music* game_music;
-extern Mix_Chunk* sounds[NUM_SOUNDS];
-
-// Puts every world and program global back to its start value (all zero, volume 50).
-void reset_globals();
+// Puts the world back to its start values: all zero, every slot free, no message.
+void reset_world();
 
 // What a game leaves behind it, as the saved game carries it: a copy taken from the
 // globals and put back whole, so that a file read in full can be checked before any of

@@ -5,8 +5,10 @@
 #include <cstring>
 #include <ctime>
 
-#include "shell/sound.h"
+#include "game/world.h"
+#include "gfx/screen.h"
 #include "shell/state.h"
+#include "sound/sound.h"
 
 namespace {
 
@@ -45,6 +47,9 @@ constexpr const char* COPYING_TEXT =
     "\n"
     "The full terms are in the file LICENSE that comes with the program.\n"
     "\n";
+
+// Set by "--fullscreen", cleared again when no fullscreen mode can be had.
+int fullscreen;
 
 bool is_option(const char* arg, const char* long_form, const char* short_form)
 {

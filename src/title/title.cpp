@@ -144,24 +144,17 @@ void move_letters(title_screen& t)
     }
 }
 
-// Both copies of a bold text, the second one pixel right and down.
-void draw_bold_text(const char* text, int x, int y, rgb_color color)
-{
-    draw_text(text, x, y, TEXT_SIZE, color);
-    draw_text(text, x + 1, y + 1, TEXT_SIZE, color);
-}
-
 void draw_scores(const title_screen& t)
 {
     // Big enough for any 32-bit value behind either label.
     char text[32];
     std::snprintf(text, sizeof text, "HIGH %.6d", high);
-    draw_bold_text(text, 105, 5, HIGH_CYAN);
+    draw_bold_text(text, 105, 5, TEXT_SIZE, HIGH_CYAN);
 
     // A score equal to the high score blinks: 10 frames shown, 10 hidden.
     if (score != 0 && (score != high || t.title_frame % 20 < 10)) {
         std::snprintf(text, sizeof text, game_pending != 0 ? "SCR  %.6d" : "LAST %.6d", score);
-        draw_bold_text(text, 105, 25, SCORE_BLUE);
+        draw_bold_text(text, 105, 25, TEXT_SIZE, SCORE_BLUE);
     }
 }
 

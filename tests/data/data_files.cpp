@@ -7,6 +7,8 @@
 #include <fstream>
 #include <iterator>
 
+#include <SDL.h>
+
 const effect_case EFFECT_CASES[NUM_SOUNDS] = {
     //  name         min_seconds  max_seconds  max_peak_db
     {   "bullet",    0.05,        0.25,        -1.0  },

@@ -16,6 +16,8 @@
 #include <cstring>
 #include <vector>
 
+#include <SDL.h>
+
 #include "game/draw.h"
 #include "game/loop.h"
 #include "game/world.h"

@@ -107,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // A run from its start: fresh globals, the display and background of
     // start-up, sound off, one fixed random sequence.
-    reset_globals();
+    reset_world();
     screen = display;
     bkgd = background;
     std::srand(1);

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <SDL.h>
+
 #include "fixture.h"
 #include "game/draw.h"
 #include "game/world.h"

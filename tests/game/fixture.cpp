@@ -7,6 +7,7 @@
 #include <SDL_mixer.h>
 
 #include "gfx_test_support.h"
+#include "sound/sound.h"
 
 namespace {
 
@@ -94,9 +95,10 @@ bool same_pixels(SDL_Surface* a, SDL_Surface* b, int x0, int y0, int x1, int y1)
 void GameTest::SetUp()
 {
     ASSERT_TRUE(open_test_sdl()) << SDL_GetError();
-    reset_globals();
+    reset_world();
     screen = display;
     bkgd = background;
+    use_sound = 0;
     use_test_sounds();
     Mix_HaltChannel(-1);
     flush_events();

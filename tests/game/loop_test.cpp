@@ -8,6 +8,7 @@
 #include "fixture.h"
 #include "game/loop.h"
 #include "game/world.h"
+#include "sound/sound.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <SDL_mixer.h>
 
 #include "game/world.h"
+#include "sound/sound.h"
 
 namespace {
 

@@ -7,11 +7,14 @@
 #include <cstring>
 #include <new>
 
+#include <SDL.h>
+
 #include "alloc_count.h"
 #include "sdl_events.h"
 #include "sdl12_compat.h"
 #include "game/loop.h"
 #include "game/world.h"
+#include "sound/sound.h"
 #include "shell/setup.h"
 #include "title/title.h"
 

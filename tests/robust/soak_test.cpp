@@ -23,6 +23,7 @@
 #include "game/loop.h"
 #include "game/rules.h"
 #include "game/world.h"
+#include "sound/sound.h"
 #include "sdl_events.h"
 #include "shell/setup.h"
 #include "shell/state.h"
@@ -167,26 +168,6 @@ void compare_restored(fault& f, const saved_world& saved)
     }
 }
 
-// What a new process holds before its restore: the world at its start values, with the
-// display, the data and the sound setting of this process kept.
-void start_world_afresh()
-{
-    const int sound = use_sound;
-    const int vol = volume;
-    SDL_Surface* const display = screen;
-    SDL_Surface* const background = bkgd;
-    Mix_Music* const music = game_music;
-    Mix_Chunk* chunks[NUM_SOUNDS];
-    std::memcpy(chunks, sounds, sizeof chunks);
-    reset_globals();
-    use_sound = sound;
-    volume = vol;
-    screen = display;
-    bkgd = background;
-    game_music = music;
-    std::memcpy(sounds, chunks, sizeof chunks);
-}
-
 // Saves, starts afresh, restores and compares. The zooming message is not saved: a restore
 // at a random point of play hands it back, so that the game goes on as if never interrupted.
 void save_and_restore(fault& f, const std::string& path, bool keep_message)
@@ -199,7 +180,7 @@ void save_and_restore(fault& f, const std::string& path, bool keep_message)
     save_state(path.c_str());
     f.check(std::filesystem::file_size(path) == 1827, "the state file has %ju bytes",
             static_cast<uintmax_t>(std::filesystem::file_size(path)));
-    start_world_afresh();
+    reset_world();
     load_state(path.c_str());
     compare_restored(f, saved);
     f.check(text_zoom == 0 && zoom_str[0] == '\0', "the zooming message came back from the file");

@@ -11,6 +11,7 @@
 
 #include "game/rules.h"
 #include "game/world.h"
+#include "sound/sound.h"
 #include "test_sounds.h"
 
 namespace {
@@ -28,7 +29,7 @@ protected:
     // Start values everywhere, sound on with the test chunks, every channel quiet.
     static void fresh_world()
     {
-        reset_globals();
+        reset_world();
         Mix_HaltChannel(-1);
         use_test_sounds();
         use_sound = 1;

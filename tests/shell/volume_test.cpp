@@ -12,8 +12,10 @@
 #include <string>
 #include <vector>
 
+#include <SDL.h>
+
 #include "harness.h"
-#include "shell/sound.h"
+#include "sound/sound.h"
 
 namespace {
 
@@ -45,7 +47,8 @@ protected:
         setenv("FAKE_MIXER_LOG", log.c_str(), 1);
         unsetenv("FAKE_MIXER_ABSENT");
         unsetenv("FAKE_MIXER_REFUSE");
-        reset_globals();
+        use_sound = 0;
+        volume = START_VOLUME;
     }
     void TearDown() override
     {
@@ -213,7 +216,6 @@ protected:
     {
         Mix_HaltChannel(-1);
         Mix_HaltMusic();
-        reset_globals();
         use_sound = 1;
         for (int i = 0; i < NUM_SOUNDS; ++i) {
             sounds[i] = chunks[i];

@@ -61,7 +61,7 @@ std::string zero_world_bytes()
 // The same formulas as fixtures/known_world.py, which packed the fixture.
 void set_known_world()
 {
-    reset_globals();
+    reset_world();
     game_pending = 1;
     lives = 2;
     level = 7;
@@ -95,7 +95,7 @@ void set_known_world()
 
 void set_sentinel_world()
 {
-    reset_globals();
+    reset_world();
     game_pending = 0;
     lives = 91;
     level = 92;

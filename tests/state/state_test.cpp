@@ -82,7 +82,7 @@ void set_random_world(std::mt19937& rng)
     };
     auto any = [&] { return range(INT32_MIN, INT32_MAX); };
 
-    reset_globals();
+    reset_world();
     game_pending = range(0, 1);
     lives = range(0, 255);
     level = range(0, 255);
@@ -129,7 +129,7 @@ TEST(StateBytes, TheKnownWorldIsSavedAsTheFixture)
 
 TEST(StateBytes, AFreshWorldIsTheTwoLinesAndZeros)
 {
-    reset_globals();
+    reset_world();
     EXPECT_TRUE(same_bytes(saved_bytes(), zero_world_bytes()));
 }
 
@@ -229,7 +229,7 @@ TEST(StateVersion, AnyFirstLinePasses)
 TEST(StateVersion, AfterAMismatchHighScoreAndPendingGameAreZero)
 {
     // As the program starts: everything at its start value, then the load.
-    reset_globals();
+    reset_world();
     temp_dir dir;
     const fs::path path = dir.path / STATE_NAME;
     write_file(path, HEADER + "2001.12.01e\r\n" + known_body());

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include "game/world.h"
 #include "gfx/font.h"
 #include "gfx/line.h"
@@ -153,7 +155,7 @@ class TitleTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        reset_globals();
+        reset_world();
         screen = display();
         ASSERT_NE(screen, nullptr) << SDL_GetError();
         drain_events();

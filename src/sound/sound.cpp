@@ -1,5 +1,5 @@
 // Effects and music through SDL_mixer; the master volume through the OSS mixer.
-#include "shell/sound.h"
+#include "sound/sound.h"
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
@@ -18,6 +18,11 @@ const char* const sound_names[NUM_SOUNDS] = {
 };
 
 const char* const mus_game_name = "data/music/decision.s3m";
+
+int use_sound;
+int volume = START_VOLUME;
+Mix_Chunk* sounds[NUM_SOUNDS];
+Mix_Music* game_music;
 
 namespace {
 
