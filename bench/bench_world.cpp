@@ -18,7 +18,7 @@ namespace {
 // Everything a game frame reads or changes, taken after a set-up: the saved part of the
 // world, the zooming message and the loop's own counters.
 struct world_copy {
-    saved_world world;
+    world_rec world;
     int text_zoom;
     char zoom_str[ZOOM_STR_SIZE];
     game_loop loop;
@@ -28,7 +28,7 @@ world_copy saved;
 
 void save_world(const game_loop& loop)
 {
-    saved.world = gather_world();
+    saved.world = world;
     saved.text_zoom = text_zoom;
     std::memcpy(saved.zoom_str, zoom_str, sizeof saved.zoom_str);
     saved.loop = loop;
@@ -40,15 +40,15 @@ void empty_world(game_loop& loop)
     reset_world();
     use_sound = 0;
     std::srand(1);
-    level = 1;
+    world.level = 1;
     reset_level();
-    for (asteroid_rec& a : asteroids) {
+    for (asteroid_rec& a : world.asteroids) {
         a.alive = 0;
     }
     text_zoom = 0;
-    ship = {SHIP_UNITS_W / 2, SHIP_UNITS_H / 2, 0, 0, 90};
-    player_alive = 1;
-    lives = 3;
+    world.ship = {SHIP_UNITS_W / 2, SHIP_UNITS_H / 2, 0, 0, 90};
+    world.player_alive = 1;
+    world.lives = 3;
     loop = {};
 }
 
@@ -99,12 +99,12 @@ void set_worst_case(game_loop& loop)
         add_bit(12 * i + 6, 20 + 8 * i, i % 12 - 4, 7 - i % 12);
     }
     // The 33rd life comes from the score, with its message.
-    lives = 32;
-    score = EXTRA_LIFE_STEP - 50;
+    world.lives = 32;
+    world.score = EXTRA_LIFE_STEP - 50;
     add_score(50);
     // Hit just now: the lost life's icon at full size, the ship not drawn.
-    player_alive = 0;
-    player_die_timer = DYING_FRAMES + 1;
+    world.player_alive = 0;
+    world.player_die_timer = DYING_FRAMES + 1;
     // Frame 4 moves the rocks and counts the message down to 40 before it is drawn.
     text_zoom = ZOOM_START + 1;
     loop.frame_count = 3;
@@ -159,10 +159,10 @@ std::vector<int> worst_frame_lines()
 void set_typical(game_loop& loop)
 {
     empty_world(loop);
-    level = 3;
+    world.level = 3;
     reset_level();
     text_zoom = 0;
-    add_bullet(ship.x >> 4, ship.y >> 4, ship.angle, ship.xm, ship.ym);
+    add_bullet(world.ship.x >> 4, world.ship.y >> 4, world.ship.angle, world.ship.xm, world.ship.ym);
     loop.up_held = 1;
     save_world(loop);
 }
@@ -171,14 +171,14 @@ void set_rocks(game_loop& loop, int rocks)
 {
     empty_world(loop);
     // In a lane between the rows, where no rock reaches it.
-    ship.y = 80 * 16;
+    world.ship.y = 80 * 16;
     spread_rocks(rocks);
     save_world(loop);
 }
 
 void restore_world(game_loop& loop)
 {
-    commit_world(saved.world);
+    world = saved.world;
     text_zoom = saved.text_zoom;
     std::memcpy(zoom_str, saved.zoom_str, sizeof zoom_str);
     loop = saved.loop;
@@ -188,9 +188,9 @@ void set_title_home(title_screen& t)
 {
     reset_world();
     std::srand(1);
-    score = 4321;
-    high = 98765;
-    game_pending = 1;
+    world.score = 4321;
+    world.high = 98765;
+    world.game_pending = 1;
     title_enter(t);
     while (t.letters_home < TITLE_LETTERS || t.rock_divisor > 1) {
         title_frame(t);

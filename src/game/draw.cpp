@@ -81,11 +81,11 @@ rgb_color random_spark_color(int base)
 
 void draw_ship(const game_loop& loop, int sx, int sy)
 {
-    draw_edges(SHIP_EDGES, sx, sy, ship.angle);
+    draw_edges(SHIP_EDGES, sx, sy, world.ship.angle);
     if (loop.up_held) {
         const int e = 128 + std::rand() % 128;
         const int length = std::rand() % 20;
-        draw_segment(0, 0, mkcolor(255, e, e), length, 180, sx, sy, ship.angle);
+        draw_segment(0, 0, mkcolor(255, e, e), length, 180, sx, sy, world.ship.angle);
     }
 }
 
@@ -135,9 +135,9 @@ void draw_life_icon(int place, int rn, int rs, int rw)
 // full countdown it equals a lives icon.
 void draw_dying_icon()
 {
-    const int f = player_die_timer < DYING_FRAMES ? player_die_timer : DYING_FRAMES;
-    draw_life_icon(lives > 0 ? lives : 0, (16 * f) / DYING_FRAMES, (4 * f) / DYING_FRAMES,
-                   (8 * f) / DYING_FRAMES);
+    const int f = world.player_die_timer < DYING_FRAMES ? world.player_die_timer : DYING_FRAMES;
+    draw_life_icon(world.lives > 0 ? world.lives : 0, (16 * f) / DYING_FRAMES,
+                   (4 * f) / DYING_FRAMES, (8 * f) / DYING_FRAMES);
 }
 
 // Shrinks one size unit every second frame and fades from red toward cyan.
@@ -155,7 +155,7 @@ void draw_zoom_message(const game_loop& loop)
 // then stands still in white.
 void draw_game_over()
 {
-    const int t = player_die_timer;
+    const int t = world.player_die_timer;
     if (t < BIG_GAME_OVER) {
         draw_text(GAME_OVER, 97, 113, 14, WHITE);
         return;
@@ -183,7 +183,8 @@ void draw_asteroid(int size, int x, int y, int angle, const shape_point shape[SH
     }
     for (int k = 0; k < SHAPE_POINTS; ++k) {
         const int next = (k + 1) % SHAPE_POINTS;
-        draw_segment(radius[k], shape[k].angle, shade[k], radius[next], shape[next].angle, x, y, angle);
+        draw_segment(radius[k], shape[k].angle, shade[k], radius[next], shape[next].angle, x, y,
+                     angle);
     }
 }
 
@@ -196,25 +197,25 @@ void draw_game_picture(const game_loop& loop)
 {
     lock_screen();
 
-    const int sx = ship.x >> 4;
-    const int sy = ship.y >> 4;
-    if (player_alive) {
+    const int sx = world.ship.x >> 4;
+    const int sy = world.ship.y >> 4;
+    if (world.player_alive) {
         draw_ship(loop, sx, sy);
     }
 
-    for (const bullet_rec& b : bullets) {
+    for (const bullet_rec& b : world.bullets) {
         if (b.timer >= 0) {
             draw_bullet(b);
         }
     }
 
-    for (const asteroid_rec& a : asteroids) {
+    for (const asteroid_rec& a : world.asteroids) {
         if (a.alive) {
             draw_asteroid(a.size, a.x, a.y, a.angle, a.shape);
         }
     }
 
-    for (const bit_rec& b : bits) {
+    for (const bit_rec& b : world.bits) {
         if (b.timer > 0) {
             draw_line(b.x, b.y, WHITE, b.x + b.xm, b.y + b.ym);
         }
@@ -222,16 +223,16 @@ void draw_game_picture(const game_loop& loop)
 
     // Room for any int with sign, and the zero padding to six digits.
     char text[16];
-    std::snprintf(text, sizeof(text), "%.6d", score);
+    std::snprintf(text, sizeof(text), "%.6d", world.score);
     draw_bold_text(text, 3, 3, TEXT_SIZE, WHITE);
-    std::snprintf(text, sizeof(text), "%d", level);
+    std::snprintf(text, sizeof(text), "%d", world.level);
     draw_bold_text(text, 153, 3, TEXT_SIZE, WHITE);
 
-    for (int i = 0; i < lives; ++i) {
+    for (int i = 0; i < world.lives; ++i) {
         draw_life_icon(i, 16, 4, 8);
     }
 
-    if (player_die_timer > 0) {
+    if (world.player_die_timer > 0) {
         draw_dying_icon();
     }
 
@@ -239,7 +240,7 @@ void draw_game_picture(const game_loop& loop)
         draw_zoom_message(loop);
     }
 
-    if (!player_alive && lives == 0) {
+    if (!world.player_alive && world.lives == 0) {
         draw_game_over();
     }
 

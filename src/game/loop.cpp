@@ -57,8 +57,9 @@ void handle_key_down(game_loop& loop, SDLKey key)
         loop.up_held = 1;
         break;
     case SDLK_SPACE:
-        if (player_alive) {
-            add_bullet(ship.x >> 4, ship.y >> 4, ship.angle, ship.xm, ship.ym);
+        if (world.player_alive) {
+            const ship_rec& s = world.ship;
+            add_bullet(s.x >> 4, s.y >> 4, s.angle, s.xm, s.ym);
         }
         break;
     case SDLK_RETURN:
@@ -119,15 +120,16 @@ void take_input(game_loop& loop)
 // Turning works dead or alive.
 void turn_ship(const game_loop& loop)
 {
+    int& angle = world.ship.angle;
     if (loop.right_held) {
-        ship.angle -= TURN_STEP;
-        if (ship.angle < 0) {
-            ship.angle += 360;
+        angle -= TURN_STEP;
+        if (angle < 0) {
+            angle += 360;
         }
     } else if (loop.left_held) {
-        ship.angle += TURN_STEP;
-        if (ship.angle >= 360) {
-            ship.angle -= 360;
+        angle += TURN_STEP;
+        if (angle >= 360) {
+            angle -= 360;
         }
     }
 }
@@ -135,7 +137,8 @@ void turn_ship(const game_loop& loop)
 // Thrust has no speed limit; drag divides truncating toward zero, so -1 becomes 0.
 void thrust_or_drag(const game_loop& loop)
 {
-    if (loop.up_held && player_alive) {
+    ship_rec& ship = world.ship;
+    if (loop.up_held && world.player_alive) {
         const int i = ship.angle >> 3;
         ship.xm += (THRUST * fast_cos(i)) >> 10;
         ship.ym -= (THRUST * fast_sin(i)) >> 10;
@@ -151,7 +154,7 @@ bool respawn_blocked()
 {
     const int sx = CENTRE_X >> 4;
     const int sy = CENTRE_Y >> 4;
-    for (const asteroid_rec& a : asteroids) {
+    for (const asteroid_rec& a : world.asteroids) {
         if (a.alive && a.x >= sx - SAFE_HALF_W && a.x <= sx + SAFE_HALF_W
             && a.y >= sy - SAFE_HALF_H && a.y <= sy + SAFE_HALF_H) {
             return true;
@@ -163,29 +166,30 @@ bool respawn_blocked()
 // A blocked respawn leaves the ship reset but dead, to be tried again next frame.
 void count_down_death(game_loop& loop)
 {
-    if (player_alive) {
+    if (world.player_alive) {
         return;
     }
-    player_die_timer -= 1;
-    if (player_die_timer > 0) {
+    world.player_die_timer -= 1;
+    if (world.player_die_timer > 0) {
         return;
     }
-    if (lives <= 0) {
-        game_pending = 0;
+    if (world.lives <= 0) {
+        world.game_pending = 0;
         loop.done = 1;
         return;
     }
-    player_die_timer = 0;
-    ship = {CENTRE_X, CENTRE_Y, 0, 0, START_ANGLE};
-    player_alive = 1;
+    world.player_die_timer = 0;
+    world.ship = {CENTRE_X, CENTRE_Y, 0, 0, START_ANGLE};
+    world.player_alive = 1;
     if (!loop.return_held && respawn_blocked()) {
-        player_alive = 0;
+        world.player_alive = 0;
     }
 }
 
 // The ship drifts on while dead.
 void move_ship()
 {
+    ship_rec& ship = world.ship;
     ship.x = wrap(ship.x + ship.xm, SHIP_UNITS_W);
     ship.y = wrap(ship.y + ship.ym, SHIP_UNITS_H);
 }
@@ -198,7 +202,7 @@ bool within(int a, int b, int reach)
 // A bullet whose timer was 0 moves once more to -1 and hits nothing.
 void move_bullets()
 {
-    for (bullet_rec& b : bullets) {
+    for (bullet_rec& b : world.bullets) {
         if (b.timer < 0) {
             continue;
         }
@@ -206,7 +210,7 @@ void move_bullets()
         b.y = wrap(b.y + b.ym, SCREEN_H);
         b.timer -= 1;
         for (int i = 0; i < MAX_ASTEROIDS && b.timer > 0; ++i) {
-            const asteroid_rec& a = asteroids[i];
+            const asteroid_rec& a = world.asteroids[i];
             if (!a.alive) {
                 continue;
             }
@@ -221,27 +225,27 @@ void move_bullets()
 
 void kill_ship(int rock)
 {
-    hurt_asteroid(rock, ship.xm >> 4, ship.ym >> 4, SHIP_HIT_BITS);
-    player_alive = 0;
-    player_die_timer = DYING_FRAMES;
+    hurt_asteroid(rock, world.ship.xm >> 4, world.ship.ym >> 4, SHIP_HIT_BITS);
+    world.player_alive = 0;
+    world.player_die_timer = DYING_FRAMES;
     playsound(SND_EXPLODE);
-    lives -= 1;
-    if (lives == 0) {
+    world.lives -= 1;
+    if (world.lives == 0) {
         playsound(SND_GAMEOVER);
         playsound(SND_GAMEOVER);
         playsound(SND_GAMEOVER);
-        player_die_timer = LAST_FALL_FRAMES;
+        world.player_die_timer = LAST_FALL_FRAMES;
     }
 }
 
 // Rocks split during the walk are met later in it when their slot is higher.
 void move_asteroids(game_loop& loop)
 {
-    const int sx = ship.x >> 4;
-    const int sy = ship.y >> 4;
+    const int sx = world.ship.x >> 4;
+    const int sy = world.ship.y >> 4;
     loop.live_asteroids = 0;
     for (int i = 0; i < MAX_ASTEROIDS; ++i) {
-        asteroid_rec& a = asteroids[i];
+        asteroid_rec& a = world.asteroids[i];
         if (!a.alive) {
             continue;
         }
@@ -258,7 +262,7 @@ void move_asteroids(game_loop& loop)
         } else if (a.angle >= 360) {
             a.angle -= 360;
         }
-        if (player_alive && within(a.x, sx, SHIP_REACH) && within(a.y, sy, SHIP_REACH)) {
+        if (world.player_alive && within(a.x, sx, SHIP_REACH) && within(a.y, sy, SHIP_REACH)) {
             kill_ship(i);
         }
     }
@@ -266,7 +270,7 @@ void move_asteroids(game_loop& loop)
 
 void move_bits()
 {
-    for (bit_rec& b : bits) {
+    for (bit_rec& b : world.bits) {
         if (b.timer <= 0) {
             continue;
         }
@@ -290,16 +294,16 @@ void pace(Uint32 frame_start)
 void game_enter(game_loop& loop)
 {
     SDL_ShowCursor(0);
-    if (!game_pending) {
-        ship = {CENTRE_X, CENTRE_Y, 0, 0, START_ANGLE};
-        lives = START_LIVES;
-        level = 1;
-        player_alive = 1;
-        score = 0;
-        player_die_timer = 0;
+    if (!world.game_pending) {
+        world.ship = {CENTRE_X, CENTRE_Y, 0, 0, START_ANGLE};
+        world.lives = START_LIVES;
+        world.level = 1;
+        world.player_alive = 1;
+        world.score = 0;
+        world.player_die_timer = 0;
         reset_level();
     }
-    game_pending = 1;
+    world.game_pending = 1;
     SDL_ShowCursor(0);
     start_music();
     loop = {};
@@ -321,7 +325,7 @@ void game_frame(game_loop& loop)
     draw_game_picture(loop);
     // The new level's rocks show from the next frame on.
     if (loop.live_asteroids == 0) {
-        level += 1;
+        world.level += 1;
         reset_level();
     }
     show_game_frame();
@@ -329,8 +333,8 @@ void game_frame(game_loop& loop)
 
 int game_exit(game_loop& loop)
 {
-    if (score >= high) {
-        high = score;
+    if (world.score >= world.high) {
+        world.high = world.score;
     }
     SDL_ShowCursor(0);
     return loop.quit;

@@ -15,7 +15,7 @@
 void add_asteroid(int x, int y, int xm, int ym, int size)
 {
     int slot = 0;
-    while (slot < MAX_ASTEROIDS && asteroids[slot].alive != 0) {
+    while (slot < MAX_ASTEROIDS && world.asteroids[slot].alive != 0) {
         ++slot;
     }
 
@@ -29,7 +29,7 @@ void add_asteroid(int x, int y, int xm, int ym, int size)
         return;
     }
 
-    asteroid_rec& rock = asteroids[slot];
+    asteroid_rec& rock = world.asteroids[slot];
     rock.alive = 1;
     rock.x = x;
     rock.y = y;
@@ -46,18 +46,18 @@ void add_asteroid(int x, int y, int xm, int ym, int size)
 
 void reset_level()
 {
-    for (bullet_rec& bullet : bullets) {
+    for (bullet_rec& bullet : world.bullets) {
         bullet.timer = 0;
     }
-    for (asteroid_rec& rock : asteroids) {
+    for (asteroid_rec& rock : world.asteroids) {
         rock.alive = 0;
     }
-    for (bit_rec& bit : bits) {
+    for (bit_rec& bit : world.bits) {
         bit.timer = 0;
     }
 
     // One more rock per level up to the cap; written so that no level overflows.
-    const int rocks = level >= MAX_LEVEL_ROCKS ? MAX_LEVEL_ROCKS : level + 1;
+    const int rocks = world.level >= MAX_LEVEL_ROCKS ? MAX_LEVEL_ROCKS : world.level + 1;
     for (int i = 0; i < rocks; ++i) {
         const int x = std::rand() % 320;
         // The top or the bottom band, never the middle where the ship starts.
@@ -69,21 +69,21 @@ void reset_level()
         add_asteroid(x, y, xm, ym, size);
     }
 
-    std::snprintf(zoom_str, sizeof(zoom_str), "LEVEL %d", level);
+    std::snprintf(zoom_str, sizeof(zoom_str), "LEVEL %d", world.level);
     text_zoom = ZOOM_START;
 }
 
 void add_bullet(int x, int y, int angle, int xm, int ym)
 {
     int slot = 0;
-    while (slot < MAX_BULLETS && bullets[slot].timer > 0) {
+    while (slot < MAX_BULLETS && world.bullets[slot].timer > 0) {
         ++slot;
     }
     if (slot == MAX_BULLETS) {
         return;
     }
 
-    bullet_rec& bullet = bullets[slot];
+    bullet_rec& bullet = world.bullets[slot];
     bullet.timer = BULLET_LIFE;
     bullet.x = x;
     bullet.y = y;
@@ -99,7 +99,7 @@ void add_bullet(int x, int y, int angle, int xm, int ym)
 
 void add_bit(int x, int y, int xm, int ym)
 {
-    for (bit_rec& bit : bits) {
+    for (bit_rec& bit : world.bits) {
         if (bit.timer <= 0) {
             bit.timer = BIT_LIFE;
             bit.x = x;
@@ -113,7 +113,7 @@ void add_bit(int x, int y, int xm, int ym)
 
 void hurt_asteroid(int index, int xm, int ym, int n_bits)
 {
-    asteroid_rec& rock = asteroids[index];
+    asteroid_rec& rock = world.asteroids[index];
 
     // Scored first, so a life earned by this rock comes before anything else.
     add_score(100 / (rock.size + 1));
@@ -140,13 +140,13 @@ void hurt_asteroid(int index, int xm, int ym, int n_bits)
 
 void add_score(int points)
 {
-    const int old = score;
+    const int old = world.score;
     // At most one life per call, however many multiples the points pass.
     if (old / EXTRA_LIFE_STEP < (old + points) / EXTRA_LIFE_STEP) {
-        ++lives;
+        ++world.lives;
         std::memcpy(zoom_str, "EXTRA LIFE", sizeof("EXTRA LIFE"));
         text_zoom = ZOOM_START;
         playsound(SND_EXTRALIFE);
     }
-    score = old + points;
+    world.score = old + points;
 }

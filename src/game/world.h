@@ -38,23 +38,17 @@ struct asteroid_rec {
     shape_point shape[SHAPE_POINTS];
 };
 
-// Bullets and debris particles share one layout.
+// A bullet in flight, or a particle of debris; debris shares the bullet's layout.
 struct bullet_rec {
-    int32_t timer;  // > 0: in flight
-    int32_t x, y;
-    int32_t xm, ym;
+    int32_t timer;  // > 0: in flight, or in use
+    int32_t x, y;   // pixels
+    int32_t xm, ym; // pixels per frame; a particle is drawn along its velocity
 };
-
-struct bit_rec {
-    int32_t timer;  // > 0: in use
-    int32_t x, y;
-    int32_t xm, ym;
-};
+using bit_rec = bullet_rec;
 
 static_assert(sizeof(shape_point) == 8);
 static_assert(sizeof(asteroid_rec) == 80);
 static_assert(sizeof(bullet_rec) == 20);
-static_assert(sizeof(bit_rec) == 20);
 
 // The ship's position, velocity and heading, in ship units and degrees.
 struct ship_rec {
@@ -63,40 +57,34 @@ struct ship_rec {
     int32_t angle;   // degrees 0..359, 90 points up
 };
 
-// ---- world: a new game sets these, the state file carries them ------------
+// ---- the world: a new game sets it, the state file carries it ------------
 
-extern asteroid_rec asteroids[MAX_ASTEROIDS];
-extern bullet_rec bullets[MAX_BULLETS];
-extern bit_rec bits[MAX_BITS];
-
-extern ship_rec ship;
-extern int player_alive;
-extern int player_die_timer;
-extern int lives;
-extern int score;
-extern int high;
-extern int level;
-extern int game_pending;
-
-// The zooming message; not saved.
-constexpr int ZOOM_STR_SIZE = 24;
-extern int text_zoom;
-extern char zoom_str[ZOOM_STR_SIZE];
-
-// Puts the world back to its start values: all zero, every slot free, no message.
-void reset_world();
-
-// What a game leaves behind it, as the saved game carries it: a copy taken from the
-// globals and put back whole, so that a file read in full can be checked before any of
-// it reaches the world.
-struct saved_world {
-    int game_pending, lives, level, player_alive, player_die_timer;
-    int score, high;
+// The saved part of the world, its fields in the order of the state file, which
+// stores the first five in one byte each and every other field in four.
+struct world_rec {
+    int32_t game_pending;      // 1: a game is under way, which the title offers to continue
+    int32_t lives;             // ships left, the one in play included
+    int32_t level;             // 1 upwards
+    int32_t player_alive;      // 0: the ship was hit and waits for its respawn or the end
+    int32_t player_die_timer;  // frames left of the dying or of the last fall
+    int32_t score;             // of the game under way or the last one
+    int32_t high;
     ship_rec ship;
     bullet_rec bullets[MAX_BULLETS];
     asteroid_rec asteroids[MAX_ASTEROIDS];
     bit_rec bits[MAX_BITS];
 };
 
-saved_world gather_world();
-void commit_world(const saved_world& w);
+// Nothing but 32-bit fields, so the record is its words in field order, with no padding.
+constexpr int WORLD_WORDS = sizeof(world_rec) / sizeof(int32_t);
+static_assert(sizeof(world_rec) == 1808);
+
+extern world_rec world;
+
+// The zooming message, not saved: a new level or an extra life sets it.
+constexpr int ZOOM_STR_SIZE = 24;
+extern int text_zoom;
+extern char zoom_str[ZOOM_STR_SIZE];
+
+// Puts the world back to its start values: all zero, every slot free, no message.
+void reset_world();

@@ -14,9 +14,9 @@ int main(int argc, char** argv)
     SDL_ShowCursor(0);
     setup(argc, argv);
 
-    high = 0;
-    score = 0;
-    game_pending = 0;
+    world.high = 0;
+    world.score = 0;
+    world.game_pending = 0;
 
     // Without HOME there is nowhere to keep the game: play on, save nothing.
     const char* home = std::getenv("HOME");

@@ -215,7 +215,7 @@ SDL_Surface* set_vid_mode(Uint32 flags)
 
 void setup(int argc, char** argv)
 {
-    score = 0;
+    world.score = 0;
     use_sound = 1;
     fullscreen = 0;
     parse_command_line(argc, argv);

@@ -96,9 +96,9 @@ void handle_event(title_screen& t, const SDL_Event& event)
         const int x = event.button.x;
         const int y = event.button.y;
         if (inside(START_AREA, x, y)) {
-            game_pending = 0;
+            world.game_pending = 0;
             t.done = 1;
-        } else if (inside(CONTINUE_AREA, x, y) && game_pending != 0) {
+        } else if (inside(CONTINUE_AREA, x, y) && world.game_pending != 0) {
             t.done = 1;
         }
         break;
@@ -148,12 +148,13 @@ void draw_scores(const title_screen& t)
 {
     // Big enough for any 32-bit value behind either label.
     char text[32];
-    std::snprintf(text, sizeof text, "HIGH %.6d", high);
+    std::snprintf(text, sizeof text, "HIGH %.6d", world.high);
     draw_bold_text(text, 105, 5, TEXT_SIZE, HIGH_CYAN);
 
     // A score equal to the high score blinks: 10 frames shown, 10 hidden.
-    if (score != 0 && (score != high || t.title_frame % 20 < 10)) {
-        std::snprintf(text, sizeof text, game_pending != 0 ? "SCR  %.6d" : "LAST %.6d", score);
+    if (world.score != 0 && (world.score != world.high || t.title_frame % 20 < 10)) {
+        std::snprintf(text, sizeof text, world.game_pending != 0 ? "SCR  %.6d" : "LAST %.6d",
+                      world.score);
         draw_bold_text(text, 105, 25, TEXT_SIZE, SCORE_BLUE);
     }
 }
@@ -192,7 +193,7 @@ void draw_title(const title_screen& t)
     lock_screen();
     draw_letters(t);
     draw_text("START", 135, 180, TEXT_SIZE, MENU_GREEN);
-    if (game_pending != 0) {
+    if (world.game_pending != 0) {
         draw_text("CONTINUE", 120, 200, TEXT_SIZE, MENU_GREEN);
     }
     draw_rock(t);

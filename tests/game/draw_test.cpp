@@ -75,7 +75,7 @@ protected:
         screen = canvas;
         bkgd = gradient;
         // Spent slots: a fresh slot at 0 would be drawn, as in the frame a shot ends.
-        for (bullet_rec& b : bullets) {
+        for (bullet_rec& b : world.bullets) {
             b.timer = -1;
         }
         std::srand(SEED);
@@ -114,34 +114,34 @@ constexpr shape_point SHAPE_C[SHAPE_POINTS] = {{2, 39}, {0, 99}, {1, 120}, {0, 2
 void place_shaped_rock(int slot, int x, int y, int size, int angle, const shape_point (&shape)[SHAPE_POINTS])
 {
     place_rock(slot, x, y, size);
-    asteroids[slot].angle = angle;
-    set_shape(asteroids[slot], shape);
+    world.asteroids[slot].angle = angle;
+    set_shape(world.asteroids[slot], shape);
 }
 
 // In play: a thrusting ship, three bullet slots (one spent), rocks of every size
 // (one across the bottom right corner), debris, three lives and a zoom message.
 void build_play_world(game_loop& loop)
 {
-    ship = {90 * 16 + 5, 190 * 16 + 9, 0, 0, 37};
-    player_alive = 1;
-    lives = 3;
-    score = 12345;
-    level = 7;
-    player_die_timer = 0;
-    bullets[0] = {12, 200, 60, 3, -4};
-    bullets[1] = {0, 5, 100, -5, 1};
-    bullets[2] = {-1, 250, 200, 2, 2};
+    world.ship = {90 * 16 + 5, 190 * 16 + 9, 0, 0, 37};
+    world.player_alive = 1;
+    world.lives = 3;
+    world.score = 12345;
+    world.level = 7;
+    world.player_die_timer = 0;
+    world.bullets[0] = {12, 200, 60, 3, -4};
+    world.bullets[1] = {0, 5, 100, -5, 1};
+    world.bullets[2] = {-1, 250, 200, 2, 2};
     place_shaped_rock(0, 230, 150, 4, 10, SHAPE_A);
     place_shaped_rock(1, 60, 60, 3, 200, SHAPE_B);
     place_shaped_rock(2, 305, 228, 2, 95, SHAPE_C);
     place_shaped_rock(3, 150, 200, 1, 359, SHAPE_A);
     place_shaped_rock(4, 100, 100, 4, 0, SHAPE_B);
-    asteroids[4].alive = 0;
-    bits[0] = {10, 120, 100, 3, -2};
-    bits[1] = {3, 121, 104, -2, -1};
-    bits[2] = {1, 318, 30, 4, 1};
-    bits[3] = {7, 50, 180, 0, 0};
-    bits[4] = {0, 160, 160, 5, 5};
+    world.asteroids[4].alive = 0;
+    world.bits[0] = {10, 120, 100, 3, -2};
+    world.bits[1] = {3, 121, 104, -2, -1};
+    world.bits[2] = {1, 318, 30, 4, 1};
+    world.bits[3] = {7, 50, 180, 0, 0};
+    world.bits[4] = {0, 160, 160, 5, 5};
     text_zoom = 24;
     std::strcpy(zoom_str, "LEVEL 7");
     loop.frame_count = 3;
@@ -152,17 +152,17 @@ void build_play_world(game_loop& loop)
 // colour, a bullet still in flight and the message of a level cleared meanwhile.
 void build_last_fall_world(game_loop& loop)
 {
-    ship = {200 * 16, 60 * 16, 12, -5, 300};
-    player_alive = 0;
-    lives = 0;
-    player_die_timer = 20;
-    score = 9990;
-    level = 3;
-    bullets[0] = {5, 140, 40, -2, -5};
+    world.ship = {200 * 16, 60 * 16, 12, -5, 300};
+    world.player_alive = 0;
+    world.lives = 0;
+    world.player_die_timer = 20;
+    world.score = 9990;
+    world.level = 3;
+    world.bullets[0] = {5, 140, 40, -2, -5};
     place_shaped_rock(0, 60, 170, 4, 100, SHAPE_C);
     place_shaped_rock(1, 250, 80, 2, 30, SHAPE_B);
-    bits[0] = {12, 200, 190, -3, 2};
-    bits[1] = {2, 10, 5, -4, -3};
+    world.bits[0] = {12, 200, 190, -3, 2};
+    world.bits[1] = {2, 10, 5, -4, -3};
     text_zoom = 10;
     std::strcpy(zoom_str, "LEVEL 3");
     loop.frame_count = 8;
@@ -226,10 +226,10 @@ TEST_F(DrawTest, ScoreHasSixDigitsOrMoreAndLevelItsOwn)
     for (const number_case& c : NUMBERS) {
         SCOPED_TRACE(c.score_text);
         SetUp();
-        player_alive = 0;
-        lives = 1;
-        score = c.score;
-        level = c.level;
+        world.player_alive = 0;
+        world.lives = 1;
+        world.score = c.score;
+        world.level = c.level;
         draw();
         copy_picture(canvas, expected);
         draw_texts(c.score_text, c.level_text);
@@ -262,8 +262,8 @@ TEST_F(DrawTest, ZoomMessageShrinksEverySecondFrameAndStaysCentred)
     for (const zoom_case& c : ZOOMS) {
         SCOPED_TRACE(testing::Message() << c.text << " at " << c.zoom);
         SetUp();
-        player_alive = 0;
-        lives = 1;
+        world.player_alive = 0;
+        world.lives = 1;
         text_zoom = c.zoom;
         std::strcpy(zoom_str, c.text);
         loop.frame_count = c.frame_count;
@@ -298,9 +298,9 @@ TEST_F(DrawTest, GameOverZoomsInRandomColoursThenStandsStillInWhite)
     for (const game_over_case& c : GAME_OVERS) {
         SCOPED_TRACE(c.timer);
         SetUp();
-        player_alive = 0;
-        lives = 0;
-        player_die_timer = c.timer;
+        world.player_alive = 0;
+        world.lives = 0;
+        world.player_die_timer = c.timer;
         draw();
         copy_picture(canvas, expected);
         rgb_color color = WHITE;
@@ -334,12 +334,12 @@ TEST_F(DrawTest, LivesIconsStandInARowFromTheRightEdge)
     for (const int n : {1, 2, 4, 12, 33}) {
         SCOPED_TRACE(n);
         SetUp();
-        lives = n - 1;
+        world.lives = n - 1;
         draw();
         copy_picture(canvas, expected);
 
         SetUp();
-        lives = n;
+        world.lives = n;
         draw();
         screen = expected;
         icon_by_hand(310 - 10 * (n - 1), 16, 4, 8);
@@ -369,16 +369,16 @@ TEST_F(DrawTest, LostLifeIconShrinksWithTheCountdownLeftOfTheLivesLeft)
     for (const dying_case& c : DYING) {
         SCOPED_TRACE(testing::Message() << c.lives << " lives, timer " << c.timer);
         SetUp();
-        player_alive = 0;
-        lives = c.lives;
-        player_die_timer = 0;
+        world.player_alive = 0;
+        world.lives = c.lives;
+        world.player_die_timer = 0;
         draw();
         copy_picture(canvas, expected);
 
         SetUp();
-        player_alive = 0;
-        lives = c.lives;
-        player_die_timer = c.timer;
+        world.player_alive = 0;
+        world.lives = c.lives;
+        world.player_die_timer = c.timer;
         draw();
         screen = expected;
         if (c.drawn) {
@@ -390,8 +390,8 @@ TEST_F(DrawTest, LostLifeIconShrinksWithTheCountdownLeftOfTheLivesLeft)
 
 TEST_F(DrawTest, NoShipAndNoFlameWhileTheShipIsDead)
 {
-    player_alive = 0;
-    lives = 1;
+    world.player_alive = 0;
+    world.lives = 1;
     loop.up_held = 0;
     draw();
     copy_picture(canvas, expected);
@@ -401,7 +401,7 @@ TEST_F(DrawTest, NoShipAndNoFlameWhileTheShipIsDead)
     EXPECT_TRUE(same_pixels(canvas, expected, 0, 0, SCREEN_W, SCREEN_H));
     EXPECT_EQ(draws_since_seed(), 0);
 
-    player_alive = 1;
+    world.player_alive = 1;
     draw();
     EXPECT_FALSE(same_pixels(canvas, expected, 140, 100, 180, 140)) << "the live ship shows";
 }
@@ -432,12 +432,12 @@ TEST_F(DrawTest, EachRandomTermIsOneDraw)
     for (const draw_count_case& c : DRAW_COUNTS) {
         SCOPED_TRACE(c.name);
         SetUp();
-        player_alive = c.alive;
-        lives = c.lives;
-        player_die_timer = c.die_timer;
+        world.player_alive = c.alive;
+        world.lives = c.lives;
+        world.player_die_timer = c.die_timer;
         loop.up_held = c.up_held;
         for (int i = 0; i < MAX_BULLETS; ++i) {
-            bullets[i] = {c.bullet_timers[i], 50 + 60 * i, 60, 2, -3};
+            world.bullets[i] = {c.bullet_timers[i], 50 + 60 * i, 60, 2, -3};
         }
         draw();
         EXPECT_EQ(draws_since_seed(), c.draws);
@@ -532,10 +532,10 @@ TEST_F(DrawTest, ShipFlameAndBulletsTakeTheirRandomTermsInOrder)
     for (const sprite_case& c : SPRITES) {
         SCOPED_TRACE(c.name);
         SetUp();
-        lives = 0;
-        ship = {c.ship_x * 16 + 7, c.ship_y * 16 + 3, 0, 0, c.angle};
+        world.lives = 0;
+        world.ship = {c.ship_x * 16 + 7, c.ship_y * 16 + 3, 0, 0, c.angle};
         loop.up_held = c.up_held;
-        std::memcpy(bullets, c.shots, sizeof(bullets));
+        std::memcpy(world.bullets, c.shots, sizeof(world.bullets));
         draw();
 
         screen = expected;
@@ -557,12 +557,12 @@ TEST_F(DrawTest, ShipFlameAndBulletsTakeTheirRandomTermsInOrder)
 
 TEST_F(DrawTest, SpentBulletIsNotDrawn)
 {
-    bullets[1] = {-1, 100, 150, 3, 3};
-    player_alive = 0;
-    lives = 1;
+    world.bullets[1] = {-1, 100, 150, 3, 3};
+    world.player_alive = 0;
+    world.lives = 1;
     draw();
     EXPECT_TRUE(same_pixels(canvas, gradient, 80, 120, 120, 170));
-    bullets[1].timer = 0;
+    world.bullets[1].timer = 0;
     draw();
     EXPECT_FALSE(same_pixels(canvas, gradient, 80, 120, 120, 170));
 }

@@ -61,7 +61,7 @@ void flush_events()
 
 void place_rock(int slot, int x, int y, int size)
 {
-    asteroid_rec& a = asteroids[slot];
+    asteroid_rec& a = world.asteroids[slot];
     a = {};
     a.alive = 1;
     a.size = size;
@@ -104,11 +104,11 @@ void GameTest::SetUp()
     flush_events();
     std::srand(1);
 
-    ship = {SHIP_UNITS_W / 2, SHIP_UNITS_H / 2, 0, 0, 90};
-    player_alive = 1;
-    lives = 3;
-    level = 1;
-    game_pending = 1;
+    world.ship = {SHIP_UNITS_W / 2, SHIP_UNITS_H / 2, 0, 0, 90};
+    world.player_alive = 1;
+    world.lives = 3;
+    world.level = 1;
+    world.game_pending = 1;
 }
 
 void GameTest::frames(int n)

@@ -89,24 +89,24 @@ bool eventful(const game_run& run)
 game_run game_frame_allocations()
 {
     game_run run{};
-    game_pending = 0;
+    world.game_pending = 0;
     game_loop loop;
     game_enter(loop);
     game_frame(loop);
     for (run.frames = 1; run.frames < FRAMES || (!eventful(run) && run.frames < 10 * FRAMES);) {
         run.frames += 1;
         play_input(run.frames);
-        const int was_alive = player_alive;
+        const int was_alive = world.player_alive;
         start_counting_allocations();
         game_frame(loop);
         run.allocations += stop_counting_allocations();
-        run.deaths += was_alive && !player_alive;
-        run.best_score = std::max(run.best_score, score);
-        run.highest_level = std::max(run.highest_level, level);
+        run.deaths += was_alive && !world.player_alive;
+        run.best_score = std::max(run.best_score, world.score);
+        run.highest_level = std::max(run.highest_level, world.level);
         if (loop.done) {
             run.games_ended += 1;
             game_exit(loop);
-            game_pending = 0;
+            world.game_pending = 0;
             game_enter(loop);
         }
     }
@@ -118,9 +118,9 @@ game_run game_frame_allocations()
 // keys that leave nothing and clicks beside the menu.
 long title_frame_allocations()
 {
-    score = 1200;
-    high = 3400;
-    game_pending = 1;
+    world.score = 1200;
+    world.high = 3400;
+    world.game_pending = 1;
     title_screen t;
     title_enter(t);
     title_frame(t);
@@ -191,7 +191,7 @@ TEST(Allocations, TheCounterSeesEveryKindOfAllocation)
 TEST(Allocations, AnAllocationInsideAFrameIsSeen)
 {
     start_up();
-    game_pending = 0;
+    world.game_pending = 0;
     game_loop loop;
     game_enter(loop);
     game_frame(loop);

@@ -268,9 +268,9 @@ constexpr settle_case SETTLE_CASES[] = {
 
 TEST_F(TitleTest, LettersSettleWithinSixtyTwoFramesAndStayHome)
 {
-    high = 123456;
-    score = 654321;
-    game_pending = 1;
+    world.high = 123456;
+    world.score = 654321;
+    world.game_pending = 1;
     for (const settle_case& c : SETTLE_CASES) {
         SCOPED_TRACE(c.name);
         title_screen t;
@@ -482,14 +482,14 @@ TEST_F(TitleTest, InputTable)
         SCOPED_TRACE(c.name);
         title_screen t;
         title_enter(t);
-        game_pending = c.pending;
+        world.game_pending = c.pending;
         for (const test_event& e : c.events) {
             push(e);
         }
         title_frame(t);
         EXPECT_EQ(t.done, c.done);
         EXPECT_EQ(t.result, c.result);
-        EXPECT_EQ(game_pending, c.pending_after);
+        EXPECT_EQ(world.game_pending, c.pending_after);
         SDL_Event left;
         EXPECT_EQ(SDL_PollEvent(&left), 0) << "events left in the queue";
         drain_events();
@@ -514,7 +514,7 @@ TEST_F(TitleTest, ContinueIsDrawnOnlyWhileAGameIsPending)
     const band start_band = {180, 196};
     for (int pending : {0, 1}) {
         SCOPED_TRACE(pending);
-        game_pending = pending;
+        world.game_pending = pending;
         title_screen t;
         title_enter(t);
         park_rock(t);
@@ -566,9 +566,9 @@ TEST_F(TitleTest, ScoreLine)
 {
     for (const score_case& c : SCORE_CASES) {
         SCOPED_TRACE(c.name);
-        score = c.score;
-        high = c.high;
-        game_pending = c.pending;
+        world.score = c.score;
+        world.high = c.high;
+        world.game_pending = c.pending;
         const std::vector<bool> score_mask = text_mask(c.score_text, 105, 25, SCORE_BLUE, SCORE_BAND, true);
         const std::vector<bool> no_score = text_mask("", 105, 25, SCORE_BLUE, SCORE_BAND, true);
         const std::vector<bool> high_mask = text_mask(c.high_text, 105, 5, HIGH_CYAN, HIGH_BAND, true);
@@ -746,9 +746,9 @@ TEST_F(TitleTest, RockGrowsFromASpeck)
 
 TEST_F(TitleTest, FrameWithLettersHomeMatchesTheExpectedImage)
 {
-    high = 24680;
-    score = 13579;
-    game_pending = 1;
+    world.high = 24680;
+    world.score = 13579;
+    world.game_pending = 1;
     std::srand(2024);
     title_screen t;
     title_enter(t);
@@ -790,14 +790,14 @@ TEST_F(TitleTest, TitleReturnsAfterADrawnShownAndPacedFrame)
     };
     for (const call_case& c : cases) {
         SCOPED_TRACE(c.name);
-        game_pending = c.pending;
+        world.game_pending = c.pending;
         // A colour the title screen never draws, to see that it cleared the screen.
         SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 255, 0, 255));
         push(c.event);
         const Uint32 start = SDL_GetTicks();
         EXPECT_EQ(title(), c.result);
         const Uint32 took = SDL_GetTicks() - start;
-        EXPECT_EQ(game_pending, c.pending_after);
+        EXPECT_EQ(world.game_pending, c.pending_after);
         EXPECT_GE(took, static_cast<Uint32>(FRAME_MS));
         EXPECT_LT(took, 1000u);
         EXPECT_EQ(count_in_band({0, SCREEN_H - 1}, {255, 0, 255}), 0);
