@@ -12,6 +12,7 @@
 #include "game/world.h"
 #include "sound/sound.h"
 #include "gfx/font.h"
+#include "shell/run.h"
 
 namespace {
 
@@ -111,9 +112,26 @@ void set_worst_case(game_loop& loop)
     save_world(loop);
 }
 
+void game_step(game_loop& loop)
+{
+    static frame_input input;
+    read_input(input);
+    game_frame(loop, input);
+    show_frame();
+}
+
+void title_step(title_screen& t)
+{
+    static frame_input input;
+    read_input(input);
+    title_frame(t, input);
+    show_frame();
+    title_frame_end(t);
+}
+
 void worst_frame(game_loop& loop)
 {
-    game_frame(loop);
+    game_step(loop);
     constexpr int size = 100;
     draw_text("GAME OVER", (SCREEN_W - 9 * size) / 2, (SCREEN_H - size) / 2, size, {200, 120, 40});
 }
@@ -193,7 +211,6 @@ void set_title_home(title_screen& t)
     world.game_pending = 1;
     title_enter(t);
     while (t.letters_home < TITLE_LETTERS || t.rock_divisor > 1) {
-        title_frame(t);
-        title_frame_end(t);
+        title_step(t);
     }
 }

@@ -246,8 +246,3 @@ void draw_game_picture(const game_loop& loop)
 
     unlock_screen();
 }
-
-void show_game_frame()
-{
-    SDL_Flip(screen);
-}

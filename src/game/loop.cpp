@@ -1,4 +1,4 @@
-// The game loop: input, steering, motion, collisions, death and respawn, levels, pacing.
+// The game loop: input, steering, motion, collisions, death and respawn, levels.
 #include "game/loop.h"
 
 #include <cstdlib>
@@ -96,10 +96,10 @@ void handle_key_up(game_loop& loop, SDLKey key)
     }
 }
 
-void take_input(game_loop& loop)
+void take_input(game_loop& loop, const frame_input& input)
 {
-    SDL_Event event;
-    while (SDL_PollEvent(&event)) {
+    for (int i = 0; i < input.count; ++i) {
+        const SDL_Event& event = input.events[i];
         switch (event.type) {
         case SDL_QUIT:
             loop.done = 1;
@@ -280,20 +280,10 @@ void move_bits()
     }
 }
 
-// A frame that ran long is not made up.
-void pace(Uint32 frame_start)
-{
-    const Uint32 now = SDL_GetTicks();
-    if (now < frame_start + FRAME_MS) {
-        SDL_Delay(frame_start + FRAME_MS - now);
-    }
-}
-
 } // namespace
 
 void game_enter(game_loop& loop)
 {
-    SDL_ShowCursor(0);
     if (!world.game_pending) {
         world.ship = {CENTRE_X, CENTRE_Y, 0, 0, START_ANGLE};
         world.lives = START_LIVES;
@@ -304,16 +294,14 @@ void game_enter(game_loop& loop)
         reset_level();
     }
     world.game_pending = 1;
-    SDL_ShowCursor(0);
     start_music();
     loop = {};
 }
 
-void game_frame(game_loop& loop)
+bool game_frame(game_loop& loop, const frame_input& input)
 {
     loop.frame_count += 1;
-    loop.frame_start = SDL_GetTicks();
-    take_input(loop);
+    take_input(loop, input);
     turn_ship(loop);
     thrust_or_drag(loop);
     count_down_death(loop);
@@ -328,7 +316,7 @@ void game_frame(game_loop& loop)
         world.level += 1;
         reset_level();
     }
-    show_game_frame();
+    return loop.done != 0;
 }
 
 int game_exit(game_loop& loop)
@@ -336,17 +324,5 @@ int game_exit(game_loop& loop)
     if (world.score >= world.high) {
         world.high = world.score;
     }
-    SDL_ShowCursor(0);
     return loop.quit;
-}
-
-int game()
-{
-    game_loop loop;
-    game_enter(loop);
-    do {
-        game_frame(loop);
-        pace(loop.frame_start);
-    } while (!loop.done);
-    return game_exit(loop);
 }

@@ -11,7 +11,6 @@ constexpr int MAX_ASTEROIDS = 15;
 constexpr int MAX_BULLETS   = 3;
 constexpr int MAX_BITS      = 25;
 constexpr int SHAPE_POINTS  = 6;
-constexpr int FRAME_MS      = 20;
 constexpr int BULLET_LIFE   = 30;
 constexpr int BIT_LIFE      = 16;
 constexpr int ZOOM_START    = 40;

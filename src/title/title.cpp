@@ -214,9 +214,6 @@ void title_enter(title_screen& t)
     t.rock_xm = std::rand() % 4 + 2;
     t.rock_ym = std::rand() % 10 - 5;
 
-    SDL_ShowCursor(0);
-    t.last_tick = SDL_GetTicks();
-
     // A letter that starts on its home point has no speed to settle with:
     // it counts as home at once, or the screen would wait for it for ever.
     for (int i = 0; i < TITLE_LETTERS; ++i) {
@@ -231,14 +228,13 @@ void title_enter(title_screen& t)
     t.blue_phase = 5;
 }
 
-void title_frame(title_screen& t)
+bool title_frame(title_screen& t, const frame_input& input)
 {
     move_rock(t);
 
     t.done = 0;
-    SDL_Event event;
-    while (SDL_PollEvent(&event)) {
-        handle_event(t, event);
+    for (int i = 0; i < input.count; ++i) {
+        handle_event(t, input.events[i]);
     }
 
     if (t.letters_home < TITLE_LETTERS) {
@@ -246,34 +242,16 @@ void title_frame(title_screen& t)
     }
 
     draw_title(t);
-    SDL_Flip(screen);
+    return t.done != 0;
 }
 
 void title_frame_end(title_screen& t)
 {
     ++t.title_frame;
-    t.last_tick = SDL_GetTicks();
     if (t.title_frame % 3 == 0 && t.rock_divisor >= 2) {
         --t.rock_divisor;
     }
     t.rock_angle = (t.rock_angle + 2) % 360;
     t.green_phase += 2;
     t.blue_phase += 5;
-}
-
-int title()
-{
-    title_screen t;
-    title_enter(t);
-    for (;;) {
-        title_frame(t);
-        const Uint32 now = SDL_GetTicks();
-        if (now < t.last_tick + FRAME_MS) {
-            SDL_Delay(t.last_tick + FRAME_MS - now);
-        }
-        if (t.done != 0) {
-            return t.result;
-        }
-        title_frame_end(t);
-    }
 }

@@ -114,6 +114,6 @@ void GameTest::SetUp()
 void GameTest::frames(int n)
 {
     for (int i = 0; i < n; ++i) {
-        game_frame(loop);
+        game_frame(loop, queued_input());
     }
 }

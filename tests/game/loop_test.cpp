@@ -143,57 +143,11 @@ TEST_F(LoopTest, ContinuedGameKeepsTheWorldAndClearsTheKeyFlags)
     EXPECT_EQ(again.done + again.quit, 0);
 
     // The held keys count only after a new press: no turning and no thrust.
-    game_frame(again);
+    game_frame(again, queued_input());
     EXPECT_EQ(again.frame_count, 1);
     EXPECT_EQ(world.ship.angle, ship_before.angle);
     EXPECT_EQ(world.ship.xm, ship_before.xm);
     EXPECT_EQ(world.ship.ym, ship_before.ym);
-}
-
-struct ending_case {
-    const char* name;
-    bool escape;
-    bool quit;
-    bool game_over;
-    int score, high;
-    int expect_return;
-    int expect_pending;
-    int expect_high;
-};
-
-constexpr ending_case ENDINGS[] = {
-    // name                escape quit   over   score high  ret pend high
-    {"escape",              true,  false, false, 500,  300,  0,  1,  500},
-    {"quit request",        false, true,  false, 100,  300,  1,  1,  300},
-    {"escape and quit",     true,  true,  false, 300,  300,  1,  1,  300},
-    {"game over",           false, false, true,  800,  900,  0,  0,  900},
-    {"game over and quit",  false, true,  true,  950,  900,  1,  0,  950},
-};
-
-TEST_F(LoopTest, GameEndsAfterOnePacedFrameByEscapeQuitOrGameOver)
-{
-    for (const ending_case& c : ENDINGS) {
-        SCOPED_TRACE(c.name);
-        SetUp();
-        world.score = c.score;
-        world.high = c.high;
-        if (c.game_over) {
-            world.player_alive = 0;
-            world.lives = 0;
-            world.player_die_timer = 1;
-        }
-        if (c.escape) {
-            push_key(SDL_KEYDOWN, SDLK_ESCAPE);
-        }
-        if (c.quit) {
-            push_quit();
-        }
-        const Uint32 before = SDL_GetTicks();
-        EXPECT_EQ(game(), c.expect_return);
-        EXPECT_GE(SDL_GetTicks() - before, static_cast<Uint32>(FRAME_MS));
-        EXPECT_EQ(world.game_pending, c.expect_pending);
-        EXPECT_EQ(world.high, c.expect_high);
-    }
 }
 
 // ---- input ------------------------------------------------------------------
@@ -269,7 +223,7 @@ TEST_F(LoopTest, EachEventHasExactlyTheEffectOfItsRow)
     }
 }
 
-TEST_F(LoopTest, EveryEventQueuedSinceTheLastFrameIsTakenInOneFrame)
+TEST_F(LoopTest, EveryEventOfTheFrameTakesEffectInIt)
 {
     enter();
     push_key(SDL_KEYDOWN, SDLK_SPACE);
@@ -280,8 +234,6 @@ TEST_F(LoopTest, EveryEventQueuedSinceTheLastFrameIsTakenInOneFrame)
     EXPECT_EQ(bullets_in_flight(), 2);
     EXPECT_EQ(loop.left_held, 1);
     EXPECT_EQ(loop.up_held, 1);
-    SDL_Event event;
-    EXPECT_EQ(SDL_PollEvent(&event), 0);
 }
 
 TEST_F(LoopTest, OneBulletPerKeyPressAndNoneWhileAllAreBusy)

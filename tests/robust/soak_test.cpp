@@ -345,7 +345,7 @@ TEST(Soak, TitleAndGameKeepTheWorldInRangeAndRestoreItWhole)
             title_enter(t);
             for (int n = 1;; ++n) {
                 title_input(in);
-                title_frame(t);
+                title_frame(t, queued_input());
                 ++frame;
                 check_title(f, t, n);
                 if (t.done || f.found) {
@@ -379,7 +379,7 @@ TEST(Soak, TitleAndGameKeepTheWorldInRangeAndRestoreItWhole)
                     aimed_input(in, turning_left, turning_right);
                 }
                 game_input(in);
-                game_frame(loop);
+                game_frame(loop, queued_input());
                 ++frame;
                 check_world(f);
                 check_loop(f, loop, n);

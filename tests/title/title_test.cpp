@@ -218,7 +218,6 @@ TEST_F(TitleTest, EntryDrawsLettersThenRockInOrder)
     for (const start_value& s : starts) {
         EXPECT_EQ(s.value, s.expected) << s.name;
     }
-    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), 0);
 }
 
 TEST_F(TitleTest, RockDriftStaysInItsRanges)
@@ -283,7 +282,7 @@ TEST_F(TitleTest, LettersSettleWithinSixtyTwoFramesAndStayHome)
         std::array<int, TITLE_LETTERS> settled_in{};
         for (int frame = 1; frame <= 80; ++frame) {
             ASSERT_EQ(t.title_frame, frame);
-            title_frame(t);
+            title_frame(t, queued_input());
             for (int i = 0; i < TITLE_LETTERS; ++i) {
                 const title_letter& l = t.letters[i];
                 const bool at_home = l.x == home_x(i) && l.y == TITLE_HOME_Y && l.xm == 0 && l.ym == 0;
@@ -348,7 +347,7 @@ TEST_F(TitleTest, LetterStartingOnItsHomePointCountsAsHome)
     title_enter(t);
     EXPECT_EQ(t.letters_home, 1);
     for (int frame = 1; frame <= 62; ++frame) {
-        title_frame(t);
+        title_frame(t, queued_input());
         ASSERT_EQ(t.letters[on_home].x, home_x(on_home));
         ASSERT_EQ(t.letters[on_home].y, TITLE_HOME_Y);
         ASSERT_LE(t.letters_home, TITLE_LETTERS);
@@ -386,7 +385,7 @@ TEST_F(TitleTest, LetterColours)
             t.letters_home = 9;
         }
         skip_to_frame(t, c.frame);
-        title_frame(t);
+        title_frame(t, queued_input());
         ASSERT_EQ(t.letters_home, c.all_home ? 10 : 9);
         // The top stroke of the S runs from its right edge to its left.
         EXPECT_EQ(read_pixel(screen, home_x(c.letter) + 5, TITLE_HOME_Y), map_color(screen, c.expected));
@@ -486,12 +485,10 @@ TEST_F(TitleTest, InputTable)
         for (const test_event& e : c.events) {
             push(e);
         }
-        title_frame(t);
+        title_frame(t, queued_input());
         EXPECT_EQ(t.done, c.done);
         EXPECT_EQ(t.result, c.result);
         EXPECT_EQ(world.game_pending, c.pending_after);
-        SDL_Event left;
-        EXPECT_EQ(SDL_PollEvent(&left), 0) << "events left in the queue";
         drain_events();
     }
 }
@@ -501,9 +498,9 @@ TEST_F(TitleTest, DoneFlagIsClearedEveryFrame)
     title_screen t;
     title_enter(t);
     queue_key(SDLK_SPACE, SDL_KEYDOWN);
-    title_frame(t);
+    title_frame(t, queued_input());
     ASSERT_EQ(t.done, 1);
-    title_frame(t);
+    title_frame(t, queued_input());
     EXPECT_EQ(t.done, 0);
 }
 
@@ -518,7 +515,7 @@ TEST_F(TitleTest, ContinueIsDrawnOnlyWhileAGameIsPending)
         title_screen t;
         title_enter(t);
         park_rock(t);
-        title_frame(t);
+        title_frame(t, queued_input());
         EXPECT_GT(count_in_band(start_band, MENU_GREEN), 0);
         EXPECT_EQ(count_in_band(continue_band, MENU_GREEN) > 0, pending != 0);
     }
@@ -580,7 +577,7 @@ TEST_F(TitleTest, ScoreLine)
         for (const frame_range& r : BLINK_FRAMES) {
             for (int frame = r.first; frame <= r.last; ++frame) {
                 ASSERT_EQ(t.title_frame, frame);
-                title_frame(t);
+                title_frame(t, queued_input());
                 const bool expected = c.when == shown::always || (c.when == shown::blinking && r.shown);
                 EXPECT_TRUE(band_mask(SCORE_BAND, SCORE_BLUE) == (expected ? score_mask : no_score))
                     << "frame " << frame;
@@ -599,7 +596,7 @@ TEST_F(TitleTest, CreditsAreCentred)
     title_enter(t);
     park_rock(t);
     put_letters_home(t);
-    title_frame(t);
+    title_frame(t, queued_input());
     EXPECT_TRUE(band_mask(CREDITS_BAND, AUTHOR_GREY) == author);
     EXPECT_TRUE(band_mask(CREDITS_BAND, STUDIO_GREY) == studio);
 }
@@ -638,7 +635,7 @@ TEST_F(TitleTest, RockDivisorAngleAndDriftOverARun)
     for (int frame = 1; frame <= 400; ++frame) {
         const int x0 = t.rock_x;
         const int y0 = t.rock_y;
-        title_frame(t);
+        title_frame(t, queued_input());
         ASSERT_EQ(t.title_frame, frame);
         int x = x0 + t.rock_xm;
         if (x >= 320) {
@@ -687,7 +684,7 @@ TEST_F(TitleTest, RockWrapsAtTheEdges)
         t.rock_y = c.y;
         t.rock_xm = c.xm;
         t.rock_ym = c.ym;
-        title_frame(t);
+        title_frame(t, queued_input());
         EXPECT_EQ(t.rock_x, c.expected_x);
         EXPECT_EQ(t.rock_y, c.expected_y);
     }
@@ -732,7 +729,7 @@ TEST_F(TitleTest, RockGrowsFromASpeck)
         t.rock_xm = 2;
         t.rock_ym = 0;
         skip_to_frame(t, c.frame);
-        title_frame(t);
+        title_frame(t, queued_input());
         ASSERT_EQ(t.rock_x, 40);
         int count = 0;
         const int reach = rock_reach(40, 55, &count);
@@ -754,10 +751,10 @@ TEST_F(TitleTest, FrameWithLettersHomeMatchesTheExpectedImage)
     title_enter(t);
     // Frame 120: all letters home and the rock at full size.
     for (int frame = 1; frame < 120; ++frame) {
-        title_frame(t);
+        title_frame(t, queued_input());
         title_frame_end(t);
     }
-    title_frame(t);
+    title_frame(t, queued_input());
     ASSERT_EQ(t.title_frame, 120);
     ASSERT_EQ(t.letters_home, TITLE_LETTERS);
     ASSERT_EQ(screen->format->BitsPerPixel, 16);
@@ -768,60 +765,6 @@ TEST_F(TitleTest, FrameWithLettersHomeMatchesTheExpectedImage)
     const std::vector<rgb_color> expected = read_ppm(TITLE_GOLDEN_PATH);
     ASSERT_FALSE(expected.empty()) << "missing or damaged " << TITLE_GOLDEN_PATH;
     EXPECT_EQ(diff_colors(screen, expected), "");
-}
-
-// ---- title() ---------------------------------------------------------------
-
-TEST_F(TitleTest, TitleReturnsAfterADrawnShownAndPacedFrame)
-{
-    struct call_case {
-        const char* name;
-        test_event event;
-        int pending;
-        int result;
-        int pending_after;
-    };
-    const call_case cases[] = {
-        {"SPACE",          key(SDLK_SPACE),  1, 0, 1},
-        {"click START",    click(150, 185),  1, 0, 0},
-        {"click CONTINUE", click(150, 205),  1, 0, 1},
-        {"Escape",         key(SDLK_ESCAPE), 0, 1, 0},
-        {"quit request",   quit(),           1, 1, 1},
-    };
-    for (const call_case& c : cases) {
-        SCOPED_TRACE(c.name);
-        world.game_pending = c.pending;
-        // A colour the title screen never draws, to see that it cleared the screen.
-        SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 255, 0, 255));
-        push(c.event);
-        const Uint32 start = SDL_GetTicks();
-        EXPECT_EQ(title(), c.result);
-        const Uint32 took = SDL_GetTicks() - start;
-        EXPECT_EQ(world.game_pending, c.pending_after);
-        EXPECT_GE(took, static_cast<Uint32>(FRAME_MS));
-        EXPECT_LT(took, 1000u);
-        EXPECT_EQ(count_in_band({0, SCREEN_H - 1}, {255, 0, 255}), 0);
-        EXPECT_GT(count_in_band({180, 196}, MENU_GREEN), 0);
-    }
-}
-
-// Runs on SDL's timer thread, where no test assertion may be made: a lost push shows
-// as a title screen that never returns.
-Uint32 push_escape(Uint32, void*)
-{
-    push_key(SDL_KEYDOWN, SDLK_ESCAPE);
-    return 0;
-}
-
-TEST_F(TitleTest, TitleRunsFramesUntilInputArrives)
-{
-    SDL_TimerID timer = SDL_AddTimer(300, push_escape, nullptr);
-    ASSERT_NE(timer, nullptr);
-    const Uint32 start = SDL_GetTicks();
-    EXPECT_EQ(title(), 1);
-    const Uint32 took = SDL_GetTicks() - start;
-    EXPECT_GE(took, 300u);
-    EXPECT_LT(took, 3000u);
 }
 
 } // namespace
