@@ -1,5 +1,6 @@
 # Shared set-up of ./play and ./check: install what is missing, configure, build.
-# Sourced, not run; the caller sets STARSHARDS_PACKAGES.
+# Sourced, not run; the caller installs what it needs with install_packages, given
+# the lists below.
 
 set -euo pipefail
 

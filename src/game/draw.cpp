@@ -8,31 +8,13 @@
 
 #include <SDL.h>
 
+#include "game/ship_outline.h"
 #include "game/world.h"
 #include "gfx/font.h"
 #include "gfx/line.h"
 #include "gfx/outline.h"
 
 namespace {
-
-// One edge of a polar outline: from (r1, a1) to (r2, a2) in degrees.
-struct polar_edge {
-    int r1, a1;
-    int r2, a2;
-    rgb_color color;
-};
-
-constexpr rgb_color SHIP_LIGHT = {128, 128, 255};
-constexpr rgb_color SHIP_DARK  = {0, 0, 192};
-constexpr rgb_color SHIP_MID   = {64, 64, 230};
-
-// An arrowhead with a notch reaching back to the centre.
-constexpr polar_edge SHIP_EDGES[] = {
-    {12,   0,  6, 135, SHIP_LIGHT},
-    { 6, 135,  0,   0, SHIP_DARK },
-    { 0,   0,  6, 225, SHIP_MID  },
-    { 6, 225, 12,   0, SHIP_DARK },
-};
 
 // A bullet is four crossed lines; each end point leans by rand() % reach
 // in the direction of its sign. A colour component is base + 128 * (rand() % 3),

@@ -12,6 +12,13 @@
 // Every random value below is one std::rand() call; the order of the calls is
 // part of the game, since the loop and the title screen share the sequence.
 
+namespace {
+
+// The sound of a destroyed rock, by its size 1..4: the smallest rock the first.
+constexpr sound_index ROCK_SOUNDS[] = {SND_AST1, SND_AST2, SND_AST3, SND_AST4};
+
+} // namespace
+
 void add_asteroid(int x, int y, int xm, int ym, int size)
 {
     int slot = 0;
@@ -125,7 +132,7 @@ void hurt_asteroid(int index, int xm, int ym, int n_bits)
     }
 
     rock.alive = 0;
-    playsound(rock.size);
+    playsound(ROCK_SOUNDS[rock.size - 1]);
 
     // Four draws per particle, kept even when the particle finds no slot.
     const int spread = 3 * rock.size;

@@ -5,16 +5,19 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 
 #include "game/world.h"
 #include "gfx/screen.h"
+#include "shell/data_paths.h"
 #include "shell/state.h"
+#include "shell/version.h"
 #include "sound/sound.h"
+
+static_assert(std::size(sound_names) == NUM_SOUNDS, "one file for every sound index");
 
 namespace {
 
-constexpr const char* VERSION_LINE = "Starshards - Version 1.1.0 (2002.04.20)";
-constexpr const char* BACKGROUND_PATH = "data/images/redspot-e.bmp";
 
 constexpr const char* HELP_TEXT =
     "\n"

@@ -16,10 +16,6 @@ enum sound_index : int {
     SND_EXTRALIFE = 8,
 };
 
-// The effect files in sound index order, and the music; start-up loads them.
-extern const char* const sound_names[NUM_SOUNDS];
-extern const char* const mus_game_name;
-
 // The master level, in percent, that every run starts at; it is not saved.
 constexpr int START_VOLUME = 50;
 

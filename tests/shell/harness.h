@@ -48,7 +48,8 @@ run_result run(const launch_request& request);
 // The lines of a file; none when there is no such file.
 std::vector<std::string> read_lines(const std::filesystem::path& path);
 
-// The data files of the program, in the order it opens them.
+// The data files of the program, in the order it opens them: written out here rather
+// than taken from the program's own list, so that a change to that list shows.
 constexpr const char* BACKGROUND = "data/images/redspot-e.bmp";
 constexpr const char* MUSIC = "data/music/decision.s3m";
 inline constexpr std::array<const char*, 11> DATA_FILES = {

@@ -15,6 +15,7 @@
 #include <SDL.h>
 
 #include "harness.h"
+#include "shell/data_paths.h"
 #include "sound/sound.h"
 
 namespace {
