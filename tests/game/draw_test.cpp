@@ -9,6 +9,7 @@
 
 #include <SDL.h>
 
+#include "case_name.h"
 #include "fixture.h"
 #include "game/draw.h"
 #include "game/world.h"
@@ -181,28 +182,28 @@ constexpr golden_case GOLDEN[] = {
     {"golden-last-fall.ppm",    build_last_fall_world,  9 },
 };
 
-TEST_F(DrawTest, GoldenFramesMatchPixelForPixel)
+class GoldenFrame : public DrawTest, public testing::WithParamInterface<golden_case> {};
+INSTANTIATE_TEST_SUITE_P(Golden, GoldenFrame, testing::ValuesIn(GOLDEN));
+
+TEST_P(GoldenFrame, GoldenFramesMatchPixelForPixel)
 {
-    for (const golden_case& c : GOLDEN) {
-        SCOPED_TRACE(c.file);
-        SetUp();
-        c.build(loop);
-        draw();
-        EXPECT_EQ(text_zoom, c.zoom_after);
-        const std::string path = std::string(GAME_TEST_DIR) + "/" + c.file;
-        if (writing_golden()) {
-            ASSERT_TRUE(write_ppm(path.c_str(), canvas)) << path;
-            std::printf("wrote %s\n", path.c_str());
-            continue;
-        }
-        const std::vector<rgb_color> golden = read_ppm(path.c_str());
-        ASSERT_FALSE(golden.empty()) << "cannot read " << path;
-        const std::string differences = diff_colors(canvas, golden);
-        if (!differences.empty()) {
-            write_ppm((std::string("actual-") + c.file).c_str(), canvas);
-        }
-        EXPECT_EQ(differences, "") << "this run's picture is actual-" << c.file;
+    const golden_case& c = GetParam();
+    c.build(loop);
+    draw();
+    EXPECT_EQ(text_zoom, c.zoom_after);
+    const std::string path = std::string(GAME_TEST_DIR) + "/" + c.file;
+    if (writing_golden()) {
+        ASSERT_TRUE(write_ppm(path.c_str(), canvas)) << path;
+        std::printf("wrote %s\n", path.c_str());
+        return;
     }
+    const std::vector<rgb_color> golden = read_ppm(path.c_str());
+    ASSERT_FALSE(golden.empty()) << "cannot read " << path;
+    const std::string differences = diff_colors(canvas, golden);
+    if (!differences.empty()) {
+        write_ppm((std::string("actual-") + c.file).c_str(), canvas);
+    }
+    EXPECT_EQ(differences, "") << "this run's picture is actual-" << c.file;
 }
 
 // ---- texts --------------------------------------------------------------------
@@ -221,20 +222,20 @@ constexpr number_case NUMBERS[] = {
     {1234567,   105,  "1234567",  "105"},
 };
 
-TEST_F(DrawTest, ScoreHasSixDigitsOrMoreAndLevelItsOwn)
+class Numbers : public DrawTest, public testing::WithParamInterface<number_case> {};
+INSTANTIATE_TEST_SUITE_P(Numbers, Numbers, testing::ValuesIn(NUMBERS));
+
+TEST_P(Numbers, ScoreHasSixDigitsOrMoreAndLevelItsOwn)
 {
-    for (const number_case& c : NUMBERS) {
-        SCOPED_TRACE(c.score_text);
-        SetUp();
-        world.player_alive = 0;
-        world.lives = 1;
-        world.score = c.score;
-        world.level = c.level;
-        draw();
-        copy_picture(canvas, expected);
-        draw_texts(c.score_text, c.level_text);
-        EXPECT_TRUE(same_but_icons(canvas, expected));
-    }
+    const number_case& c = GetParam();
+    world.player_alive = 0;
+    world.lives = 1;
+    world.score = c.score;
+    world.level = c.level;
+    draw();
+    copy_picture(canvas, expected);
+    draw_texts(c.score_text, c.level_text);
+    EXPECT_TRUE(same_but_icons(canvas, expected));
 }
 
 struct zoom_case {
@@ -257,25 +258,25 @@ constexpr zoom_case ZOOMS[] = {
     {"LEVEL 1",      0,   4,    false, 0,   0,   0,   {0,   0,   0  }, 0 },
 };
 
-TEST_F(DrawTest, ZoomMessageShrinksEverySecondFrameAndStaysCentred)
+class Zoom : public DrawTest, public testing::WithParamInterface<zoom_case> {};
+INSTANTIATE_TEST_SUITE_P(Zooms, Zoom, testing::ValuesIn(ZOOMS));
+
+TEST_P(Zoom, ZoomMessageShrinksEverySecondFrameAndStaysCentred)
 {
-    for (const zoom_case& c : ZOOMS) {
-        SCOPED_TRACE(testing::Message() << c.text << " at " << c.zoom);
-        SetUp();
-        world.player_alive = 0;
-        world.lives = 1;
-        text_zoom = c.zoom;
-        std::strcpy(zoom_str, c.text);
-        loop.frame_count = c.frame_count;
-        draw();
-        EXPECT_EQ(text_zoom, c.zoom_after);
-        copy_picture(canvas, expected);
-        draw_texts("000000", "1");
-        if (c.drawn) {
-            draw_text(c.text, c.x, c.y, c.size, c.color);
-        }
-        EXPECT_TRUE(same_but_icons(canvas, expected));
+    const zoom_case& c = GetParam();
+    world.player_alive = 0;
+    world.lives = 1;
+    text_zoom = c.zoom;
+    std::strcpy(zoom_str, c.text);
+    loop.frame_count = c.frame_count;
+    draw();
+    EXPECT_EQ(text_zoom, c.zoom_after);
+    copy_picture(canvas, expected);
+    draw_texts("000000", "1");
+    if (c.drawn) {
+        draw_text(c.text, c.x, c.y, c.size, c.color);
     }
+    EXPECT_TRUE(same_but_icons(canvas, expected));
 }
 
 struct game_over_case {
@@ -293,27 +294,27 @@ constexpr game_over_case GAME_OVERS[] = {
     {0,     false, 97,   113, 14 },
 };
 
-TEST_F(DrawTest, GameOverZoomsInRandomColoursThenStandsStillInWhite)
+class GameOver : public DrawTest, public testing::WithParamInterface<game_over_case> {};
+INSTANTIATE_TEST_SUITE_P(GameOvers, GameOver, testing::ValuesIn(GAME_OVERS));
+
+TEST_P(GameOver, GameOverZoomsInRandomColoursThenStandsStillInWhite)
 {
-    for (const game_over_case& c : GAME_OVERS) {
-        SCOPED_TRACE(c.timer);
-        SetUp();
-        world.player_alive = 0;
-        world.lives = 0;
-        world.player_die_timer = c.timer;
-        draw();
-        copy_picture(canvas, expected);
-        rgb_color color = WHITE;
-        if (c.random_color) {
-            std::srand(SEED);
-            color.r = static_cast<Uint8>(std::rand() % 255);
-            color.g = static_cast<Uint8>(std::rand() % 255);
-            color.b = static_cast<Uint8>(std::rand() % 255);
-        }
-        draw_texts("000000", "1");
-        draw_text("GAME OVER", c.x, c.y, c.size, color);
-        EXPECT_TRUE(same_but_icons(canvas, expected));
+    const game_over_case& c = GetParam();
+    world.player_alive = 0;
+    world.lives = 0;
+    world.player_die_timer = c.timer;
+    draw();
+    copy_picture(canvas, expected);
+    rgb_color color = WHITE;
+    if (c.random_color) {
+        std::srand(SEED);
+        color.r = static_cast<Uint8>(std::rand() % 255);
+        color.g = static_cast<Uint8>(std::rand() % 255);
+        color.b = static_cast<Uint8>(std::rand() % 255);
     }
+    draw_texts("000000", "1");
+    draw_text("GAME OVER", c.x, c.y, c.size, color);
+    EXPECT_TRUE(same_but_icons(canvas, expected));
 }
 
 // ---- icons ----------------------------------------------------------------------
@@ -329,22 +330,21 @@ void icon_by_hand(int cx, int rn, int rs, int rw)
 }
 
 // Each further life adds one icon ten pixels left of the last, drawn over it.
-TEST_F(DrawTest, LivesIconsStandInARowFromTheRightEdge)
-{
-    for (const int n : {1, 2, 4, 12, 33}) {
-        SCOPED_TRACE(n);
-        SetUp();
-        world.lives = n - 1;
-        draw();
-        copy_picture(canvas, expected);
+class LivesIcons : public DrawTest, public testing::WithParamInterface<int> {};
+INSTANTIATE_TEST_SUITE_P(Lives, LivesIcons, testing::Values(1, 2, 4, 12, 33));
 
-        SetUp();
-        world.lives = n;
-        draw();
-        screen = expected;
-        icon_by_hand(310 - 10 * (n - 1), 16, 4, 8);
-        EXPECT_TRUE(same_pixels(canvas, expected, 0, 0, SCREEN_W, SCREEN_H));
-    }
+TEST_P(LivesIcons, LivesIconsStandInARowFromTheRightEdge)
+{
+    const int n = GetParam();
+    world.lives = n - 1;
+    draw();
+    copy_picture(canvas, expected);
+
+    world.lives = n;
+    draw();
+    screen = expected;
+    icon_by_hand(310 - 10 * (n - 1), 16, 4, 8);
+    EXPECT_TRUE(same_pixels(canvas, expected, 0, 0, SCREEN_W, SCREEN_H));
 }
 
 struct dying_case {
@@ -364,28 +364,25 @@ constexpr dying_case DYING[] = {
     {2,     -1,   false, 0,  0,  0},
 };
 
-TEST_F(DrawTest, LostLifeIconShrinksWithTheCountdownLeftOfTheLivesLeft)
-{
-    for (const dying_case& c : DYING) {
-        SCOPED_TRACE(testing::Message() << c.lives << " lives, timer " << c.timer);
-        SetUp();
-        world.player_alive = 0;
-        world.lives = c.lives;
-        world.player_die_timer = 0;
-        draw();
-        copy_picture(canvas, expected);
+class DyingIcon : public DrawTest, public testing::WithParamInterface<dying_case> {};
+INSTANTIATE_TEST_SUITE_P(Dying, DyingIcon, testing::ValuesIn(DYING));
 
-        SetUp();
-        world.player_alive = 0;
-        world.lives = c.lives;
-        world.player_die_timer = c.timer;
-        draw();
-        screen = expected;
-        if (c.drawn) {
-            icon_by_hand(310 - 10 * c.lives, c.rn, c.rs, c.rw);
-        }
-        EXPECT_TRUE(same_pixels(canvas, expected, 0, 0, SCREEN_W, SCREEN_H));
+TEST_P(DyingIcon, LostLifeIconShrinksWithTheCountdownLeftOfTheLivesLeft)
+{
+    const dying_case& c = GetParam();
+    world.player_alive = 0;
+    world.lives = c.lives;
+    world.player_die_timer = 0;
+    draw();
+    copy_picture(canvas, expected);
+
+    world.player_die_timer = c.timer;
+    draw();
+    screen = expected;
+    if (c.drawn) {
+        icon_by_hand(310 - 10 * c.lives, c.rn, c.rs, c.rw);
     }
+    EXPECT_TRUE(same_pixels(canvas, expected, 0, 0, SCREEN_W, SCREEN_H));
 }
 
 TEST_F(DrawTest, NoShipAndNoFlameWhileTheShipIsDead)
@@ -427,21 +424,21 @@ constexpr draw_count_case DRAW_COUNTS[] = {
     {"bullet and GAME OVER",        0,    0,    60,   1,  {-1, 4, -1},    31},
 };
 
-TEST_F(DrawTest, EachRandomTermIsOneDraw)
+class DrawCount : public DrawTest, public testing::WithParamInterface<draw_count_case> {};
+INSTANTIATE_TEST_SUITE_P(DrawCounts, DrawCount, testing::ValuesIn(DRAW_COUNTS), case_name());
+
+TEST_P(DrawCount, EachRandomTermIsOneDraw)
 {
-    for (const draw_count_case& c : DRAW_COUNTS) {
-        SCOPED_TRACE(c.name);
-        SetUp();
-        world.player_alive = c.alive;
-        world.lives = c.lives;
-        world.player_die_timer = c.die_timer;
-        loop.up_held = c.up_held;
-        for (int i = 0; i < MAX_BULLETS; ++i) {
-            world.bullets[i] = {c.bullet_timers[i], 50 + 60 * i, 60, 2, -3};
-        }
-        draw();
-        EXPECT_EQ(draws_since_seed(), c.draws);
+    const draw_count_case& c = GetParam();
+    world.player_alive = c.alive;
+    world.lives = c.lives;
+    world.player_die_timer = c.die_timer;
+    loop.up_held = c.up_held;
+    for (int i = 0; i < MAX_BULLETS; ++i) {
+        world.bullets[i] = {c.bullet_timers[i], 50 + 60 * i, 60, 2, -3};
     }
+    draw();
+    EXPECT_EQ(draws_since_seed(), c.draws);
 }
 
 // The ship, its flame and the bullet crosses drawn by hand from their outlines
@@ -527,32 +524,32 @@ constexpr sprite_case SPRITES[] = {
     {"bullets on the edges", 160, 120, 300,  0,  {{5, 1, 100, 4, 1},    {-1, 0, 0, 0, 0},     {29, 200, 238, -2, 5}}},
 };
 
-TEST_F(DrawTest, ShipFlameAndBulletsTakeTheirRandomTermsInOrder)
-{
-    for (const sprite_case& c : SPRITES) {
-        SCOPED_TRACE(c.name);
-        SetUp();
-        world.lives = 0;
-        world.ship = {c.ship_x * 16 + 7, c.ship_y * 16 + 3, 0, 0, c.angle};
-        loop.up_held = c.up_held;
-        std::memcpy(world.bullets, c.shots, sizeof(world.bullets));
-        draw();
+class Sprite : public DrawTest, public testing::WithParamInterface<sprite_case> {};
+INSTANTIATE_TEST_SUITE_P(Sprites, Sprite, testing::ValuesIn(SPRITES), case_name());
 
-        screen = expected;
-        std::srand(SEED);
-        draw_game_background();
-        ship_by_hand(c.ship_x, c.ship_y, c.angle, c.up_held != 0);
-        for (const bullet_rec& b : c.shots) {
-            if (b.timer >= 0) {
-                bullet_by_hand(b);
-            }
+TEST_P(Sprite, ShipFlameAndBulletsTakeTheirRandomTermsInOrder)
+{
+    const sprite_case& c = GetParam();
+    world.lives = 0;
+    world.ship = {c.ship_x * 16 + 7, c.ship_y * 16 + 3, 0, 0, c.angle};
+    loop.up_held = c.up_held;
+    std::memcpy(world.bullets, c.shots, sizeof(world.bullets));
+    draw();
+
+    screen = expected;
+    std::srand(SEED);
+    draw_game_background();
+    ship_by_hand(c.ship_x, c.ship_y, c.angle, c.up_held != 0);
+    for (const bullet_rec& b : c.shots) {
+        if (b.timer >= 0) {
+            bullet_by_hand(b);
         }
-        draw_text("000000", 3, 3, 10, WHITE);
-        draw_text("000000", 4, 4, 10, WHITE);
-        draw_text("1", 153, 3, 10, WHITE);
-        draw_text("1", 154, 4, 10, WHITE);
-        EXPECT_TRUE(same_pixels(canvas, expected, 0, 0, SCREEN_W, SCREEN_H));
     }
+    draw_text("000000", 3, 3, 10, WHITE);
+    draw_text("000000", 4, 4, 10, WHITE);
+    draw_text("1", 153, 3, 10, WHITE);
+    draw_text("1", 154, 4, 10, WHITE);
+    EXPECT_TRUE(same_pixels(canvas, expected, 0, 0, SCREEN_W, SCREEN_H));
 }
 
 TEST_F(DrawTest, SpentBulletIsNotDrawn)

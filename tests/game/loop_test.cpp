@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <tuple>
 
 #include <SDL_mixer.h>
 
+#include "case_name.h"
 #include "fixture.h"
 #include "game/loop.h"
 #include "game/world.h"
@@ -192,35 +194,35 @@ constexpr input_case INPUTS[] = {
     {"mouse button",    SDL_MOUSEBUTTONDOWN, SDLK_UNKNOWN, NONE,    NONE,          0,   0,   0,  0},
 };
 
-TEST_F(LoopTest, EachEventHasExactlyTheEffectOfItsRow)
+class EventRow : public LoopTest, public testing::WithParamInterface<input_case> {};
+INSTANTIATE_TEST_SUITE_P(Inputs, EventRow, testing::ValuesIn(INPUTS), case_name());
+
+TEST_P(EventRow, EachEventHasExactlyTheEffectOfItsRow)
 {
-    for (const input_case& c : INPUTS) {
-        SCOPED_TRACE(c.name);
-        SetUp();
-        enter();
-        loop.left_held = c.before.left;
-        loop.right_held = c.before.right;
-        loop.up_held = c.before.up;
-        loop.return_held = c.before.ret;
-        if (c.type == SDL_QUIT) {
-            push_quit();
-        } else if (c.type == SDL_MOUSEBUTTONDOWN) {
-            push_button(0, 0, SDL_BUTTON_LEFT, SDL_MOUSEBUTTONDOWN);
-        } else {
-            push_key(c.type, c.key);
-        }
-        const int volume_before = volume;
-        frames(1);
-        EXPECT_EQ(loop.left_held, c.after.left);
-        EXPECT_EQ(loop.right_held, c.after.right);
-        EXPECT_EQ(loop.up_held, c.after.up);
-        EXPECT_EQ(loop.return_held, c.after.ret);
-        EXPECT_EQ(loop.done, c.done);
-        EXPECT_EQ(loop.quit, c.quit);
-        EXPECT_EQ(volume - volume_before, c.volume_change);
-        EXPECT_EQ(bullets_in_flight(), c.bullets_fired);
-        EXPECT_EQ(world.game_pending, 1);
+    const input_case& c = GetParam();
+    enter();
+    loop.left_held = c.before.left;
+    loop.right_held = c.before.right;
+    loop.up_held = c.before.up;
+    loop.return_held = c.before.ret;
+    if (c.type == SDL_QUIT) {
+        push_quit();
+    } else if (c.type == SDL_MOUSEBUTTONDOWN) {
+        push_button(0, 0, SDL_BUTTON_LEFT, SDL_MOUSEBUTTONDOWN);
+    } else {
+        push_key(c.type, c.key);
     }
+    const int volume_before = volume;
+    frames(1);
+    EXPECT_EQ(loop.left_held, c.after.left);
+    EXPECT_EQ(loop.right_held, c.after.right);
+    EXPECT_EQ(loop.up_held, c.after.up);
+    EXPECT_EQ(loop.return_held, c.after.ret);
+    EXPECT_EQ(loop.done, c.done);
+    EXPECT_EQ(loop.quit, c.quit);
+    EXPECT_EQ(volume - volume_before, c.volume_change);
+    EXPECT_EQ(bullets_in_flight(), c.bullets_fired);
+    EXPECT_EQ(world.game_pending, 1);
 }
 
 TEST_F(LoopTest, EveryEventOfTheFrameTakesEffectInIt)
@@ -306,25 +308,25 @@ constexpr bullet_hit_case BULLET_HITS[] = {
     {"reachable in the 30th only",   198,   0},
 };
 
-TEST_F(LoopTest, BulletCanHitInTheFirstTwentyNineFramesOnly)
+class BulletHit : public LoopTest, public testing::WithParamInterface<bullet_hit_case> {};
+INSTANTIATE_TEST_SUITE_P(BulletHits, BulletHit, testing::ValuesIn(BULLET_HITS), case_name());
+
+TEST_P(BulletHit, BulletCanHitInTheFirstTwentyNineFramesOnly)
 {
-    for (const bullet_hit_case& c : BULLET_HITS) {
-        SCOPED_TRACE(c.name);
-        SetUp();
-        place_rock(0, 160, c.rock_y, 1);
-        enter();
-        push_key(SDL_KEYDOWN, SDLK_SPACE);
-        int hit = 0;
-        for (int k = 1; k <= 32 && hit == 0; ++k) {
-            frames(1);
-            if (!world.asteroids[0].alive) {
-                hit = k;
-                EXPECT_EQ(world.bullets[0].timer, 0) << "the hit stops the bullet";
-                EXPECT_EQ(world.score, 50);
-            }
+    const bullet_hit_case& c = GetParam();
+    place_rock(0, 160, c.rock_y, 1);
+    enter();
+    push_key(SDL_KEYDOWN, SDLK_SPACE);
+    int hit = 0;
+    for (int k = 1; k <= 32 && hit == 0; ++k) {
+        frames(1);
+        if (!world.asteroids[0].alive) {
+            hit = k;
+            EXPECT_EQ(world.bullets[0].timer, 0) << "the hit stops the bullet";
+            EXPECT_EQ(world.score, 50);
         }
-        EXPECT_EQ(hit, c.hit_frame);
     }
+    EXPECT_EQ(hit, c.hit_frame);
 }
 
 struct box_case {
@@ -354,28 +356,28 @@ constexpr box_case BOXES[] = {
     {"bullet: size 1 at 13",           false, 100, 100, 100,   113,   1,   false},
 };
 
-TEST_F(LoopTest, ShipAndBulletBoxesHaveTheirBoundsAndDoNotWrap)
+class HitBox : public LoopTest, public testing::WithParamInterface<box_case> {};
+INSTANTIATE_TEST_SUITE_P(Boxes, HitBox, testing::ValuesIn(BOXES), case_name());
+
+TEST_P(HitBox, ShipAndBulletBoxesHaveTheirBoundsAndDoNotWrap)
 {
-    for (const box_case& c : BOXES) {
-        SCOPED_TRACE(c.name);
-        SetUp();
-        if (c.by_ship) {
-            world.ship.x = c.x * 16;
-            world.ship.y = c.y * 16;
-        } else {
-            world.bullets[0] = {10, c.x, c.y, 0, 0};
-        }
-        place_rock(0, c.rock_x, c.rock_y, c.size);
-        enter();
-        frames(1);
-        if (c.by_ship) {
-            EXPECT_EQ(world.player_alive, c.hit ? 0 : 1);
-        } else {
-            EXPECT_EQ(world.bullets[0].timer, c.hit ? 0 : 9);
-            EXPECT_EQ(world.player_alive, 1);
-        }
-        EXPECT_EQ(world.asteroids[0].alive, c.hit ? 0 : 1);
+    const box_case& c = GetParam();
+    if (c.by_ship) {
+        world.ship.x = c.x * 16;
+        world.ship.y = c.y * 16;
+    } else {
+        world.bullets[0] = {10, c.x, c.y, 0, 0};
     }
+    place_rock(0, c.rock_x, c.rock_y, c.size);
+    enter();
+    frames(1);
+    if (c.by_ship) {
+        EXPECT_EQ(world.player_alive, c.hit ? 0 : 1);
+    } else {
+        EXPECT_EQ(world.bullets[0].timer, c.hit ? 0 : 9);
+        EXPECT_EQ(world.player_alive, 1);
+    }
+    EXPECT_EQ(world.asteroids[0].alive, c.hit ? 0 : 1);
 }
 
 struct hit_velocity_case {
@@ -394,35 +396,35 @@ constexpr hit_velocity_case HIT_VELOCITIES[] = {
     {"ship",      true,  -17, 40,  -1,    2,     -2,    1,     25},
 };
 
-TEST_F(LoopTest, HitsPassTheVelocityOfWhatHitAndThrowTheirDebris)
+class HitVelocity : public LoopTest, public testing::WithParamInterface<hit_velocity_case> {};
+INSTANTIATE_TEST_SUITE_P(HitVelocities, HitVelocity, testing::ValuesIn(HIT_VELOCITIES), case_name());
+
+TEST_P(HitVelocity, HitsPassTheVelocityOfWhatHitAndThrowTheirDebris)
 {
-    for (const hit_velocity_case& c : HIT_VELOCITIES) {
-        SCOPED_TRACE(c.name);
-        SetUp();
-        if (c.by_ship) {
-            world.ship.xm = c.xm;
-            world.ship.ym = c.ym;
-            place_rock(0, 160, 120, 2);
-        } else {
-            world.bullets[0] = {10, 100 - c.xm, 60 - c.ym, c.xm, c.ym};
-            place_rock(0, 100, 60, 2);
-        }
-        enter();
-        frames(1);
-        ASSERT_EQ(world.asteroids[0].alive, 0);
-        ASSERT_EQ(world.asteroids[1].alive, 1);
-        ASSERT_EQ(world.asteroids[2].alive, 1);
-        EXPECT_EQ(world.asteroids[1].size, 1);
-        EXPECT_EQ(world.asteroids[1].xm, c.first_xm);
-        EXPECT_EQ(world.asteroids[1].ym, c.first_ym);
-        EXPECT_EQ(world.asteroids[2].xm, c.second_xm);
-        EXPECT_EQ(world.asteroids[2].ym, c.second_ym);
-        int thrown = 0;
-        for (const bit_rec& b : world.bits) {
-            thrown += b.timer > 0 ? 1 : 0;
-        }
-        EXPECT_EQ(thrown, c.bits_thrown);
+    const hit_velocity_case& c = GetParam();
+    if (c.by_ship) {
+        world.ship.xm = c.xm;
+        world.ship.ym = c.ym;
+        place_rock(0, 160, 120, 2);
+    } else {
+        world.bullets[0] = {10, 100 - c.xm, 60 - c.ym, c.xm, c.ym};
+        place_rock(0, 100, 60, 2);
     }
+    enter();
+    frames(1);
+    ASSERT_EQ(world.asteroids[0].alive, 0);
+    ASSERT_EQ(world.asteroids[1].alive, 1);
+    ASSERT_EQ(world.asteroids[2].alive, 1);
+    EXPECT_EQ(world.asteroids[1].size, 1);
+    EXPECT_EQ(world.asteroids[1].xm, c.first_xm);
+    EXPECT_EQ(world.asteroids[1].ym, c.first_ym);
+    EXPECT_EQ(world.asteroids[2].xm, c.second_xm);
+    EXPECT_EQ(world.asteroids[2].ym, c.second_ym);
+    int thrown = 0;
+    for (const bit_rec& b : world.bits) {
+        thrown += b.timer > 0 ? 1 : 0;
+    }
+    EXPECT_EQ(thrown, c.bits_thrown);
 }
 
 // ---- steering ---------------------------------------------------------------
@@ -443,22 +445,21 @@ constexpr turn_case TURNS[] = {
     {SDLK_RIGHT,   0,     352},
 };
 
-TEST_F(LoopTest, TurningWorksAliveAndDead)
+// Each turn with the ship alive (1) and dead (0).
+class Turn : public LoopTest, public testing::WithParamInterface<std::tuple<int, turn_case>> {};
+INSTANTIATE_TEST_SUITE_P(AliveAndDead, Turn, testing::Combine(testing::Values(1, 0), testing::ValuesIn(TURNS)));
+
+TEST_P(Turn, TurningWorksAliveAndDead)
 {
-    for (const int alive : {1, 0}) {
-        for (const turn_case& c : TURNS) {
-            SCOPED_TRACE(testing::Message() << "alive " << alive << " from " << c.angle_before);
-            SetUp();
-            world.player_alive = alive;
-            world.player_die_timer = 50;
-            world.lives = 2;
-            world.ship.angle = c.angle_before;
-            enter();
-            push_key(SDL_KEYDOWN, c.key);
-            frames(1);
-            EXPECT_EQ(world.ship.angle, c.angle_after);
-        }
-    }
+    const auto& [alive, c] = GetParam();
+    world.player_alive = alive;
+    world.player_die_timer = 50;
+    world.lives = 2;
+    world.ship.angle = c.angle_before;
+    enter();
+    push_key(SDL_KEYDOWN, c.key);
+    frames(1);
+    EXPECT_EQ(world.ship.angle, c.angle_after);
 }
 
 TEST_F(LoopTest, FullTurnTakesFortyFiveFrames)
@@ -515,22 +516,22 @@ constexpr drag_case DRAGS[] = {
     {-100,    -87},
 };
 
-TEST_F(LoopTest, DragEveryTwentiethFrameTruncatesTowardZero)
+class Drag : public LoopTest, public testing::WithParamInterface<drag_case> {};
+INSTANTIATE_TEST_SUITE_P(Drags, Drag, testing::ValuesIn(DRAGS));
+
+TEST_P(Drag, DragEveryTwentiethFrameTruncatesTowardZero)
 {
-    for (const drag_case& c : DRAGS) {
-        SCOPED_TRACE(c.before);
-        SetUp();
-        world.ship.xm = c.before;
-        world.ship.ym = -c.before;
-        enter();
-        frames(19);
-        EXPECT_EQ(world.ship.xm, c.before);
-        EXPECT_EQ(world.ship.ym, -c.before);
-        frames(1);
-        EXPECT_EQ(world.ship.xm, c.after);
-        EXPECT_EQ(world.ship.ym, -c.after);
-        EXPECT_EQ(world.player_alive, 1);
-    }
+    const drag_case& c = GetParam();
+    world.ship.xm = c.before;
+    world.ship.ym = -c.before;
+    enter();
+    frames(19);
+    EXPECT_EQ(world.ship.xm, c.before);
+    EXPECT_EQ(world.ship.ym, -c.before);
+    frames(1);
+    EXPECT_EQ(world.ship.xm, c.after);
+    EXPECT_EQ(world.ship.ym, -c.after);
+    EXPECT_EQ(world.player_alive, 1);
 }
 
 struct thrust_case {
@@ -549,21 +550,21 @@ constexpr thrust_case THRUSTS[] = {
     {84,     0,  -2},
 };
 
-TEST_F(LoopTest, ThrustAddsTheHeadingWithoutDragOrLimit)
+class Thrust : public LoopTest, public testing::WithParamInterface<thrust_case> {};
+INSTANTIATE_TEST_SUITE_P(Thrusts, Thrust, testing::ValuesIn(THRUSTS));
+
+TEST_P(Thrust, ThrustAddsTheHeadingWithoutDragOrLimit)
 {
-    for (const thrust_case& c : THRUSTS) {
-        SCOPED_TRACE(c.angle);
-        SetUp();
-        world.ship.angle = c.angle;
-        enter();
-        push_key(SDL_KEYDOWN, SDLK_UP);
-        frames(20);
-        EXPECT_EQ(world.ship.xm, 20 * c.dxm) << "no drag while thrusting";
-        EXPECT_EQ(world.ship.ym, 20 * c.dym);
-        push_key(SDL_KEYUP, SDLK_UP);
-        frames(1);
-        EXPECT_EQ(world.ship.xm, 20 * c.dxm);
-    }
+    const thrust_case& c = GetParam();
+    world.ship.angle = c.angle;
+    enter();
+    push_key(SDL_KEYDOWN, SDLK_UP);
+    frames(20);
+    EXPECT_EQ(world.ship.xm, 20 * c.dxm) << "no drag while thrusting";
+    EXPECT_EQ(world.ship.ym, 20 * c.dym);
+    push_key(SDL_KEYUP, SDLK_UP);
+    frames(1);
+    EXPECT_EQ(world.ship.xm, 20 * c.dxm);
 }
 
 TEST_F(LoopTest, ThrustSoundStartsOnceOnChannelZero)
@@ -580,49 +581,58 @@ TEST_F(LoopTest, ThrustSoundStartsOnceOnChannelZero)
 
 struct respawn_case {
     const char* name;
+    bool return_held;
     int rock_x, rock_y;
-    bool freed;  // the slot was emptied but keeps its place
-    bool blocked;
+    bool freed;       // the slot was emptied but keeps its place
+    int alive_after;  // 0: blocked, or, with RETURN held, hit at once
+    int lives_after;
+    int timer_after;
 };
 
-// The box spans pixels 96..224 across and 72..168 down, bounds included.
+// The box spans pixels 96..224 across and 72..168 down, bounds included. RETURN held
+// respawns whatever lies in it, even a rock on the centre, which then takes the ship.
 constexpr respawn_case RESPAWNS[] = {
-    // name                  rock_x rock_y freed  blocked
-    {"bottom right corner",  224,   168,   false, true },
-    {"top left corner",      96,    72,    false, true },
-    {"right of the box",     225,   120,   false, false},
-    {"left of the box",      95,    120,   false, false},
-    {"below the box",        160,   169,   false, false},
-    {"above the box",        160,   71,    false, false},
-    {"freed slot on centre", 160,   120,   true,  false},
+    // name                        return rock_x rock_y freed  alive lives timer
+    {"bottom right corner",        false, 224,   168,   false, 0,    2,    0 },
+    {"top left corner",            false, 96,    72,    false, 0,    2,    0 },
+    {"right of the box",           false, 225,   120,   false, 1,    2,    0 },
+    {"left of the box",            false, 95,    120,   false, 1,    2,    0 },
+    {"below the box",              false, 160,   169,   false, 1,    2,    0 },
+    {"above the box",              false, 160,   71,    false, 1,    2,    0 },
+    {"freed slot on centre",       false, 160,   120,   true,  1,    2,    0 },
+    {"return, rock in the box",    true,  200,   120,   false, 1,    2,    0 },
+    {"return, rock on the centre", true,  160,   120,   false, 0,    1,    30},
 };
 
-TEST_F(LoopTest, RespawnWaitsWhileARockCentreIsInTheBox)
+class Respawn : public LoopTest, public testing::WithParamInterface<respawn_case> {};
+INSTANTIATE_TEST_SUITE_P(Respawns, Respawn, testing::ValuesIn(RESPAWNS), case_name());
+
+TEST_P(Respawn, RespawnWaitsWhileARockCentreIsInTheBoxUnlessReturnIsHeld)
 {
-    for (const respawn_case& c : RESPAWNS) {
-        SCOPED_TRACE(c.name);
-        SetUp();
-        world.player_alive = 0;
-        world.player_die_timer = 1;
-        world.lives = 2;
-        world.ship = {800, 3000, 5, -7, 200};
-        place_rock(0, c.rock_x, c.rock_y, 2);
-        world.asteroids[0].alive = c.freed ? 0 : 1;
-        enter();
-        // Turning and thrust come before the respawn, which undoes them.
-        push_key(SDL_KEYDOWN, SDLK_LEFT);
-        push_key(SDL_KEYDOWN, SDLK_UP);
-        frames(1);
-        EXPECT_EQ(world.player_alive, c.blocked ? 0 : 1);
-        EXPECT_EQ(world.player_die_timer, 0);
-        EXPECT_EQ(world.ship.x, 2560);
-        EXPECT_EQ(world.ship.y, 1920);
-        EXPECT_EQ(world.ship.xm, 0);
-        EXPECT_EQ(world.ship.ym, 0);
-        EXPECT_EQ(world.ship.angle, 90);
-        EXPECT_EQ(world.lives, 2);
-        EXPECT_EQ(loop.done, 0);
+    const respawn_case& c = GetParam();
+    world.player_alive = 0;
+    world.player_die_timer = 1;
+    world.lives = 2;
+    world.ship = {800, 3000, 5, -7, 200};
+    place_rock(0, c.rock_x, c.rock_y, 2);
+    world.asteroids[0].alive = c.freed ? 0 : 1;
+    enter();
+    // Turning and thrust come before the respawn, which undoes them.
+    push_key(SDL_KEYDOWN, SDLK_LEFT);
+    push_key(SDL_KEYDOWN, SDLK_UP);
+    if (c.return_held) {
+        push_key(SDL_KEYDOWN, SDLK_RETURN);
     }
+    frames(1);
+    EXPECT_EQ(world.player_alive, c.alive_after);
+    EXPECT_EQ(world.lives, c.lives_after);
+    EXPECT_EQ(world.player_die_timer, c.timer_after);
+    EXPECT_EQ(world.ship.x, 2560);
+    EXPECT_EQ(world.ship.y, 1920);
+    EXPECT_EQ(world.ship.xm, 0);
+    EXPECT_EQ(world.ship.ym, 0);
+    EXPECT_EQ(world.ship.angle, 90);
+    EXPECT_EQ(loop.done, 0);
 }
 
 TEST_F(LoopTest, BlockedRespawnIsRetriedEveryFrame)
@@ -643,36 +653,6 @@ TEST_F(LoopTest, BlockedRespawnIsRetriedEveryFrame)
     EXPECT_EQ(world.player_alive, 1);
     EXPECT_EQ(world.player_die_timer, 0);
     EXPECT_EQ(world.lives, 1);
-}
-
-struct forced_case {
-    const char* name;
-    int rock_x, rock_y;
-    int alive_after, lives_after, timer_after;
-};
-
-constexpr forced_case FORCED[] = {
-    // name                       rock_x rock_y alive lives timer
-    {"rock in the box",           200,   120,   1,    2,    0 },
-    {"rock on the centre",        160,   120,   0,    1,    30},
-};
-
-TEST_F(LoopTest, ReturnForcesTheRespawn)
-{
-    for (const forced_case& c : FORCED) {
-        SCOPED_TRACE(c.name);
-        SetUp();
-        world.player_alive = 0;
-        world.player_die_timer = 1;
-        world.lives = 2;
-        place_rock(0, c.rock_x, c.rock_y, 1);
-        enter();
-        push_key(SDL_KEYDOWN, SDLK_RETURN);
-        frames(1);
-        EXPECT_EQ(world.player_alive, c.alive_after);
-        EXPECT_EQ(world.lives, c.lives_after);
-        EXPECT_EQ(world.player_die_timer, c.timer_after);
-    }
 }
 
 TEST_F(LoopTest, ShipHitCostsALifeAndDiesForThirtyFrames)
@@ -878,41 +858,41 @@ constexpr wrap_case WRAPS[] = {
     {"debris down past a playfield", BIT,    false, 200,   500,           220 },
 };
 
-TEST_F(LoopTest, EveryPositionWrapsIntoThePlayfield)
+class Wrap : public LoopTest, public testing::WithParamInterface<wrap_case> {};
+INSTANTIATE_TEST_SUITE_P(Wraps, Wrap, testing::ValuesIn(WRAPS), case_name());
+
+TEST_P(Wrap, EveryPositionWrapsIntoThePlayfield)
 {
-    for (const wrap_case& c : WRAPS) {
-        SCOPED_TRACE(c.name);
-        SetUp();
-        int* pos = nullptr;
-        int* speed = nullptr;
-        switch (c.kind) {
-        case SHIP:
-            pos = c.across ? &world.ship.x : &world.ship.y;
-            speed = c.across ? &world.ship.xm : &world.ship.ym;
-            break;
-        case BULLET:
-            world.bullets[0] = {10, 250, 100, 0, 0};
-            pos = c.across ? &world.bullets[0].x : &world.bullets[0].y;
-            speed = c.across ? &world.bullets[0].xm : &world.bullets[0].ym;
-            break;
-        case ROCK:
-            place_rock(0, 250, 50, 1);
-            pos = c.across ? &world.asteroids[0].x : &world.asteroids[0].y;
-            speed = c.across ? &world.asteroids[0].xm : &world.asteroids[0].ym;
-            break;
-        case BIT:
-            world.bits[0] = {5, 250, 100, 0, 0};
-            pos = c.across ? &world.bits[0].x : &world.bits[0].y;
-            speed = c.across ? &world.bits[0].xm : &world.bits[0].ym;
-            break;
-        }
-        *pos = c.pos;
-        *speed = c.speed;
-        enter();
-        // Rocks move on every fourth frame only.
-        frames(c.kind == ROCK ? 4 : 1);
-        EXPECT_EQ(*pos, c.expected);
+    const wrap_case& c = GetParam();
+    int* pos = nullptr;
+    int* speed = nullptr;
+    switch (c.kind) {
+    case SHIP:
+        pos = c.across ? &world.ship.x : &world.ship.y;
+        speed = c.across ? &world.ship.xm : &world.ship.ym;
+        break;
+    case BULLET:
+        world.bullets[0] = {10, 250, 100, 0, 0};
+        pos = c.across ? &world.bullets[0].x : &world.bullets[0].y;
+        speed = c.across ? &world.bullets[0].xm : &world.bullets[0].ym;
+        break;
+    case ROCK:
+        place_rock(0, 250, 50, 1);
+        pos = c.across ? &world.asteroids[0].x : &world.asteroids[0].y;
+        speed = c.across ? &world.asteroids[0].xm : &world.asteroids[0].ym;
+        break;
+    case BIT:
+        world.bits[0] = {5, 250, 100, 0, 0};
+        pos = c.across ? &world.bits[0].x : &world.bits[0].y;
+        speed = c.across ? &world.bits[0].xm : &world.bits[0].ym;
+        break;
     }
+    *pos = c.pos;
+    *speed = c.speed;
+    enter();
+    // Rocks move on every fourth frame only.
+    frames(c.kind == ROCK ? 4 : 1);
+    EXPECT_EQ(*pos, c.expected);
 }
 
 TEST_F(LoopTest, ShipFasterThanAPlayfieldStaysInsideAndCanStillBeHit)

@@ -242,6 +242,24 @@ TEST_F(AddAsteroid, FullFieldStoresNothingButStillRedrawsAZeroXm)
 
 // ---- reset_level --------------------------------------------------------------
 
+// The ten rocks reset_level places first from SEED, as add_asteroid stores them; a level
+// of n rocks has the first n. Each takes twenty draws, six for its place, speed and size
+// and fourteen for its turn and outline, as none has a speed across of 0 to draw again.
+constexpr asteroid_rec SEED_ROCKS[MAX_LEVEL_ROCKS] = {
+    // alive size  x    y    xm  ym angle spin  shape
+    {1,    3,    225, 223,  -8,  4, 166,  -2,  {{0,  37}, {2,  76}, {2, 123}, {0, 213}, {1, 254}, {1, 306}}},
+    {1,    4,    161,  10,  -8,  3, 169,  -1,  {{2,   2}, {2,  82}, {1, 159}, {2, 189}, {2, 271}, {2, 309}}},
+    {1,    2,     21, 207,   4, -1, 180,   0,  {{0,  24}, {1,  68}, {2, 152}, {2, 213}, {2, 257}, {2, 315}}},
+    {1,    4,    251, 225, -16,  3, 157,  -1,  {{1,  27}, {0,  78}, {2, 124}, {1, 201}, {1, 257}, {1, 336}}},
+    {1,    4,     73,  21,  16,  2, 197,   0,  {{0,  26}, {0,  84}, {1, 131}, {1, 200}, {0, 249}, {2, 331}}},
+    {1,    4,    188, 225,   8,  2, 307,   1,  {{2,   5}, {2,  69}, {0, 122}, {0, 204}, {0, 250}, {1, 319}}},
+    {1,    2,    316, 214,  -4,  2, 181,   0,  {{2,  19}, {0,  96}, {1, 156}, {1, 198}, {2, 270}, {0, 310}}},
+    {1,    4,    116, 235, -16,  4, 351,  -3,  {{2,  23}, {0,  82}, {2, 155}, {2, 204}, {0, 276}, {0, 311}}},
+    {1,    2,    167,  22,  -4, -1, 263,  -3,  {{2,   4}, {2,  81}, {0, 137}, {2, 193}, {0, 252}, {1, 327}}},
+    {1,    4,     27,  34,  12,  3, 193,  -1,  {{1,  21}, {1,  80}, {0, 156}, {2, 193}, {2, 272}, {1, 324}}},
+};
+constexpr int DRAWS_PER_SEED_ROCK = 20;
+
 TEST_F(ResetLevel, FreesEverySlotAndPlacesTheLevelsRocks)
 {
     struct Case {
@@ -277,17 +295,13 @@ TEST_F(ResetLevel, FreesEverySlotAndPlacesTheLevelsRocks)
 
         const int next = run_seeded(SEED, [] { reset_level(); });
 
-        // Six draws per rock, then that rock's own, before the next rock's.
-        std::srand(SEED);
         for (int i = 0; i < c.rocks; ++i) {
             SCOPED_TRACE(i);
-            const int x = std::rand() % 320;
-            int y = std::rand() % 40;
-            y += 200 * (std::rand() % 2);
-            const int xm = 4 * (std::rand() % 9 - 4);
-            const int ym = std::rand() % 9 - 4;
-            const int size = std::rand() % 3 + 2;
-            expect_rock(world.asteroids[i], replay_rock(x, y, xm, ym, size));
+            expect_rock(world.asteroids[i], SEED_ROCKS[i]);
+        }
+        std::srand(SEED);
+        for (int i = 0; i < DRAWS_PER_SEED_ROCK * c.rocks; ++i) {
+            std::rand();
         }
         expect_next_draw(next);
 

@@ -2,11 +2,9 @@
 // screen and the game after a paced frame, the pointer, and the end of the run.
 #include <gtest/gtest.h>
 
-#include <cctype>
-#include <string>
-
 #include <SDL.h>
 
+#include "case_name.h"
 #include "fixture.h"
 #include "game/world.h"
 #include "gfx_test_support.h"
@@ -28,17 +26,6 @@ int count_in_rows(int y0, int y1, rgb_color c)
         }
     }
     return n;
-}
-
-// A case's name as a test name: its letters and digits, underscores for the rest.
-template <typename Case>
-std::string case_name(const testing::TestParamInfo<Case>& info)
-{
-    std::string name = info.param.name;
-    for (char& ch : name) {
-        ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-    }
-    return name;
 }
 
 // A hand-made world at rest with a game pending, a rock far from the ship so that the
@@ -130,7 +117,7 @@ const title_end_case TITLE_ENDS[] = {
 
 class TitleEnd : public RunTest, public testing::WithParamInterface<title_end_case> {};
 
-INSTANTIATE_TEST_SUITE_P(Cases, TitleEnd, testing::ValuesIn(TITLE_ENDS), case_name<title_end_case>);
+INSTANTIATE_TEST_SUITE_P(Cases, TitleEnd, testing::ValuesIn(TITLE_ENDS), case_name());
 
 TEST_P(TitleEnd, TheTitleEndsAfterADrawnShownAndPacedFrame)
 {
@@ -207,7 +194,7 @@ constexpr game_end_case GAME_ENDS[] = {
 
 class GameEnd : public RunTest, public testing::WithParamInterface<game_end_case> {};
 
-INSTANTIATE_TEST_SUITE_P(Cases, GameEnd, testing::ValuesIn(GAME_ENDS), case_name<game_end_case>);
+INSTANTIATE_TEST_SUITE_P(Cases, GameEnd, testing::ValuesIn(GAME_ENDS), case_name());
 
 TEST_P(GameEnd, TheGameEndsAfterOnePacedFrameByEscapeQuitOrGameOver)
 {
