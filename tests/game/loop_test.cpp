@@ -553,7 +553,7 @@ constexpr thrust_case THRUSTS[] = {
 class Thrust : public LoopTest, public testing::WithParamInterface<thrust_case> {};
 INSTANTIATE_TEST_SUITE_P(Thrusts, Thrust, testing::ValuesIn(THRUSTS));
 
-TEST_P(Thrust, ThrustAddsTheHeadingWithoutDragOrLimit)
+TEST_P(Thrust, ThrustAddsTheHeadingWithoutDrag)
 {
     const thrust_case& c = GetParam();
     world.ship.angle = c.angle;
