@@ -16,7 +16,7 @@
 #include "gfx/font.h"
 #include "gfx/line.h"
 #include "gfx/outline.h"
-#include "gfx_test_support.h"
+#include "pixels.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <SDL_mixer.h>
 
-#include "gfx_test_support.h"
+#include "pixels.h"
 #include "sound/sound.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include "game/draw.h"
 #include "gfx/font.h"
-#include "gfx_test_support.h"
+#include "pixels.h"
 
 namespace {
 

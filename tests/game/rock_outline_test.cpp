@@ -2,7 +2,7 @@
 #include "game/draw.h"
 #include "gfx/line.h"
 #include "gfx/outline.h"
-#include "gfx_test_support.h"
+#include "pixels.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Polar edges: end points, arithmetic shifts and the rotation.
 #include "gfx/line.h"
 #include "gfx/outline.h"
-#include "gfx_test_support.h"
+#include "pixels.h"
 
 namespace {
 

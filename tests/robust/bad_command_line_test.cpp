@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "../shell/harness.h"
+#include "harness.h"
 #include "sdl12_compat.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "case_name.h"
 #include "fixture.h"
 #include "game/world.h"
-#include "gfx_test_support.h"
+#include "pixels.h"
 #include "sdl_events.h"
 #include "shell/run.h"
 

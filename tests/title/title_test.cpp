@@ -15,7 +15,7 @@
 #include "game/world.h"
 #include "gfx/font.h"
 #include "gfx/line.h"
-#include "gfx_test_support.h"
+#include "pixels.h"
 #include "sdl_events.h"
 #include "title/title.h"
 
