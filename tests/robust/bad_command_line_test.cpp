@@ -210,7 +210,6 @@ TEST_P(BadCommandLine, GivesTheUsageOrThePrintingFormThatComesFirst)
         "HOME=" + home.path.string(),
         "SDL_VIDEODRIVER=dummy",
         "SDL_AUDIODRIVER=dummy",
-        "LD_PRELOAD=" + harness::fake_mixer_path(),
     };
 
     // The texts of the printing forms, from a run of each alone.

@@ -5,7 +5,6 @@
 #include <sstream>
 
 #include <fcntl.h>
-#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -200,14 +199,6 @@ child_result in_child(const std::function<void()>& fn)
     }
     std::fclose(sink);
     return result;
-}
-
-bool drop_root()
-{
-    if (geteuid() != 0) {
-        return true;
-    }
-    return setgroups(0, nullptr) == 0 && setgid(NOBODY) == 0 && setuid(NOBODY) == 0;
 }
 
 } // namespace state_test
