@@ -10,7 +10,9 @@ A file in src/ROOM/ may include headers of its own room and of the rooms below
 it, and every quoted include must name a room. A test in tests/ROOM/ may include
 the same src headers as ROOM, and the test helpers of tests/ROOM/ and of the rooms
 below it; the helpers of tests/support/ and the other folders of tests/ are shared
-and not checked. game/world.h, and everything it includes, names no SDL header.
+and not checked. game/world.h, and everything it includes, names no SDL header. And the
+platform is the shell's: no room below it calls SDL's event queue, clock, delay, flip,
+pointer or window manager.
 
 Usage: include_direction.py [ROOT]   (the repository, by default this file's)
 Prints one line per offending include and exits 1 if there is any.
@@ -22,6 +24,10 @@ import sys
 # A room may include the rooms of lower rank; rooms of equal rank stand apart.
 RANK = {"gfx": 0, "sound": 0, "game": 1, "title": 2, "shell": 3}
 SDL_FREE = ["game/world.h"]
+PLATFORM_CALL = re.compile(
+    r"\bSDL_(PollEvent|PumpEvents|WaitEvent|PeepEvents|PushEvent|GetTicks|Delay|Flip|UpdateRects?"
+    r"|ShowCursor|WM_\w+)\b")
+COMMENT = re.compile(r"//[^\n]*|/\*.*?\*/", re.S)
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]', re.M)
 SOURCE_SUFFIXES = (".h", ".cpp")
@@ -68,6 +74,16 @@ def check(root):
                     say(path, line, f'"{target}" names no room of src/')
                 elif not may_include(room, other):
                     say(path, line, f'the {room} room includes "{target}" of the {other} room')
+
+    for room in RANK:
+        if room == "shell":
+            continue
+        for path in sources(os.path.join(src, room)):
+            with open(path, encoding="utf-8") as f:
+                text = COMMENT.sub(lambda m: re.sub(r"[^\n]", " ", m.group(0)), f.read())
+            for m in PLATFORM_CALL.finditer(text):
+                line = text.count("\n", 0, m.start()) + 1
+                say(path, line, f"the {room} room calls {m.group(0)}, which is the shell's")
 
     # Where each test helper lives, for the includes that name a helper by its file name.
     helper_room = {}

@@ -41,6 +41,12 @@ CASES = [
     ("a room includes its own",       "src/gfx/line.h",        '#include "gfx/trig.h"',    None),
     ("system headers anywhere",       "src/gfx/line.h",        "#include <vector>",        None),
     ("shared helpers are not checked", "tests/support/more.h", '#include "shell/run.h"',   None),
+    ("the game polls events",         "src/game/loop.cpp",     "void f() { SDL_Event e; SDL_PollEvent(&e); }", "the game room calls SDL_PollEvent, which is the shell's"),
+    ("the title flips",               "src/title/title.cpp",   "void f() { SDL_Flip(screen); }",  "the title room calls SDL_Flip"),
+    ("gfx reads the clock",           "src/gfx/line.h",        "inline int t() { return SDL_GetTicks(); }", "the gfx room calls SDL_GetTicks"),
+    ("the game hides the pointer",    "src/game/loop.cpp",     "void f() { SDL_ShowCursor(0); }", "the game room calls SDL_ShowCursor"),
+    ("a call named in a comment",     "src/game/loop.cpp",     "// no SDL_Delay here, the shell paces", None),
+    ("the shell drives the platform", "src/shell/main.cpp",    "void f() { SDL_Delay(1); SDL_Flip(screen); }", None),
 ]
 
 
