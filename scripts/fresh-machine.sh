@@ -154,17 +154,26 @@ for name in http_proxy https_proxy no_proxy HTTP_PROXY HTTPS_PROXY NO_PROXY; do
         environment+=("$name=${!name}")
     fi
 done
+# Runs a command in the clone, in the background and waited for, so that an
+# interruption reaches this script's traps at once rather than when the command
+# ends, and they end what it left running. Inside, INT and QUIT act as usual
+# again (the shell ignores them in what it starts in the background).
 in_system() {
-    chroot "$root" /usr/bin/env -i "${environment[@]}" /bin/bash -c 'cd /root/starshards && '"$1" </dev/null
+    chroot "$root" /usr/bin/env -i --default-signal=INT,QUIT "${environment[@]}" \
+        /bin/bash -c 'cd /root/starshards && '"$1" </dev/null &
+    wait "$!"
 }
 
 echo "fresh-machine: ./play --version" >&2
 play_status=0
-play_output="$(in_system './play --version')" || play_status=$?
+in_system './play --version' >"$fresh/version" || play_status=$?
+play_output="$(head -n 1 "$fresh/version")"
 echo "fresh-machine: bash .ci/run" >&2
 log="$fresh/ci.log"
 ci_status=0
-in_system 'bash .ci/run' 2>&1 | tee "$log" || ci_status=${PIPESTATUS[0]}
+in_system 'bash .ci/run' > >(tee "$log") 2>&1 || ci_status=$?
+# The copy to the log ends too.
+wait
 minutes=$(((SECONDS - started + 59) / 60))
 
 verdict() {
@@ -172,9 +181,9 @@ verdict() {
 }
 echo
 echo "==== A minimal Debian 12, commit ${commit:0:12}, $minutes min:"
-echo "./play --version: $(verdict "$play_status"): ${play_output%%$'\n'*}"
+echo "./play --version: $(verdict "$play_status"): $play_output"
 echo "bash .ci/run:     $(verdict "$ci_status")"
-grep -E '^(---- |[0-9]+% tests passed)' "$log" | sed 's/^/    /' || true
+grep -E '^(---- .*:$|[0-9]+% tests passed)' "$log" | sed 's/^/    /' || true
 echo "(its whole output: $log)"
 if [ "$play_status" -eq 0 ] && [ -n "$play_output" ] && [ "$ci_status" -eq 0 ]; then
     echo "fresh-machine: PASS"
