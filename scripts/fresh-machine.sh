@@ -9,10 +9,11 @@
 #                          afterwards, unmounted, for a look at a failure
 #   STARSHARDS_FRESH_CACHE where debootstrap's tarball of packages is kept, so
 #                          that a second run downloads none of them
-#                          (default /var/cache/starshards-fresh)
+#                          (default /var/cache/starshards-fresh; remove the
+#                          tarball for a newer base system)
 #
 # Exits with 0 when both commands pass. Not part of ./check: it downloads and
-# installs every package, and takes a quarter of an hour or more.
+# installs every package and builds three times, some six minutes on 8 cores.
 source "$(dirname "$0")/bootstrap.sh"
 
 die() {
@@ -117,9 +118,8 @@ echo "fresh-machine: making a minimal Debian 12 in $root" >&2
 debootstrap --variant=minbase --unpack-tarball="$tarball" bookworm "$root" "$mirror" >&2
 
 # The host's sources in place of debootstrap's list of the same mirror, which
-# would name each one twice.
-# Each is removed first, so that no copy can write through a link of the new
-# system's to a file of the host.
+# would name each one twice. Each file is removed first, so that no copy can
+# write through a link of the new system's to a file of the host.
 rm -f "$root/etc/apt/sources.list" "$root/etc/apt/sources.list.d/debian.sources" "$root/etc/resolv.conf"
 cp "$sources" "$root/etc/apt/sources.list.d/debian.sources"
 cp -L /etc/resolv.conf "$root/etc/resolv.conf"
