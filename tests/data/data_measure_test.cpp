@@ -236,22 +236,41 @@ TEST(ExplosionSound, HasItsWeightWhereSmallSpeakersPlay)
     EXPECT_LE(below_50, MAX_SHARE_BELOW_50HZ);
 }
 
-// A single-sample click stands out from both its neighbours by far more than any
-// sample of a filtered burst does: measured against the sound's peak.
-constexpr double MAX_LONE_SAMPLE_JUMP = 0.12;
+// A single-sample click stands out from both its neighbours far more than the samples
+// round it do: each sample's distance from the mean of its two neighbours, against the
+// typical such distance within a millisecond either side. Filtered noise stays within
+// a few times that; a lone click in a darker roar lies many times above.
+constexpr double MAX_LONE_SAMPLE_RATIO = 8.0;
 
 TEST(ExplosionSound, CracklesAreFilteredBurstsNotLoneSamples)
 {
     const wav_file w = read_wav(effect_path(EFFECT_CASES[SND_EXPLODE]));
     ASSERT_EQ(w.error, "");
-    double jump = 0.0;
-    for (std::size_t i = 1; i + 1 < w.samples.size(); ++i) {
-        const double beside = (w.samples[i - 1] + w.samples[i + 1]) / 2.0;
-        jump = std::max(jump, std::fabs(w.samples[i] - beside));
+    const std::vector<int16_t>& x = w.samples;
+    std::vector<double> jump(x.size(), 0.0);
+    for (std::size_t i = 1; i + 1 < x.size(); ++i) {
+        jump[i] = x[i] - (x[i - 1] + x[i + 1]) / 2.0;
     }
-    jump /= peak_of(w.samples);
-    figure("explode: largest lone-sample jump / peak", jump, "");
-    EXPECT_LE(jump, MAX_LONE_SAMPLE_JUMP);
+    std::vector<double> sums(x.size() + 1, 0.0);
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        sums[i + 1] = sums[i] + jump[i] * jump[i];
+    }
+    const std::size_t reach = RATE / 1000;
+    // Below this, a jump is too small to hear as a click whatever lies round it.
+    const double floor = peak_of(x) * 0.002;
+    double worst = 0.0;
+    std::size_t worst_at = 0;
+    for (std::size_t i = reach + 1; i + reach + 1 < x.size(); ++i) {
+        // The millisecond either side, less the sample and the two neighbours it moves.
+        const double round = sums[i + reach + 1] - sums[i - reach] - (sums[i + 2] - sums[i - 1]);
+        const double typical = std::max(floor, std::sqrt(round / static_cast<double>(2 * reach - 2)));
+        if (std::fabs(jump[i]) / typical > worst) {
+            worst = std::fabs(jump[i]) / typical;
+            worst_at = i;
+        }
+    }
+    figure("explode: loneliest sample against those round it", worst, "");
+    EXPECT_LE(worst, MAX_LONE_SAMPLE_RATIO) << "at " << static_cast<double>(worst_at) / RATE << " s";
 }
 
 // ---- A death ---------------------------------------------------------------------
@@ -321,7 +340,8 @@ TEST_P(DeathMix, HasNoClippedSample)
     figure(std::string(GetParam().name) + ": clipped samples", clipped, "");
     figure(std::string(GetParam().name) + ": peak", dbfs(peak_of(mixed)), "dBFS");
     EXPECT_EQ(clipped, 0);
-    EXPECT_GT(dbfs(peak_of(mixed)), -3.0) << "the copies did not overlap";
+    const wav_file gameover = read_wav(effect_path(EFFECT_CASES[SND_GAMEOVER]));
+    EXPECT_GE(peak_of(mixed), 3 * peak_of(gameover.samples) * 95 / 100) << "the copies did not play together";
 }
 
 INSTANTIATE_TEST_SUITE_P(LastLife, DeathMix,
