@@ -570,3 +570,18 @@ TEST(BackgroundAt16Bits, KeepsItsShading)
     figure("background: 5 x 5 mean off at RGB565, all", error[3], "levels");
     EXPECT_LE(error[3], MAX_LOCAL_MEAN_ERROR);
 }
+
+// The ship's dark edges are (0, 0, 192): on a sky of nearly their own hue they vanish,
+// however much darker the sky is.
+constexpr double SHIP_EDGE_HUE = 240.0;
+constexpr double SHIP_HUE_REACH = 30.0;
+constexpr double MAX_SHARE_NEAR_SHIP_HUE = 0.05;
+
+TEST(BackgroundAtTheShip, KeepsAwayFromTheHueOfItsBlueEdges)
+{
+    const picture made = background_as(32, 0xFF0000, 0x00FF00, 0x0000FF);
+    ASSERT_EQ(made.rgb.size(), 320u * 240u * 3u);
+    const double near = share_near_hue(made, SHIP_EDGE_HUE, SHIP_HUE_REACH);
+    figure("background: share within 30 degrees of the ship's blue", near * 100.0, "%");
+    EXPECT_LE(near, MAX_SHARE_NEAR_SHIP_HUE);
+}

@@ -263,6 +263,26 @@ std::array<double, 4> local_mean_error(const picture& made, const picture& shown
     return error;
 }
 
+double share_near_hue(const picture& p, double hue, double within)
+{
+    const std::vector<double> r = local_means(p, 0);
+    const std::vector<double> g = local_means(p, 1);
+    const std::vector<double> b = local_means(p, 2);
+    std::size_t near = 0;
+    for (std::size_t i = 0; i < r.size(); ++i) {
+        const double top = std::max({r[i], g[i], b[i]});
+        const double span = top - std::min({r[i], g[i], b[i]});
+        if (span < 2.0) {
+            continue;
+        }
+        double h = top == r[i] ? (g[i] - b[i]) / span : (top == g[i] ? 2.0 + (b[i] - r[i]) / span : 4.0 + (r[i] - g[i]) / span);
+        h = std::fmod(h * 60.0 + 360.0, 360.0);
+        const double apart = std::min(std::fabs(h - hue), 360.0 - std::fabs(h - hue));
+        near += apart <= within;
+    }
+    return static_cast<double>(near) / static_cast<double>(r.size());
+}
+
 int colour_count(const picture& p)
 {
     std::vector<uint32_t> colours;

@@ -52,5 +52,8 @@ struct picture {
 // The mean, over every pixel and channel, of how far the 5 x 5 local mean of `shown`
 // lies from that of `made`; per channel in [0..2], all channels together in [3].
 std::array<double, 4> local_mean_error(const picture& made, const picture& shown);
+// The share of the picture whose 5 x 5 local mean has a hue (0 to 360 degrees, red 0,
+// blue 240) within `within` degrees of `hue`; areas nearly grey have no hue and count not.
+double share_near_hue(const picture& p, double hue, double within);
 // How many different colours the picture holds.
 int colour_count(const picture& p);
