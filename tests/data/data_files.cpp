@@ -39,6 +39,17 @@ std::string effect_case_name(const testing::TestParamInfo<effect_case>& info)
     return info.param.name;
 }
 
+song_shape shape_of_song()
+{
+    const std::vector<uint8_t> b = read_bytes(data_path(MUSIC_FILE));
+    if (b.size() < 0x60 || b[0x32] == 0) {
+        return {};
+    }
+    // A row lasts speed x 2.5 / tempo seconds; a pattern has 64 rows.
+    const double row_seconds = b[0x31] * 2.5 / b[0x32];
+    return {static_cast<int>(le16(b, 0x20)), 64 * row_seconds};
+}
+
 bool open_mixer()
 {
     return SDL_Init(SDL_INIT_AUDIO) == 0 && Mix_OpenAudio(RATE, AUDIO_S16LSB, 2, 512) == 0;

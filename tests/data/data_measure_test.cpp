@@ -426,23 +426,6 @@ TEST(ExtraLifeSound, RingsOut)
 
 // ---- The music ---------------------------------------------------------------------
 
-// The loop's length and its sections (one order each) as the module's header gives
-// them; the song sets neither speed nor tempo on the way.
-struct song_shape {
-    int orders = 0;
-    double section_seconds = 0.0;
-};
-
-song_shape shape_of_song()
-{
-    const std::vector<uint8_t> b = read_bytes(data_path(MUSIC_FILE));
-    if (b.size() < 0x60) {
-        return {};
-    }
-    const double row_seconds = b[0x31] * 2.5 / b[0x32];
-    return {static_cast<int>(le16(b, 0x20)), 64 * row_seconds};
-}
-
 // One whole loop as SDL_mixer and libmikmod play it in the game, from its first sound.
 class MusicAsPlayed : public testing::Test {
 protected:
@@ -454,7 +437,7 @@ protected:
         Mix_Music* music = Mix_LoadMUS(data_path(MUSIC_FILE).c_str());
         ASSERT_NE(music, nullptr) << Mix_GetError();
         ASSERT_EQ(Mix_PlayMusic(music, -1), 0) << Mix_GetError();
-        const double loop = shape.orders * shape.section_seconds;
+        const double loop = shape.loop_seconds();
         ASSERT_TRUE(wait_for_audio(mixer, static_cast<double>(mixer.written()) / (RATE * FRAME_BYTES) + loop + 2.0));
         mixer.capture();
         const std::vector<int16_t> mixed = mixer.mixed();

@@ -85,12 +85,13 @@ TEST(RenderedGameOver, ThreeCopiesStartedTogetherDoNotClip)
 }
 
 // Long enough to pass the end of the order list and come round to the start again.
-constexpr double MUSIC_STRETCH_SECONDS = 100.0;
+constexpr double MUSIC_PAST_THE_LOOP_SECONDS = 20.0;
 constexpr double WINDOW_SECONDS = 0.05;
 constexpr double MAX_DIP_DB = 20.0;
 
 TEST(RenderedMusic, PlaysOnWithoutSilenceOrClippingThroughTheLoop)
 {
+    const double stretch = shape_of_song().loop_seconds() + MUSIC_PAST_THE_LOOP_SECONDS;
     disk_mixer mixer("music");
     ASSERT_TRUE(mixer.is_open()) << SDL_GetError();
     Mix_Music* music = Mix_LoadMUS(data_path(MUSIC_FILE).c_str());
@@ -99,7 +100,7 @@ TEST(RenderedMusic, PlaysOnWithoutSilenceOrClippingThroughTheLoop)
     // loaded (long on a slow or emulated CPU) is silence before the stretch.
     const double loading_seconds = static_cast<double>(mixer.written()) / (RATE * FRAME_BYTES);
     ASSERT_EQ(Mix_PlayMusic(music, -1), 0) << Mix_GetError();
-    ASSERT_TRUE(wait_for_audio(mixer, loading_seconds + MUSIC_STRETCH_SECONDS + 1.0));
+    ASSERT_TRUE(wait_for_audio(mixer, loading_seconds + stretch + 1.0));
     const std::vector<int16_t> out = mixer.capture();
     Mix_FreeMusic(music);
 
@@ -111,7 +112,7 @@ TEST(RenderedMusic, PlaysOnWithoutSilenceOrClippingThroughTheLoop)
     const auto [first, last] = sounding_span(out, 64);
     ASSERT_LT(first, out.size());
     const std::size_t window = static_cast<std::size_t>(WINDOW_SECONDS * RATE) * 2;
-    const std::size_t end = first + static_cast<std::size_t>(MUSIC_STRETCH_SECONDS * RATE) * 2;
+    const std::size_t end = first + static_cast<std::size_t>(stretch * RATE) * 2;
     ASSERT_LE(end, out.size());
     std::vector<double> levels;
     for (std::size_t at = first; at + window <= end; at += window) {

@@ -77,15 +77,6 @@ double highpass(one_pole& f, double v)
     return v - lowpass(f, v);
 }
 
-// A gentle saturation, tanh: it rounds the loudest peaks off, so that a sound can be
-// louder for the same peak without a hard edge.
-double soft_clip(double v)
-{
-    const double e = exp_of(-2.0 * std::fabs(v));
-    const double t = (1.0 - e) / (1.0 + e);
-    return v < 0.0 ? -t : t;
-}
-
 // Fades both ends, scales the peak to peak_db below full scale, rounds to 16 bits.
 std::vector<int16_t> finish(signal s, double peak_db, double fade_seconds = FADE_SECONDS)
 {
