@@ -485,6 +485,8 @@ constexpr uint8_t VOL_HAT_ON = 40;
 constexpr uint8_t VOL_HAT_OFF = 58;
 constexpr uint8_t VOL_HAT_GHOST = 26;
 constexpr uint8_t VOL_KICK = 64;
+// Under the snare the kick plays softer: the two together would peak too high.
+constexpr uint8_t VOL_KICK_UNDER_SNARE = 40;
 constexpr uint8_t VOL_SNARE = 64;
 constexpr uint8_t VOL_BRUSH = 52;
 // The echo repeats the lead three rows later, at the other side.
@@ -594,7 +596,7 @@ void compose_drums(song_grid& song, int first_row, const section& s, bool last_b
             break;
         }
         if (kick) {
-            set_note(song[row][CH_KICK], drum_note, INS_KICK, VOL_KICK);
+            set_note(song[row][CH_KICK], drum_note, INS_KICK, snare_instrument == INS_SNARE ? VOL_KICK_UNDER_SNARE : VOL_KICK);
         }
         if (snare_instrument != 0) {
             set_note(song[row][CH_SNARE], drum_note, snare_instrument,
