@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <numbers>
+#include <string>
 
 #include "data_files.h"
 #include "disk_mixer.h"
@@ -317,7 +318,8 @@ TEST_P(DeathMix, HasNoClippedSample)
         chunks[i] = Mix_LoadWAV_RW(SDL_RWFromFile(effect_path(EFFECT_CASES[i]).c_str(), "rb"), 1);
         ASSERT_NE(chunks[i], nullptr) << Mix_GetError();
     }
-    // The engine is at its loudest at its ends; started just before the death, it is there.
+    // The engine swells at its ends: started with the explosion, its loudest part meets
+    // the explosion's.
     SDL_LockAudio();
     if (GetParam().thrusting) {
         Mix_PlayChannelTimed(-1, chunks[SND_THRUST], 0, -1);

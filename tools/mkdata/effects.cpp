@@ -28,7 +28,8 @@ constexpr double FADE_SECONDS = 0.006;
 
 // The peaks, in dB below full scale, that set the effects' loudness against each other:
 // the shot under the smallest rock, the explosion the loudest of all, the game-over
-// phrase a third of the explosion, as three copies of it play together.
+// phrase half a decibel under a third of the explosion (20 log10 3 = 9.54 dB), as
+// three copies of it play together. With the engine on top the sum stays unclipped.
 constexpr double BULLET_PEAK_DB = -13.0;
 constexpr double THRUST_PEAK_DB = -12.0;
 constexpr double EXPLOSION_PEAK_DB = -3.5;
