@@ -365,8 +365,15 @@ bool store(const std::string& target, const uint8_t* data, size_t n)
 
 void load_state(const char* path)
 {
-    FILE* file = std::fopen(path, "r");
+    // O_NONBLOCK: a FIFO with nobody writing to it reads as empty instead of
+    // holding up the start; a plain file does not notice it.
+    const int fd = open(path, O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        return;
+    }
+    FILE* file = fdopen(fd, "r");
     if (file == nullptr) {
+        close(fd);
         return;
     }
 

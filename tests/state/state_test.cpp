@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "game/world.h"
 #include "shell/state.h"
 #include "state_support.h"
@@ -254,6 +257,20 @@ TEST(StateVersion, AnAbsentFileIsSilent)
     const std::string want = describe_world();
     EXPECT_EQ(capture_stderr([&] { load_state(path.c_str()); }), "");
     EXPECT_EQ(describe_world(), want);
+}
+
+// A FIFO that nobody writes to reads as an empty file: the message, and no hang.
+TEST(StateVersion, AFifoWithNothingWritingReadsAsEmpty)
+{
+    temp_dir dir;
+    const fs::path path = dir.path / STATE_NAME;
+    ASSERT_EQ(mkfifo(path.c_str(), 0666), 0);
+    const child_result r = in_child([&] {
+        alarm(10);  // a load that waits for a writer ends the child, and the case fails
+        load_state(path.c_str());
+    });
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.err, VERSION_MESSAGE);
 }
 
 TEST(StateDamage, ShortOrImpossibleFilesRestoreNothing)
