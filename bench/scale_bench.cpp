@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "game/world.h"
+#include "gfx/screen.h"
 #include "shell/scale.h"
 
 namespace {

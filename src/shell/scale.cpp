@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "game/world.h"
+#include "gfx/screen.h"
 
 namespace {
 

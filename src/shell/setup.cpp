@@ -1,17 +1,23 @@
 // The command line, the printed texts and the start-up of video, audio and data.
 #include "shell/setup.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 
-#include "shell/sound.h"
+#include "game/world.h"
+#include "gfx/screen.h"
+#include "shell/data_paths.h"
 #include "shell/state.h"
+#include "shell/version.h"
+#include "sound/sound.h"
+
+static_assert(std::size(sound_names) == NUM_SOUNDS, "one file for every sound index");
 
 namespace {
 
-constexpr const char* VERSION_LINE = "Starshards - Version 1.1.0 (2002.04.20)";
-constexpr const char* BACKGROUND_PATH = "data/images/redspot-e.bmp";
 
 constexpr const char* HELP_TEXT =
     "\n"
@@ -46,6 +52,9 @@ constexpr const char* COPYING_TEXT =
     "The full terms are in the file LICENSE that comes with the program.\n"
     "\n";
 
+// Set by "--fullscreen", cleared again when no fullscreen mode can be had.
+int fullscreen;
+
 bool is_option(const char* arg, const char* long_form, const char* short_form)
 {
     return std::strcmp(arg, long_form) == 0 || std::strcmp(arg, short_form) == 0;
@@ -76,6 +85,19 @@ bool is_option(const char* arg, const char* long_form, const char* short_form)
     quit_and_exit();
 }
 
+// A printing option ends the process here. Its text is all it was asked for, so
+// a text that did not reach standard output (a full disk, a closed stream) is
+// a failure: one line on standard error, as the core utilities print it, and
+// exit status 1.
+[[noreturn]] void end_printing()
+{
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        std::fprintf(stderr, "starshards: write error: %s\n", std::strerror(errno));
+        std::exit(1);
+    }
+    std::exit(0);
+}
+
 void parse_command_line(int argc, char** argv)
 {
     // The usage text names the program exactly as it was invoked.
@@ -90,18 +112,18 @@ void parse_command_line(int argc, char** argv)
         } else if (is_option(arg, "--help", "-h")) {
             show_version();
             std::fputs(HELP_TEXT, stdout);
-            std::exit(0);
+            end_printing();
         } else if (is_option(arg, "--version", "-v")) {
             show_version();
             std::printf("State format file version %s\n", STATE_VERSION);
-            std::exit(0);
+            end_printing();
         } else if (is_option(arg, "--copying", "-c")) {
             show_version();
             std::fputs(COPYING_TEXT, stdout);
-            std::exit(0);
+            end_printing();
         } else if (is_option(arg, "--usage", "-u")) {
             show_usage(stdout, name);
-            std::exit(0);
+            end_printing();
         } else {
             show_usage(stderr, name);
             std::exit(1);
@@ -210,7 +232,7 @@ SDL_Surface* set_vid_mode(Uint32 flags)
 
 void setup(int argc, char** argv)
 {
-    score = 0;
+    world.score = 0;
     use_sound = 1;
     fullscreen = 0;
     parse_command_line(argc, argv);

@@ -2,8 +2,10 @@
 #include "shell/state.h"
 
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -11,8 +13,10 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include "game/rules.h"
 #include "game/world.h"
 
 const char* const STATE_HEADER = "Starshards State File\n";
@@ -20,13 +24,14 @@ const char* const STATE_VERSION = "2001.12.01e";
 
 namespace {
 
-// Two text lines, five one-byte fields, then 32-bit little-endian words: seven
-// single values and the three record arrays, every slot in use or not.
+// Two text lines, then the saved world field by field in its record's order: the
+// fields before the score in one byte each, every other one a 32-bit little-endian
+// word, every slot of the three arrays in use or not.
 constexpr size_t HEADER_BYTES = 22;
 constexpr size_t VERSION_BYTES = 12;
-constexpr size_t FLAG_BYTES = 5;
-constexpr size_t WORDS = 7 + MAX_BULLETS * 5 + MAX_ASTEROIDS * (8 + 2 * SHAPE_POINTS) + MAX_BITS * 5;
-constexpr size_t BODY_BYTES = FLAG_BYTES + 4 * WORDS;
+constexpr size_t FLAG_BYTES = offsetof(world_rec, score) / sizeof(int32_t);
+static_assert(FLAG_BYTES == 5);
+constexpr size_t BODY_BYTES = FLAG_BYTES + 4 * (WORLD_WORDS - FLAG_BYTES);
 constexpr size_t FILE_BYTES = HEADER_BYTES + VERSION_BYTES + BODY_BYTES;
 static_assert(FILE_BYTES == 1827);
 
@@ -38,88 +43,62 @@ constexpr char VERSION_MESSAGE[] =
 static_assert(sizeof(VERSION_MESSAGE) - 1 == 85);
 constexpr char DAMAGED_MESSAGE[] = "Starshards saved game is damaged and will be replaced.\n";
 
-// Thrust has no speed limit but adds at most 3 ship units a frame: this is
-// weeks of it, and seven times it (the drag) still fits an int.
-constexpr int32_t SHIP_SPEED_LIMIT = 1 << 28;
-// Bullets, rocks and debris get their speed from the ship's sixteenths plus
-// a few pixels per hit; this covers all a ship within its limit can give them,
-// and leaves room for the sums of three more hits and the bullet trail.
-constexpr int32_t SPEED_LIMIT = 1 << 27;
-// Leaves the score room for millions of rocks before it could overflow.
-constexpr int32_t SCORE_LIMIT = 2000000000;
-
-// The one list of the fields in file order, walked by the writer and the reader alike.
-template <typename Fields>
-void walk(saved_world& w, Fields& f)
+// The game holds the ship's speed at SHIP_SPEED_LIMIT and the score at SCORE_LIMIT.
+// What moves with the ship's speed is limited so that every world the game can reach
+// from a world within the limits is within them too, and so loads again.
+//
+// A bullet flies at its own speed plus the ship's in pixels, or as fast as a file says.
+constexpr int32_t BULLET_SPEED_LIMIT = 1 << 27;
+static_assert(BULLET_SPEED_LIMIT >= (SHIP_SPEED_LIMIT >> 4) + BULLET_SPEED);
+// A hit adds the bullet's speed, or the ship's in pixels, to the speed of the rock it splits.
+constexpr int32_t HIT_SPEED_LIMIT = BULLET_SPEED_LIMIT;
+static_assert(HIT_SPEED_LIMIT >= SHIP_SPEED_LIMIT >> 4);
+// Level rocks start at 16 pixels a step at most. Each split adds a hit and takes one
+// from the size, so a rock of size s may be 4 - s hits faster than the largest.
+constexpr int32_t LARGEST_ROCK_SPEED_LIMIT = 1 << 27;
+constexpr int32_t rock_speed_limit(int32_t size)
 {
-    f.byte(w.game_pending);
-    f.byte(w.lives);
-    f.byte(w.level);
-    f.byte(w.player_alive);
-    f.byte(w.player_die_timer);
-    f.word(w.score);
-    f.word(w.high);
-    f.word(w.ship.x);
-    f.word(w.ship.y);
-    f.word(w.ship.xm);
-    f.word(w.ship.ym);
-    f.word(w.ship.angle);
-    for (bullet_rec& b : w.bullets) {
-        f.word(b.timer);
-        f.word(b.x);
-        f.word(b.y);
-        f.word(b.xm);
-        f.word(b.ym);
-    }
-    for (asteroid_rec& a : w.asteroids) {
-        f.word(a.alive);
-        f.word(a.size);
-        f.word(a.x);
-        f.word(a.y);
-        f.word(a.xm);
-        f.word(a.ym);
-        f.word(a.angle);
-        f.word(a.angle_m);
-        for (shape_point& p : a.shape) {
-            f.word(p.indent);
-            f.word(p.angle);
-        }
-    }
-    for (bit_rec& b : w.bits) {
-        f.word(b.timer);
-        f.word(b.x);
-        f.word(b.y);
-        f.word(b.xm);
-        f.word(b.ym);
-    }
+    return LARGEST_ROCK_SPEED_LIMIT + (4 - size) * HIT_SPEED_LIMIT;
 }
+// Debris flies at a third of a hit and its rock's speed together, give or take less
+// than twice the rock's size.
+constexpr int32_t BIT_SPEED_LIMIT = (HIT_SPEED_LIMIT + rock_speed_limit(1)) / 3 + 2 * 4;
+// The largest sum the rules form from these, a hit on the fastest rock, fits an int.
+static_assert(int64_t{HIT_SPEED_LIMIT} + rock_speed_limit(1) + SCREEN_W <= INT32_MAX);
+
+using world_words = std::array<int32_t, WORLD_WORDS>;
 
 // One-byte fields keep their low 8 bits; words go out least significant byte first.
-struct encoder {
-    uint8_t* p;
-    void byte(int& v) { *p++ = static_cast<uint8_t>(v); }
-    void word(int32_t& v)
-    {
-        const auto u = static_cast<uint32_t>(v);
+void encode_world(const world_rec& w, uint8_t* p)
+{
+    const world_words words = std::bit_cast<world_words>(w);
+    for (size_t i = 0; i < FLAG_BYTES; ++i) {
+        *p++ = static_cast<uint8_t>(words[i]);
+    }
+    for (size_t i = FLAG_BYTES; i < words.size(); ++i) {
+        const auto u = static_cast<uint32_t>(words[i]);
         for (int shift = 0; shift < 32; shift += 8) {
             *p++ = static_cast<uint8_t>(u >> shift);
         }
     }
-};
+}
 
 // One-byte fields come back as 0..255.
-struct decoder {
-    const uint8_t* p;
-    void byte(int& v) { v = *p++; }
-    void word(int32_t& v)
-    {
+world_rec decode_world(const uint8_t* p)
+{
+    world_words words{};
+    for (size_t i = 0; i < FLAG_BYTES; ++i) {
+        words[i] = *p++;
+    }
+    for (size_t i = FLAG_BYTES; i < words.size(); ++i) {
         uint32_t u = 0;
         for (int shift = 0; shift < 32; shift += 8) {
             u |= static_cast<uint32_t>(*p++) << shift;
         }
-        v = static_cast<int32_t>(u);
+        words[i] = static_cast<int32_t>(u);
     }
-};
+    return std::bit_cast<world_rec>(words);
+}
 
 bool in_range(int32_t v, int32_t lo, int32_t hi)
 {
@@ -140,8 +119,9 @@ bool rock_ok(const asteroid_rec& a)
 {
     // Size picks the sound and divides the debris spread; angles index the
     // cosine table once added together.
-    if (!in_range(a.size, 1, 4) || !on_screen(a.x, a.y) || !speed_ok(a.xm, a.ym, SPEED_LIMIT)
-        || !in_range(a.angle, 0, 359) || !in_range(a.angle_m, -3, 2)) {
+    if (!in_range(a.size, 1, 4) || !on_screen(a.x, a.y)
+        || !speed_ok(a.xm, a.ym, rock_speed_limit(a.size)) || !in_range(a.angle, 0, 359)
+        || !in_range(a.angle_m, -3, 2)) {
         return false;
     }
     for (const shape_point& p : a.shape) {
@@ -157,9 +137,10 @@ bool rock_ok(const asteroid_rec& a)
 // step works out every rock slot's reach from its size, so a free slot's size
 // must still be one the game leaves there: 0 if never used, else 1..4. Every
 // bullet counts, since a new level moves each bullet once more.
-bool plausible(const saved_world& w)
+bool plausible(const world_rec& w)
 {
-    if (!in_range(w.game_pending, 0, 1) || !in_range(w.player_alive, 0, 1) || w.score > SCORE_LIMIT) {
+    if (!in_range(w.game_pending, 0, 1) || !in_range(w.player_alive, 0, 1)
+        || w.score > SCORE_LIMIT) {
         return false;
     }
     const ship_rec& s = w.ship;
@@ -168,7 +149,8 @@ bool plausible(const saved_world& w)
         return false;
     }
     for (const bullet_rec& b : w.bullets) {
-        if (b.timer > BULLET_LIFE || !on_screen(b.x, b.y) || !speed_ok(b.xm, b.ym, SPEED_LIMIT)) {
+        if (b.timer > BULLET_LIFE || !on_screen(b.x, b.y)
+            || !speed_ok(b.xm, b.ym, BULLET_SPEED_LIMIT)) {
             return false;
         }
     }
@@ -179,7 +161,8 @@ bool plausible(const saved_world& w)
     }
     for (const bit_rec& b : w.bits) {
         if (b.timer > 0
-            && (b.timer > BIT_LIFE || !on_screen(b.x, b.y) || !speed_ok(b.xm, b.ym, SPEED_LIMIT))) {
+            && (b.timer > BIT_LIFE || !on_screen(b.x, b.y)
+                || !speed_ok(b.xm, b.ym, BIT_SPEED_LIMIT))) {
             return false;
         }
     }
@@ -192,14 +175,12 @@ std::array<uint8_t, FILE_BYTES> encode_file()
     std::memcpy(bytes.data(), STATE_HEADER, HEADER_BYTES);
     std::memcpy(bytes.data() + HEADER_BYTES, STATE_VERSION, VERSION_BYTES - 1);
     bytes[HEADER_BYTES + VERSION_BYTES - 1] = '\n';
-    saved_world w = gather_world();
-    encoder writer{bytes.data() + HEADER_BYTES + VERSION_BYTES};
-    walk(w, writer);
+    encode_world(world, bytes.data() + HEADER_BYTES + VERSION_BYTES);
     return bytes;
 }
 
 // A state file that is a symbolic link stays one: the file it leads to, which
-// need not exist yet, is the one replaced. Relative links count from the
+// need not exist yet, is the one written. Relative links count from the
 // directory that holds them.
 bool follow_links(const char* path, std::string& target)
 {
@@ -246,6 +227,17 @@ bool write_all(int fd, const uint8_t* data, size_t n)
     return true;
 }
 
+// Closes the file after the writes; errno keeps the first failure, theirs or the close's.
+bool close_after(int fd, bool written)
+{
+    const int error = errno;
+    const bool closed = close(fd) == 0;
+    if (!written) {
+        errno = error;
+    }
+    return written && closed;
+}
+
 // What a plain create for writing would give: 0666 less the umask.
 mode_t new_file_mode()
 {
@@ -254,65 +246,134 @@ mode_t new_file_mode()
     return 0666 & ~mask;
 }
 
-// The new contents go to a fresh file beside the old one, reach the disk, and
-// only then take the old one's name, so a failure at any step leaves the old
-// file whole. On failure errno tells why.
-bool replace_file(const std::string& target, const uint8_t* data, size_t n)
+// The directory that holds a path, where a file beside it is made.
+std::string directory_of(const std::string& path)
 {
-    mode_t mode = 0;
-    struct stat st;
-    if (stat(target.c_str(), &st) == 0) {
-        // A file the user made read-only stays as it is, as it would for an
-        // open for writing, though the directory would let it be replaced.
-        if (access(target.c_str(), W_OK) != 0) {
-            return false;
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash + 1);
+}
+
+// Extended attributes that a fresh file would not get: an ACL or the user's
+// own. Security labels do not count: the system gives a new file its own.
+bool has_own_attributes(const std::string& path)
+{
+    char names[1024];
+    const ssize_t n = listxattr(path.c_str(), names, sizeof(names));
+    if (n < 0) {
+        return errno == ERANGE;
+    }
+    for (ssize_t i = 0; i < n; i += static_cast<ssize_t>(std::strlen(names + i)) + 1) {
+        if (std::strncmp(names + i, "security.", 9) != 0) {
+            return true;
         }
-        mode = st.st_mode & 07777;
-    } else if (errno == ENOENT) {
-        mode = new_file_mode();
-    } else {
-        return false;
+    }
+    return false;
+}
+
+// Whether a fresh file could take the old one's name and differ in its bytes
+// alone: a plain file of the user's own, known by this one name, with nothing
+// attached that a new file lacks, in a directory the user may change.
+bool replaceable(const std::string& target, const struct stat& st)
+{
+    return S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_uid == geteuid()
+           && !has_own_attributes(target)
+           && faccessat(AT_FDCWD, directory_of(target).c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+enum class replace_result { replaced, failed, group_not_kept };
+
+// The new contents go to a fresh file beside the old one (old: its status, or
+// null where there is none yet), reach the disk, and only then take the old
+// one's name, so a failure at any step leaves the old file whole. On failure
+// errno tells why.
+replace_result replace_file(const std::string& target, const struct stat* old,
+                            const uint8_t* data, size_t n)
+{
+    // A file the user made read-only stays as it is, as it would for an open
+    // for writing, though the directory would let it be replaced.
+    if (old != nullptr && faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+        return replace_result::failed;
     }
 
     std::string temp = target + ".XXXXXX";
     const int fd = mkstemp(temp.data());
     if (fd < 0) {
-        return false;
+        return replace_result::failed;
     }
-    bool ok = write_all(fd, data, n) && fchmod(fd, mode) == 0 && fsync(fd) == 0;
-    int error = errno;
-    if (close(fd) != 0 && ok) {
-        ok = false;
-        error = errno;
+    // The fresh file takes the old one's group too, which only a member of
+    // that group may give it; for anyone else the old file is written in place.
+    if (old != nullptr && fchown(fd, static_cast<uid_t>(-1), old->st_gid) != 0) {
+        close(fd);
+        unlink(temp.c_str());
+        return replace_result::group_not_kept;
     }
+    const mode_t mode = old != nullptr ? old->st_mode & 07777 : new_file_mode();
+    bool ok = close_after(fd, write_all(fd, data, n) && fchmod(fd, mode) == 0 && fsync(fd) == 0);
     if (ok && rename(temp.c_str(), target.c_str()) != 0) {
         ok = false;
-        error = errno;
     }
     if (!ok) {
+        const int error = errno;
         unlink(temp.c_str());
         errno = error;
-        return false;
+        return replace_result::failed;
     }
 
     // The rename itself reaches the disk with the directory; the new file is in
     // place whatever this gives.
-    const size_t slash = target.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : target.substr(0, slash + 1);
-    const int dir_fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    const int dir_fd = open(directory_of(target).c_str(), O_RDONLY | O_DIRECTORY);
     if (dir_fd >= 0) {
         fsync(dir_fd);
         close(dir_fd);
     }
-    return true;
+    return replace_result::replaced;
+}
+
+// Truncates the file as it stands and writes it whole, as a plain open for
+// writing would: a device stays a device, every name of the file sees the new
+// bytes and its owner and attributes stay. O_NONBLOCK makes a FIFO without a
+// reader fail the open (ENXIO), and one whose reader takes nothing fail the
+// write, where either would hang the exit; a plain file does not notice it.
+bool write_in_place(const std::string& target, const uint8_t* data, size_t n)
+{
+    const int fd = open(target.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        return false;
+    }
+    // A FIFO or a device has nothing to sync (EINVAL).
+    return close_after(fd, write_all(fd, data, n) && (fsync(fd) == 0 || errno == EINVAL));
+}
+
+// Replaces the file by a fresh one where that changes nothing but its bytes,
+// else writes into it. On failure errno tells why.
+bool store(const std::string& target, const uint8_t* data, size_t n)
+{
+    struct stat st;
+    if (stat(target.c_str(), &st) != 0) {
+        return errno == ENOENT && replace_file(target, nullptr, data, n) == replace_result::replaced;
+    }
+    if (replaceable(target, st)) {
+        const replace_result r = replace_file(target, &st, data, n);
+        if (r != replace_result::group_not_kept) {
+            return r == replace_result::replaced;
+        }
+    }
+    return write_in_place(target, data, n);
 }
 
 } // namespace
 
 void load_state(const char* path)
 {
-    FILE* file = std::fopen(path, "r");
+    // O_NONBLOCK: a FIFO with nobody writing to it reads as empty instead of
+    // holding up the start; a plain file does not notice it.
+    const int fd = open(path, O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        return;
+    }
+    FILE* file = fdopen(fd, "r");
     if (file == nullptr) {
+        close(fd);
         return;
     }
 
@@ -338,23 +399,20 @@ void load_state(const char* path)
     const size_t got = std::fread(body.data(), 1, body.size(), file);
     std::fclose(file);
 
-    saved_world w{};
-    if (got == body.size()) {
-        decoder reader{body.data()};
-        walk(w, reader);
-    }
+    // Read whole and checked before any of it reaches the world.
+    const world_rec w = got == body.size() ? decode_world(body.data()) : world_rec{};
     if (got != body.size() || !plausible(w)) {
         std::fputs(DAMAGED_MESSAGE, stderr);
         return;
     }
-    commit_world(w);
+    world = w;
 }
 
 void save_state(const char* path)
 {
     const std::array<uint8_t, FILE_BYTES> bytes = encode_file();
     std::string target;
-    if (!follow_links(path, target) || !replace_file(target, bytes.data(), bytes.size())) {
+    if (!follow_links(path, target) || !store(target, bytes.data(), bytes.size())) {
         std::perror(path);
     }
 }

@@ -3,8 +3,7 @@
 
 #include <SDL_mixer.h>
 
-#include "game/world.h"
-#include "shell/sound.h"
+#include "sound/sound.h"
 
 int mixer_volume(int level)
 {

@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "gfx_test_support.h"
+#include "pixels.h"
 #include "shell/scale.h"
 
 namespace {

@@ -1,48 +1,22 @@
 // Whole runs of the built program, ended on its title screen by SIGTERM: what it restores,
 // what it prints, and the state file it leaves.
-#include <chrono>
-#include <csignal>
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <string>
-#include <thread>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "harness.h"
 #include "state_support.h"
 
 using namespace state_test;
 
 namespace {
 
-using namespace std::chrono_literals;
-
 // The program reads its background image from data/ below its working directory.
 const fs::path SOURCE_DIR = STARSHARDS_SOURCE_DIR;
 
-// SDL turns SIGTERM into a quit request once its handler is in place, which
-// the process's caught-signal mask shows.
-bool catches_sigterm(pid_t pid)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("SigCgt:", 0) == 0) {
-            const unsigned long long mask = std::strtoull(line.c_str() + 7, nullptr, 16);
-            return (mask >> (SIGTERM - 1)) & 1;
-        }
-    }
-    return false;
-}
-
-// For a run as "nobody": the program and its background in a directory that any
-// user can reach, since the build tree may lie under a private directory.
+// For a run as "nobody": the program and its background in a directory that any user
+// can reach, since the build tree may lie under a private directory.
 struct program_copy {
     fs::path dir;
     fs::path program;
@@ -58,7 +32,7 @@ const program_copy& copy_for_any_user()
         fs::copy_file(SOURCE_DIR / "data" / "images" / "redspot-e.bmp", images / "redspot-e.bmp");
         copy.dir = store.path;
         copy.program = store.path / "starshards";
-        fs::copy_file(STARSHARDS_PROGRAM, copy.program);
+        fs::copy_file(harness::program_path(), copy.program);
         const auto readable = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec
                               | fs::perms::others_read | fs::perms::others_exec;
         for (const fs::path& p : {store.path, store.path / "data", images, images / "redspot-e.bmp",
@@ -72,6 +46,7 @@ const program_copy& copy_for_any_user()
 struct program_run {
     int exit_status = -1;  // -1 when the program did not exit by itself
     std::string err;
+    std::string mixer;     // what the fake mixer device was asked
 };
 
 // Runs the program with HOME set, silently and without a display, and ends it
@@ -80,60 +55,25 @@ struct program_run {
 program_run run_program(const fs::path& home, bool as_user = false)
 {
     temp_dir logs;
-    const fs::path err_path = logs.path / "stderr";
-    const fs::path cwd = as_user ? copy_for_any_user().dir : SOURCE_DIR;
-    const std::string program = as_user ? copy_for_any_user().program.string() : STARSHARDS_PROGRAM;
-
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int null = open("/dev/null", O_RDWR);
-        dup2(null, 0);
-        dup2(null, 1);
-        dup2(err, 2);
-        if (chdir(cwd.c_str()) != 0 || (as_user && !drop_root())) {
-            _exit(SKIP_STATUS);
-        }
-        std::signal(SIGTERM, SIG_DFL);
-        setenv("HOME", home.c_str(), 1);
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        execl(program.c_str(), program.c_str(), "--nosound", static_cast<char*>(nullptr));
-        _exit(127);
+    const fs::path mixer_log = logs.path / "mixer";
+    harness::launch_request request;
+    request.program = as_user ? copy_for_any_user().program : fs::path(harness::program_path());
+    request.argv = {request.program.string(), "--nosound"};
+    request.env = {
+        "HOME=" + home.string(),
+        "SDL_VIDEODRIVER=dummy",
+        "SDL_AUDIODRIVER=dummy",
+        "FAKE_MIXER_LOG=" + mixer_log.string(),
+    };
+    request.cwd = as_user ? copy_for_any_user().dir : SOURCE_DIR;
+    request.as_user = as_user;
+    request.term_when_catching = true;
+    request.timeout_ms = 20000;
+    const harness::run_result r = harness::run(request);
+    if (r.timed_out) {
+        ADD_FAILURE() << "the program did not end";
     }
-
-    program_run run;
-    int status = 0;
-    bool ended = false;
-    bool told = false;
-    const auto start = std::chrono::steady_clock::now();
-    auto last_term = start;
-    while (!ended) {
-        if (waitpid(pid, &status, WNOHANG) == pid) {
-            ended = true;
-            break;
-        }
-        const auto now = std::chrono::steady_clock::now();
-        if (now - start > 20s) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            ADD_FAILURE() << "the program did not end";
-            break;
-        }
-        // A quit request sent before the event queue runs is lost: ask again later.
-        if (catches_sigterm(pid) && (!told || now - last_term > 3s)) {
-            std::this_thread::sleep_for(100ms);
-            kill(pid, SIGTERM);
-            told = true;
-            last_term = std::chrono::steady_clock::now();
-        }
-        std::this_thread::sleep_for(10ms);
-    }
-    if (ended && WIFEXITED(status)) {
-        run.exit_status = WEXITSTATUS(status);
-    }
-    run.err = read_file(err_path);
-    return run;
+    return {r.exit_status, r.err, read_file(mixer_log)};
 }
 
 TEST(StateProgram, ARunWithNoGameWritesBackWhatItRestored)
@@ -144,6 +84,8 @@ TEST(StateProgram, ARunWithNoGameWritesBackWhatItRestored)
     EXPECT_EQ(r.exit_status, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(read_file(home.path / STATE_NAME), known_world_bytes());
+    EXPECT_EQ(r.mixer, "open flags=0x1\nioctl request=0xc0044d00 level=12850\nclose\n")
+        << "the start-up volume should reach the fake device";
 }
 
 TEST(StateProgram, AFileThatCannotBeUsedIsReportedAndReplaced)
