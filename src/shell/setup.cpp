@@ -245,7 +245,7 @@ void setup(int argc, char** argv)
     open_display();
     load_background();
     open_audio();
-    dingux_setvolume(volume);
+    set_volume(volume);
     load_sounds();
     SDL_WM_SetCaption("Starshards", "Starshards");
 }

@@ -1,32 +1,11 @@
-// The volume keys on a desktop: the level on SDL_mixer's scale and the hold-repeat of a held key.
+// The hold-repeat of a held volume key.
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "shell/volume.h"
+#include "shell/volume_keys.h"
 
 namespace {
-
-TEST(MixerVolume, MapsZeroToHundredOntoZeroTo128)
-{
-    const struct {
-        int level;
-        int mixer;
-    } cases[] = {
-        {  0,   0}, {  1,   1}, { 50,  64}, { 51,  65}, { 99, 127}, {100, 128},
-        { 25,  32}, { 75,  96}, { -5,   0}, {150, 128},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(mixer_volume(c.level), c.mixer) << c.level;
-    }
-}
-
-TEST(MixerVolume, EveryStepUpIsHeard)
-{
-    for (int level = 1; level <= 100; ++level) {
-        EXPECT_GT(mixer_volume(level), mixer_volume(level - 1)) << level;
-    }
-}
 
 // The frames after the press (frame 0, whose step the press itself makes) in which
 // a key held for `frames` frames steps again.

@@ -1,5 +1,5 @@
-// The volume keys on a desktop: SDL_mixer's own level where the system mixer cannot be set,
-// held keys that go on stepping, and the level shown for a while after a step.
+// The volume keys where the level goes to SDL_mixer: held keys go on stepping, and the level
+// shows for a while after a step.
 #pragma once
 
 // A volume key held this long (0.4 s) goes on stepping, one step every second frame.
@@ -8,14 +8,6 @@ constexpr int REPEAT_EVERY_FRAMES = 2;
 
 // After a step the level stays on the screen for this long (1 s).
 constexpr int VOLUME_SHOWN_FRAMES = 50;
-
-// SDL_mixer's channel and music volume (0..128) for a level of 0..100.
-int mixer_volume(int level);
-
-// Sets the system mixer to the level, and where it cannot be set, SDL_mixer's own
-// volumes too, so that the level is heard all the same. Returns whether the system
-// mixer took it.
-bool set_volume(int level);
 
 // One held key: whether it is down and for how many frames since its press.
 struct key_repeat {
