@@ -32,17 +32,6 @@ SDLKey button_key(int button, pad_screen screen)
     return SDLK_UNKNOWN;
 }
 
-SDL_Event key_event(Uint8 type, SDLKey key)
-{
-    SDL_Event e{};
-    e.type = type;
-    e.key.type = type;
-    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.sym = key;
-    e.key.keysym.mod = KMOD_NONE;
-    return e;
-}
-
 SDLKey turn_key(int turn)
 {
     return turn < 0 ? SDLK_LEFT : SDLK_RIGHT;
@@ -81,6 +70,17 @@ int turn_keys(pad_state& pad, pad_screen screen, SDL_Event keys[PAD_MAX_KEYS])
 }
 
 } // namespace
+
+SDL_Event key_event(Uint8 type, SDLKey key)
+{
+    SDL_Event e{};
+    e.type = type;
+    e.key.type = type;
+    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.sym = key;
+    e.key.keysym.mod = KMOD_NONE;
+    return e;
+}
 
 int pad_keys(pad_state& pad, const SDL_Event& event, pad_screen screen, SDL_Event keys[PAD_MAX_KEYS])
 {
