@@ -74,11 +74,18 @@ e2e_await_title_frame "$E2E_TMP/title-4.png"
 e2e_key Escape
 expect_clean_end "$E2E_TMP/saved-2.txt"
 e2e_expect_eq "game pending after run 2" "$(e2e_field "$E2E_TMP/saved-2.txt" game_pending)" 1
-e2e_expect_eq "lives of the continued game" \
-    "$(e2e_field "$E2E_TMP/saved-2.txt" lives)" "$(e2e_field "$saved" lives)"
-# A shot still in flight (on a machine slow enough) may break a rock in run 2.
-if awk '$1 == "bullet" && $3 > 0 { found = 1 } END { exit !found }' "$saved"; then
-    e2e_log "a shot was still in flight, so only level and lives are compared"
+lives_1="$(e2e_field "$saved" lives)"
+lives_2="$(e2e_field "$E2E_TMP/saved-2.txt" lives)"
+# The continued game runs for a few frames before its Escape, more on a loaded
+# machine, and a rock that was near the ship may hit it then.
+e2e_expect_range "lives of the continued game" "$lives_2" "$((lives_1 - 1))" "$lives_1"
+hit_in_run_2=0
+[ "$lives_2" = "$lives_1" ] || hit_in_run_2=1
+# A shot still in flight (on a machine slow enough) may break a rock in run 2, and
+# so does a rock that hits the ship.
+if [ "$hit_in_run_2" = 1 ] ||
+    awk '$1 == "bullet" && $3 > 0 { found = 1 } END { exit !found }' "$saved"; then
+    e2e_log "a shot was still in flight or a rock hit the ship, so only the level is compared"
     e2e_expect_eq "level of the continued game" \
         "$(e2e_field "$E2E_TMP/saved-2.txt" level)" "$(e2e_field "$saved" level)"
 else
