@@ -1,0 +1,124 @@
+// The page around the game: the frame's scale, the keys kept from the page, the
+// fullscreen button, the module player for the music, and the end of a run.
+import {ChiptuneJsPlayer} from './chiptune3.js';
+
+const FRAME_W = 320;
+const FRAME_H = 240;
+// The game's keys, which would otherwise scroll the page or press its buttons.
+const GAME_KEYS = new Set(['ArrowLeft', 'ArrowRight', 'ArrowUp', 'ArrowDown', 'Space',
+                           'Enter', 'Escape', 'ShiftLeft', 'ShiftRight']);
+
+const canvas = document.getElementById('canvas');
+const stage = document.getElementById('stage');
+const status = document.getElementById('status');
+
+// The largest whole-number scale at which the frame fits the window, at least 1.
+function fitFrame() {
+  const k = Math.max(1, Math.floor(Math.min(innerWidth / FRAME_W, innerHeight / FRAME_H)));
+  document.documentElement.style.setProperty('--scale', k);
+}
+addEventListener('resize', fitFrame);
+fitFrame();
+
+let running = true;
+for (const type of ['keydown', 'keyup']) {
+  addEventListener(type, (e) => {
+    if (running && GAME_KEYS.has(e.code)) {
+      e.preventDefault();
+    }
+  }, {capture: true});
+}
+
+document.getElementById('fullscreen').addEventListener('click', (e) => {
+  e.currentTarget.blur();
+  stage.requestFullscreen().catch(() => {});
+});
+
+// The music: the module player plays in the game's own audio context, so that the
+// gesture that starts the one starts the other.
+let audioContext = null;
+let music = null;
+let musicReady = false;
+let pendingModule = null;
+
+function resumeAudio() {
+  if (audioContext && audioContext.state !== 'running') {
+    audioContext.resume().catch(() => {});
+  }
+}
+for (const type of ['keydown', 'mousedown', 'pointerdown', 'touchstart']) {
+  addEventListener(type, resumeAudio, {capture: true});
+}
+
+const Module = {
+  canvas,
+  // The effects are decoded by Web Audio from the packed files, not by media elements.
+  noAudioDecoding: true,
+  print: (text) => console.log(text),
+  printErr: (text) => console.warn(text),
+
+  attachAudio(context) {
+    audioContext = context;
+    music = new ChiptuneJsPlayer({context, repeatCount: -1});
+    music.gain.connect(context.destination);
+    music.onInitialized(() => {
+      musicReady = true;
+      if (pendingModule) {
+        music.play(pendingModule);
+        pendingModule = null;
+      }
+    });
+    Module.music = music;
+  },
+
+  startMusic(bytes) {
+    if (!music) {
+      return;
+    }
+    const file = bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength);
+    if (musicReady) {
+      music.play(file);
+    } else {
+      pendingModule = file;
+    }
+  },
+
+  stopMusic() {
+    pendingModule = null;
+    if (music) {
+      music.stop();
+    }
+  },
+
+  // The first frame is on the canvas.
+  frameShown() {
+    if (!status.hidden) {
+      status.hidden = true;
+      performance.mark('starshards-first-frame');
+    }
+  },
+
+  // Escape on the title screen: the game is saved; the page offers another run.
+  runEnded(saved) {
+    running = false;
+    document.getElementById('saved').textContent = saved
+      ? 'Your game is saved in this browser.'
+      : 'This browser would not keep your game.';
+    const again = document.getElementById('again');
+    again.disabled = false;
+    document.getElementById('ended').hidden = false;
+    again.focus();
+  },
+
+  onAbort(what) {
+    status.hidden = false;
+    status.textContent = `Starshards stopped: ${what}`;
+  },
+};
+window.Module = Module;
+
+document.getElementById('again').addEventListener('click', () => location.reload());
+
+const script = document.createElement('script');
+script.src = 'starshards.js';
+document.body.append(script);
