@@ -1,6 +1,7 @@
 // The command line, the printed texts and the start-up of video, audio and data.
 #include "shell/setup.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -76,6 +77,19 @@ bool is_option(const char* arg, const char* long_form, const char* short_form)
     quit_and_exit();
 }
 
+// A printing option ends the process here. Its text is all it was asked for, so
+// a text that did not reach standard output (a full disk, a closed stream) is
+// a failure: one line on standard error, as the core utilities print it, and
+// exit status 1.
+[[noreturn]] void end_printing()
+{
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        std::fprintf(stderr, "starshards: write error: %s\n", std::strerror(errno));
+        std::exit(1);
+    }
+    std::exit(0);
+}
+
 void parse_command_line(int argc, char** argv)
 {
     // The usage text names the program exactly as it was invoked.
@@ -90,18 +104,18 @@ void parse_command_line(int argc, char** argv)
         } else if (is_option(arg, "--help", "-h")) {
             show_version();
             std::fputs(HELP_TEXT, stdout);
-            std::exit(0);
+            end_printing();
         } else if (is_option(arg, "--version", "-v")) {
             show_version();
             std::printf("State format file version %s\n", STATE_VERSION);
-            std::exit(0);
+            end_printing();
         } else if (is_option(arg, "--copying", "-c")) {
             show_version();
             std::fputs(COPYING_TEXT, stdout);
-            std::exit(0);
+            end_printing();
         } else if (is_option(arg, "--usage", "-u")) {
             show_usage(stdout, name);
-            std::exit(0);
+            end_printing();
         } else {
             show_usage(stderr, name);
             std::exit(1);

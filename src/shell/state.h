@@ -8,6 +8,8 @@ extern const char* const STATE_VERSION;
 // silent, a file of another version and a damaged file each print one message.
 void load_state(const char* path);
 
-// Replaces the file whole, or leaves the old one as it was and prints one
-// perror line naming the path. A symbolic link is kept and its target written.
+// Replaces a plain file of the user's own whole, or leaves the old one as it
+// was; anything else (a device, a FIFO, a file with other names or another
+// owner) is written into as it stands. A failure prints one perror line naming
+// the path. A symbolic link is kept and its target written.
 void save_state(const char* path);

@@ -108,11 +108,12 @@ void PrintTo(const command_case& c, std::ostream* os)
     *os << c.name;
 }
 
-class CommandLine : public testing::TestWithParam<command_case> {};
-
-TEST_P(CommandLine, PrintsExactlyAndEndsBeforeStartUp)
+// Runs the case's command line, with standard output going to stdout_to when that is
+// set, and checks that nothing of the start-up happened: no system volume, no data
+// file, no state file.
+harness::run_result run_case(const command_case& c, const std::string& argv0,
+                             const fs::path& stdout_to = {})
 {
-    const command_case& c = GetParam();
     harness::temp_dir work;
     harness::temp_dir home;
     harness::temp_dir logs;
@@ -126,7 +127,6 @@ TEST_P(CommandLine, PrintsExactlyAndEndsBeforeStartUp)
 
     const fs::path mixer_log = logs.path / "mixer";
     const fs::path open_log = logs.path / "opens";
-    const std::string argv0 = *c.argv0 != '\0' ? c.argv0 : harness::program_path();
 
     harness::launch_request request;
     request.argv.push_back(argv0);
@@ -141,10 +141,36 @@ TEST_P(CommandLine, PrintsExactlyAndEndsBeforeStartUp)
         "FAKE_MIXER_OPEN_LOG=" + open_log.string(),
     };
     request.cwd = work.path;
+    request.stdout_to = stdout_to;
     const harness::run_result r = harness::run(request);
 
-    ASSERT_FALSE(r.timed_out);
-    ASSERT_EQ(r.signal, 0);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_FALSE(fs::exists(mixer_log)) << read_file(mixer_log);
+    for (const std::string& opened : read_lines(open_log)) {
+        EXPECT_EQ(opened.find("data/"), std::string::npos) << opened;
+        EXPECT_EQ(opened.find(".starshards-state"), std::string::npos) << opened;
+    }
+    EXPECT_EQ(harness::list_dir(work.path), std::vector<std::string>{});
+    EXPECT_EQ(harness::list_dir(home.path), std::vector<std::string>{".starshards-state"});
+    EXPECT_EQ(read_file(state), state_content);
+    EXPECT_EQ(fs::last_write_time(state), state_time);
+    return r;
+}
+
+std::string argv0_of(const command_case& c)
+{
+    return *c.argv0 != '\0' ? c.argv0 : harness::program_path();
+}
+
+class CommandLine : public testing::TestWithParam<command_case> {};
+
+TEST_P(CommandLine, PrintsExactlyAndEndsBeforeStartUp)
+{
+    const command_case& c = GetParam();
+    const std::string argv0 = argv0_of(c);
+    const harness::run_result r = run_case(c, argv0);
+
     std::string out;
     std::string err;
     int status = 0;
@@ -158,17 +184,23 @@ TEST_P(CommandLine, PrintsExactlyAndEndsBeforeStartUp)
     EXPECT_EQ(r.out, out);
     EXPECT_EQ(r.err, err);
     EXPECT_EQ(r.exit_status, status);
+}
 
-    // Nothing of the start-up happened: no system volume, no data file, no state file.
-    EXPECT_FALSE(fs::exists(mixer_log)) << read_file(mixer_log);
-    for (const std::string& opened : read_lines(open_log)) {
-        EXPECT_EQ(opened.find("data/"), std::string::npos) << opened;
-        EXPECT_EQ(opened.find(".starshards-state"), std::string::npos) << opened;
+// A text that cannot reach standard output is a failure of the run that printed it;
+// a bad argument, whose usage text goes to standard error, fails as it always does.
+TEST_P(CommandLine, ReportsATextLostToAFullStandardOutput)
+{
+    const fs::path full = "/dev/full";
+    if (!fs::exists(full)) {
+        GTEST_SKIP() << "this system has no /dev/full";
     }
-    EXPECT_EQ(harness::list_dir(work.path), std::vector<std::string>{});
-    EXPECT_EQ(harness::list_dir(home.path), std::vector<std::string>{".starshards-state"});
-    EXPECT_EQ(read_file(state), state_content);
-    EXPECT_EQ(fs::last_write_time(state), state_time);
+    const command_case& c = GetParam();
+    const std::string argv0 = argv0_of(c);
+    const harness::run_result r = run_case(c, argv0, full);
+
+    const bool printing = c.expected != output::usage_err;
+    EXPECT_EQ(r.err, printing ? "starshards: write error: No space left on device\n" : usage(argv0));
+    EXPECT_EQ(r.exit_status, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, CommandLine, testing::ValuesIn(CASES),

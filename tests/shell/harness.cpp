@@ -84,7 +84,8 @@ run_result run(const launch_request& request)
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const fs::path& stdout_path = request.stdout_to.empty() ? out_path : request.stdout_to;
+    posix_spawn_file_actions_addopen(&actions, 1, stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (!request.cwd.empty()) {
         posix_spawn_file_actions_addchdir_np(&actions, request.cwd.c_str());
@@ -141,7 +142,9 @@ run_result run(const launch_request& request)
     } else if (WIFSIGNALED(status)) {
         result.signal = WTERMSIG(status);
     }
-    result.out = read_file(out_path);
+    if (request.stdout_to.empty()) {
+        result.out = read_file(out_path);
+    }
     result.err = read_file(err_path);
     return result;
 }

@@ -22,11 +22,13 @@ std::string fake_video_path();
 
 // A run of the program: its argv (argv[0] included), its whole environment, its working
 // directory. When ready_log is set, the child gets SIGTERM as soon as that file contains
-// ready_text; a run still going at timeout_ms is killed and counts as timed out.
+// ready_text; a run still going at timeout_ms is killed and counts as timed out. When
+// stdout_to is set (such as /dev/full), standard output goes there and is not read back.
 struct launch_request {
     std::vector<std::string> argv;
     std::vector<std::string> env;
     std::filesystem::path cwd;
+    std::filesystem::path stdout_to;
     std::filesystem::path ready_log;
     std::string ready_text;
     int timeout_ms = 10000;

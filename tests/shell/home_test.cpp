@@ -1,5 +1,10 @@
-// HOME as the program finds it: unset (play on, save nothing) and longer than a 256-byte path buffer.
+// HOME as the program finds it: unset (play on, save nothing), longer than a 256-byte path
+// buffer, and holding a state file that is a link to a device.
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -30,6 +35,21 @@ harness::launch_request full_run(const fs::path& work, const fs::path& logs)
     request.ready_log = logs / "mixer";
     request.ready_text = "close\n";
     return request;
+}
+
+// A whole run with HOME set, ended by a quit request once it is up: it ends by
+// itself with status 0 and prints nothing on standard output.
+harness::run_result run_with_home(const fs::path& work, const fs::path& logs, const fs::path& home)
+{
+    harness::launch_request request = full_run(work, logs);
+    request.env.push_back("HOME=" + home.string());
+    const harness::run_result r = harness::run(request);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_TRUE(r.terminated);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.out, "");
+    return r;
 }
 
 TEST(Home, UnsetPlaysOnAndSavesNothing)
@@ -78,15 +98,7 @@ TEST_P(LongHome, KeepsTheStateFileThere)
     ASSERT_EQ(home.string().size(), GetParam());
     const std::string state = home.string() + "/.starshards-state";
 
-    harness::launch_request request = full_run(work.path, logs.path);
-    request.env.push_back("HOME=" + home.string());
-    const harness::run_result r = harness::run(request);
-
-    ASSERT_FALSE(r.timed_out);
-    EXPECT_TRUE(r.terminated);
-    EXPECT_EQ(r.signal, 0);
-    EXPECT_EQ(r.exit_status, 0);
-    EXPECT_EQ(r.out, "");
+    const harness::run_result r = run_with_home(work.path, logs.path, home);
     EXPECT_EQ(r.err, "");
     // Restored from and saved to the whole path, and nowhere else.
     int state_opens = 0;
@@ -106,5 +118,29 @@ INSTANTIATE_TEST_SUITE_P(Lengths, LongHome, testing::Values(237, 238, 300, 1000)
                          [](const testing::TestParamInfo<size_t>& info) {
                              return std::to_string(info.param) + "Characters";
                          });
+
+// A player switches saving off with a link to a device like /dev/null (here a node of
+// its own numbers): a run reads nothing from it and leaves it a device.
+TEST(Home, AStateFileLinkedToADeviceLeavesTheDeviceInPlace)
+{
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "making a device node needs root";
+    }
+    harness::temp_dir work;
+    harness::temp_dir logs;
+    harness::temp_dir home;
+    const fs::path node = home.path / "null";
+    ASSERT_EQ(mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    fs::create_symlink("null", home.path / ".starshards-state");
+
+    const harness::run_result r = run_with_home(work.path, logs.path, home.path);
+    EXPECT_EQ(r.err, "Starshards state file format has been updated.\nOld game state is unreadable.  Sorry!\n");
+    struct stat st;
+    ASSERT_EQ(lstat(node.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+    EXPECT_EQ(st.st_rdev, makedev(1, 3));
+    EXPECT_EQ(fs::read_symlink(home.path / ".starshards-state"), "null");
+    EXPECT_EQ(harness::list_dir(home.path), (std::vector<std::string>{".starshards-state", "null"}));
+}
 
 }  // namespace

@@ -206,7 +206,6 @@ bool drop_root()
     if (geteuid() != 0) {
         return true;
     }
-    constexpr uid_t NOBODY = 65534;
     return setgroups(0, nullptr) == 0 && setgid(NOBODY) == 0 && setuid(NOBODY) == 0;
 }
 

@@ -78,8 +78,9 @@ struct child_result {
 };
 child_result in_child(const std::function<void()>& fn);
 
-// In a child run as root: becomes the unprivileged user "nobody", so that file
-// permissions apply. Returns false when that is not possible.
+// In a child run as root: becomes the unprivileged user "nobody" (user and group
+// NOBODY), so that file permissions apply. Returns false when that is not possible.
+constexpr unsigned NOBODY = 65534;
 bool drop_root();
 constexpr int SKIP_STATUS = 77;
 
