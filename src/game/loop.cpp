@@ -1,6 +1,8 @@
 // The game loop: input, steering, motion, collisions, death and respawn, levels, pacing.
 #include "game/loop.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 #include "game/draw.h"
@@ -20,6 +22,12 @@ constexpr int TURN_STEP = 8;
 constexpr int THRUST = 3;
 constexpr int DRAG_EVERY = 20;
 constexpr int ROCK_MOVE_EVERY = 4;
+
+// The frame counter is read only modulo 20, 4 and 2 (the drag, the rock moves, the
+// zoom message): it wraps at the largest multiple of 20 an int holds, so that every
+// cadence goes on as if it had counted on, however long one game runs.
+constexpr int FRAME_COUNT_WRAP = INT_MAX / DRAG_EVERY * DRAG_EVERY;
+static_assert(FRAME_COUNT_WRAP % ROCK_MOVE_EVERY == 0 && FRAME_COUNT_WRAP % 2 == 0);
 
 constexpr int LAST_FALL_FRAMES = 100;
 constexpr int SHIP_HIT_BITS = 25;
@@ -132,13 +140,19 @@ void turn_ship(const game_loop& loop)
     }
 }
 
-// Thrust has no speed limit; drag divides truncating toward zero, so -1 becomes 0.
+// Thrust holds the speed at its limit on each axis, weeks of thrust away.
+int held_speed(int v)
+{
+    return std::clamp(v, -SHIP_SPEED_LIMIT, SHIP_SPEED_LIMIT);
+}
+
+// Drag divides truncating toward zero, so -1 becomes 0.
 void thrust_or_drag(const game_loop& loop)
 {
     if (loop.up_held && player_alive) {
         const int i = ship.angle >> 3;
-        ship.xm += (THRUST * fast_cos(i)) >> 10;
-        ship.ym -= (THRUST * fast_sin(i)) >> 10;
+        ship.xm = held_speed(ship.xm + ((THRUST * fast_cos(i)) >> 10));
+        ship.ym = held_speed(ship.ym - ((THRUST * fast_sin(i)) >> 10));
         start_thrust_sound();
     } else if (loop.frame_count % DRAG_EVERY == 0) {
         ship.xm = (7 * ship.xm) / 8;
@@ -307,7 +321,7 @@ void game_enter(game_loop& loop)
 
 void game_frame(game_loop& loop)
 {
-    loop.frame_count += 1;
+    loop.frame_count = loop.frame_count % FRAME_COUNT_WRAP + 1;
     loop.frame_start = SDL_GetTicks();
     take_input(loop);
     turn_ship(loop);
@@ -319,9 +333,12 @@ void game_frame(game_loop& loop)
     move_asteroids(loop);
     move_bits();
     draw_game_picture(loop);
-    // The new level's rocks show from the next frame on.
+    // The new level's rocks show from the next frame on. The level stops rising
+    // at the largest an int holds, years of play away.
     if (loop.live_asteroids == 0) {
-        level += 1;
+        if (level < INT_MAX) {
+            level += 1;
+        }
         reset_level();
     }
     show_game_frame();

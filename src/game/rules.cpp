@@ -141,12 +141,15 @@ void hurt_asteroid(int index, int xm, int ym, int n_bits)
 void add_score(int points)
 {
     const int old = score;
+    // Held at the limit, weeks of play away, so that the sum never overflows and
+    // every score the game reaches loads again.
+    const int sum = old > SCORE_LIMIT - points ? SCORE_LIMIT : old + points;
     // At most one life per call, however many multiples the points pass.
-    if (old / EXTRA_LIFE_STEP < (old + points) / EXTRA_LIFE_STEP) {
+    if (old / EXTRA_LIFE_STEP < sum / EXTRA_LIFE_STEP) {
         ++lives;
         std::memcpy(zoom_str, "EXTRA LIFE", sizeof("EXTRA LIFE"));
         text_zoom = ZOOM_START;
         playsound(SND_EXTRALIFE);
     }
-    score = old + points;
+    score = sum;
 }

@@ -21,5 +21,5 @@ void add_bit(int x, int y, int xm, int ym);
 // Destroys the live rock in slot `index`: scores it, splits it, throws debris.
 void hurt_asteroid(int index, int xm, int ym, int n_bits);
 
-// Adds to the score; reaching a further multiple of 10000 gives a life.
+// Adds to the score, up to SCORE_LIMIT; reaching a further multiple of 10000 gives a life.
 void add_score(int points);

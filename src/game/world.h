@@ -75,9 +75,17 @@ static_assert(sizeof(bit_rec) == 20);
 // The ship's position, velocity and heading, in ship units and degrees.
 struct ship_rec {
     int32_t x, y;    // 0..5119, 0..3839
-    int32_t xm, ym;  // ship units per frame
+    int32_t xm, ym;  // ship units per frame, -SHIP_SPEED_LIMIT..SHIP_SPEED_LIMIT
     int32_t angle;   // degrees 0..359, 90 points up
 };
+
+// Thrust adds at most 3 ship units a frame on each axis, and the speed is held here:
+// three weeks of thrust, and seven times it (the drag) still fits an int.
+constexpr int32_t SHIP_SPEED_LIMIT = 1 << 28;
+static_assert(7LL * SHIP_SPEED_LIMIT <= INT32_MAX);
+
+// The score is held here: weeks of play, and the most a saved game may hold.
+constexpr int32_t SCORE_LIMIT = 2000000000;
 
 struct rgb_color {
     uint8_t r, g, b;

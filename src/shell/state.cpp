@@ -14,6 +14,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include "game/rules.h"
 #include "game/world.h"
 
 const char* const STATE_HEADER = "Starshards State File\n";
@@ -39,15 +40,28 @@ constexpr char VERSION_MESSAGE[] =
 static_assert(sizeof(VERSION_MESSAGE) - 1 == 85);
 constexpr char DAMAGED_MESSAGE[] = "Starshards saved game is damaged and will be replaced.\n";
 
-// Thrust has no speed limit but adds at most 3 ship units a frame: this is
-// weeks of it, and seven times it (the drag) still fits an int.
-constexpr int32_t SHIP_SPEED_LIMIT = 1 << 28;
-// Bullets, rocks and debris get their speed from the ship's sixteenths plus
-// a few pixels per hit; this covers all a ship within its limit can give them,
-// and leaves room for the sums of three more hits and the bullet trail.
-constexpr int32_t SPEED_LIMIT = 1 << 27;
-// Leaves the score room for millions of rocks before it could overflow.
-constexpr int32_t SCORE_LIMIT = 2000000000;
+// The game holds the ship's speed at SHIP_SPEED_LIMIT and the score at SCORE_LIMIT.
+// What moves with the ship's speed is limited so that every world the game can reach
+// from a world within the limits is within them too, and so loads again.
+//
+// A bullet flies at its own speed plus the ship's in pixels, or as fast as a file says.
+constexpr int32_t BULLET_SPEED_LIMIT = 1 << 27;
+static_assert(BULLET_SPEED_LIMIT >= (SHIP_SPEED_LIMIT >> 4) + BULLET_SPEED);
+// A hit adds the bullet's speed, or the ship's in pixels, to the speed of the rock it splits.
+constexpr int32_t HIT_SPEED_LIMIT = BULLET_SPEED_LIMIT;
+static_assert(HIT_SPEED_LIMIT >= SHIP_SPEED_LIMIT >> 4);
+// Level rocks start at 16 pixels a step at most. Each split adds a hit and takes one
+// from the size, so a rock of size s may be 4 - s hits faster than the largest.
+constexpr int32_t LARGEST_ROCK_SPEED_LIMIT = 1 << 27;
+constexpr int32_t rock_speed_limit(int32_t size)
+{
+    return LARGEST_ROCK_SPEED_LIMIT + (4 - size) * HIT_SPEED_LIMIT;
+}
+// Debris flies at a third of a hit and its rock's speed together, give or take less
+// than twice the rock's size.
+constexpr int32_t BIT_SPEED_LIMIT = (HIT_SPEED_LIMIT + rock_speed_limit(1)) / 3 + 2 * 4;
+// The largest sum the rules form from these, a hit on the fastest rock, fits an int.
+static_assert(int64_t{HIT_SPEED_LIMIT} + rock_speed_limit(1) + SCREEN_W <= INT32_MAX);
 
 // The one list of the fields in file order, walked by the writer and the reader alike.
 template <typename Fields>
@@ -141,8 +155,9 @@ bool rock_ok(const asteroid_rec& a)
 {
     // Size picks the sound and divides the debris spread; angles index the
     // cosine table once added together.
-    if (!in_range(a.size, 1, 4) || !on_screen(a.x, a.y) || !speed_ok(a.xm, a.ym, SPEED_LIMIT)
-        || !in_range(a.angle, 0, 359) || !in_range(a.angle_m, -3, 2)) {
+    if (!in_range(a.size, 1, 4) || !on_screen(a.x, a.y)
+        || !speed_ok(a.xm, a.ym, rock_speed_limit(a.size)) || !in_range(a.angle, 0, 359)
+        || !in_range(a.angle_m, -3, 2)) {
         return false;
     }
     for (const shape_point& p : a.shape) {
@@ -169,7 +184,8 @@ bool plausible(const saved_world& w)
         return false;
     }
     for (const bullet_rec& b : w.bullets) {
-        if (b.timer > BULLET_LIFE || !on_screen(b.x, b.y) || !speed_ok(b.xm, b.ym, SPEED_LIMIT)) {
+        if (b.timer > BULLET_LIFE || !on_screen(b.x, b.y)
+            || !speed_ok(b.xm, b.ym, BULLET_SPEED_LIMIT)) {
             return false;
         }
     }
@@ -180,7 +196,8 @@ bool plausible(const saved_world& w)
     }
     for (const bit_rec& b : w.bits) {
         if (b.timer > 0
-            && (b.timer > BIT_LIFE || !on_screen(b.x, b.y) || !speed_ok(b.xm, b.ym, SPEED_LIMIT))) {
+            && (b.timer > BIT_LIFE || !on_screen(b.x, b.y)
+                || !speed_ok(b.xm, b.ym, BIT_SPEED_LIMIT))) {
             return false;
         }
     }
@@ -385,8 +402,15 @@ bool store(const std::string& target, const uint8_t* data, size_t n)
 
 void load_state(const char* path)
 {
-    FILE* file = std::fopen(path, "r");
+    // O_NONBLOCK: a FIFO with nobody writing to it reads as empty instead of
+    // holding up the start; a plain file does not notice it.
+    const int fd = open(path, O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        return;
+    }
+    FILE* file = fdopen(fd, "r");
     if (file == nullptr) {
+        close(fd);
         return;
     }
 

@@ -2,6 +2,7 @@
 #include "title/title.h"
 
 #include <array>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 
@@ -19,6 +20,16 @@ constexpr int LETTER_SIZE = 10;
 constexpr int TEXT_SIZE = 5;
 // Letters settle anywhere within this many pixels of their home point.
 constexpr int SETTLE_REACH = 8;
+
+// The frame counter and the colour phases are read only as remainders of 255, 20 and 3
+// (the colours, the blink, the rock's growth), after adding at most 45 (the last letter's
+// blue offset). They wrap at the largest multiple of all three periods that leaves room
+// for that and for a step: taking a multiple of the period away from a non-negative
+// count leaves every such remainder as it was, and no sum overflows however long the
+// screen runs. The first wrap comes after more than 99 days.
+constexpr int PHASE_PERIOD = 1020;
+constexpr int PHASE_WRAP = (INT_MAX - 5 * TITLE_LETTERS) / PHASE_PERIOD * PHASE_PERIOD;
+static_assert(PHASE_PERIOD % 255 == 0 && PHASE_PERIOD % 20 == 0 && PHASE_PERIOD % 3 == 0);
 
 // The drifting rock: radius numerators (divided by rock_divisor) and angles in degrees.
 struct rock_corner {
@@ -61,6 +72,14 @@ bool inside(const click_area& a, int x, int y)
 int home_x(int i)
 {
     return TITLE_HOME_X + TITLE_HOME_STEP * i;
+}
+
+void count_on(int& counter, int step)
+{
+    counter += step;
+    if (counter >= PHASE_WRAP) {
+        counter -= PHASE_WRAP;
+    }
 }
 
 void move_rock(title_screen& t)
@@ -257,14 +276,14 @@ void title_frame(title_screen& t)
 
 void title_frame_end(title_screen& t)
 {
-    ++t.title_frame;
+    count_on(t.title_frame, 1);
     t.last_tick = SDL_GetTicks();
     if (t.title_frame % 3 == 0 && t.rock_divisor >= 2) {
         --t.rock_divisor;
     }
     t.rock_angle = (t.rock_angle + 2) % 360;
-    t.green_phase += 2;
-    t.blue_phase += 5;
+    count_on(t.green_phase, 2);
+    count_on(t.blue_phase, 5);
 }
 
 int title()

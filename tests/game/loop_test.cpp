@@ -596,7 +596,7 @@ constexpr thrust_case THRUSTS[] = {
     {84,     0,  -2},
 };
 
-TEST_F(LoopTest, ThrustAddsTheHeadingWithoutDragOrLimit)
+TEST_F(LoopTest, ThrustAddsTheHeadingWithoutDrag)
 {
     for (const thrust_case& c : THRUSTS) {
         SCOPED_TRACE(c.angle);

@@ -494,6 +494,11 @@ TEST_F(AddScore, AnExtraLifeOnReachingAFurtherMultipleOfTenThousand)
         {"nothing added",               0,     0,     0,     false},
         {"no multiple reached",         25000, 33,    25033, false},
         {"two multiples, one life",     9990,  20020, 30010, true},
+        // The limit is a multiple of 10000; points beyond it are not added.
+        {"onto the limit",              SCORE_LIMIT - 20, 20, SCORE_LIMIT,     true},
+        {"past the limit",              SCORE_LIMIT - 30, 50, SCORE_LIMIT,     true},
+        {"at the limit",                SCORE_LIMIT,      50, SCORE_LIMIT,     false},
+        {"just below the limit",        SCORE_LIMIT - 51, 50, SCORE_LIMIT - 1, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -514,6 +519,18 @@ TEST_F(AddScore, AnExtraLifeOnReachingAFurtherMultipleOfTenThousand)
         std::srand(SEED);
         expect_next_draw(next);
     }
+}
+
+// A player who scores on for months after the limit: the score stays there.
+TEST_F(AddScore, PointsForMonthsPastTheLimitLeaveTheScoreThere)
+{
+    score = SCORE_LIMIT - EXTRA_LIFE_STEP;
+    lives = 3;
+    for (int i = 0; i < 3000000; ++i) {
+        add_score(50);
+    }
+    EXPECT_EQ(score, SCORE_LIMIT);
+    EXPECT_EQ(lives, 4);
 }
 
 TEST_F(AddScore, ExtraLifeMessageReplacesALongerOneWholly)

@@ -58,16 +58,22 @@ bool log_has(const fs::path& log, const std::string& text)
     return read_file(log).find(text) != std::string::npos;
 }
 
-// A sanitized build's program reports its findings as the test itself is told to.
-std::vector<std::string> with_sanitizer_options(std::vector<std::string> env)
+// A sanitized build's program reports its findings as the test itself is told to, and
+// the libraries preloaded into the test (the mixer guard) stay behind those the run asks for.
+std::vector<std::string> with_test_environment(std::vector<std::string> env)
 {
-    for (const std::string name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+    for (const std::string name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "LD_PRELOAD"}) {
         const char* value = std::getenv(name.c_str());
-        const bool given = std::any_of(env.begin(), env.end(), [&](const std::string& e) {
+        if (value == nullptr) {
+            continue;
+        }
+        const auto given = std::find_if(env.begin(), env.end(), [&](const std::string& e) {
             return e.compare(0, name.size() + 1, name + "=") == 0;
         });
-        if (value != nullptr && !given) {
+        if (given == env.end()) {
             env.push_back(name + "=" + value);
+        } else if (name == "LD_PRELOAD") {
+            *given += std::string(":") + value;
         }
     }
     return env;
@@ -106,7 +112,7 @@ run_result run(const launch_request& request)
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
     std::vector<char*> argv = c_strings(request.argv);
-    const std::vector<std::string> env = with_sanitizer_options(request.env);
+    const std::vector<std::string> env = with_test_environment(request.env);
     std::vector<char*> envp = c_strings(env);
     pid_t pid = 0;
     const int rc = posix_spawn(&pid, program_path().c_str(), &actions, &attributes,

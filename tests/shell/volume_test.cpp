@@ -294,13 +294,15 @@ TEST_F(Mixer, NothingPlaysWithSoundOff)
 
 }  // namespace
 
-// The device calls must reach the fake mixer: without it in LD_PRELOAD, run this program again with it.
+// The device calls must reach the fake mixer: without it in LD_PRELOAD, run this program again
+// with it in front of what is preloaded already (the mixer guard).
 int main(int argc, char** argv)
 {
     const std::string fake_mixer = harness::fake_mixer_path();
     const char* preload = std::getenv("LD_PRELOAD");
     if (preload == nullptr || std::strstr(preload, fake_mixer.c_str()) == nullptr) {
-        setenv("LD_PRELOAD", fake_mixer.c_str(), 1);
+        const std::string with_fake = preload != nullptr ? fake_mixer + ":" + preload : fake_mixer;
+        setenv("LD_PRELOAD", with_fake.c_str(), 1);
         execv("/proc/self/exe", argv);
         std::perror("execv");
         return 1;

@@ -1,5 +1,6 @@
 // Whole runs of the built program, ended on its title screen by SIGTERM: what it restores,
 // what it prints, and the state file it leaves.
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -41,11 +43,38 @@ bool catches_sigterm(pid_t pid)
     return false;
 }
 
-// For a run as "nobody": the program and its background in a directory that any
-// user can reach, since the build tree may lie under a private directory.
+// The fake mixer in front of the libraries the test itself was given (the mixer guard):
+// the program sets the system volume at start-up, even with --nosound.
+std::vector<fs::path> preloads()
+{
+    std::vector<fs::path> paths = {STARSHARDS_FAKE_MIXER};
+    const char* inherited = std::getenv("LD_PRELOAD");
+    std::string rest = inherited != nullptr ? inherited : "";
+    for (size_t at = 0; at < rest.size();) {
+        const size_t end = std::min(rest.find_first_of(": ", at), rest.size());
+        if (end > at) {
+            paths.emplace_back(rest.substr(at, end - at));
+        }
+        at = end + 1;
+    }
+    return paths;
+}
+
+std::string preload_list(const std::vector<fs::path>& paths)
+{
+    std::string list;
+    for (const fs::path& p : paths) {
+        list += (list.empty() ? "" : ":") + p.string();
+    }
+    return list;
+}
+
+// For a run as "nobody": the program, its background and the preloaded libraries in a
+// directory that any user can reach, since the build tree may lie under a private directory.
 struct program_copy {
     fs::path dir;
     fs::path program;
+    std::string preload;
 };
 
 const program_copy& copy_for_any_user()
@@ -59,10 +88,18 @@ const program_copy& copy_for_any_user()
         copy.dir = store.path;
         copy.program = store.path / "starshards";
         fs::copy_file(STARSHARDS_PROGRAM, copy.program);
+        std::vector<fs::path> copied = {store.path, store.path / "data", images,
+                                        images / "redspot-e.bmp", copy.program};
+        std::vector<fs::path> libraries;
+        for (const fs::path& p : preloads()) {
+            libraries.push_back(store.path / ("preload" + std::to_string(libraries.size()) + ".so"));
+            fs::copy_file(p, libraries.back());
+            copied.push_back(libraries.back());
+        }
+        copy.preload = preload_list(libraries);
         const auto readable = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec
                               | fs::perms::others_read | fs::perms::others_exec;
-        for (const fs::path& p : {store.path, store.path / "data", images, images / "redspot-e.bmp",
-                                  copy.program}) {
+        for (const fs::path& p : copied) {
             fs::permissions(p, readable);
         }
     }
@@ -72,6 +109,7 @@ const program_copy& copy_for_any_user()
 struct program_run {
     int exit_status = -1;  // -1 when the program did not exit by itself
     std::string err;
+    std::string mixer;     // what the fake mixer device was asked
 };
 
 // Runs the program with HOME set, silently and without a display, and ends it
@@ -81,8 +119,10 @@ program_run run_program(const fs::path& home, bool as_user = false)
 {
     temp_dir logs;
     const fs::path err_path = logs.path / "stderr";
+    const fs::path mixer_log = logs.path / "mixer";
     const fs::path cwd = as_user ? copy_for_any_user().dir : SOURCE_DIR;
     const std::string program = as_user ? copy_for_any_user().program.string() : STARSHARDS_PROGRAM;
+    const std::string preload = as_user ? copy_for_any_user().preload : preload_list(preloads());
 
     const pid_t pid = fork();
     if (pid == 0) {
@@ -98,6 +138,8 @@ program_run run_program(const fs::path& home, bool as_user = false)
         setenv("HOME", home.c_str(), 1);
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
+        setenv("LD_PRELOAD", preload.c_str(), 1);
+        setenv("FAKE_MIXER_LOG", mixer_log.c_str(), 1);
         execl(program.c_str(), program.c_str(), "--nosound", static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -133,6 +175,7 @@ program_run run_program(const fs::path& home, bool as_user = false)
         run.exit_status = WEXITSTATUS(status);
     }
     run.err = read_file(err_path);
+    run.mixer = read_file(mixer_log);
     return run;
 }
 
@@ -144,6 +187,8 @@ TEST(StateProgram, ARunWithNoGameWritesBackWhatItRestored)
     EXPECT_EQ(r.exit_status, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(read_file(home.path / STATE_NAME), known_world_bytes());
+    EXPECT_EQ(r.mixer, "open flags=0x1\nioctl request=0xc0044d00 level=12850\nclose\n")
+        << "the start-up volume should reach the fake device";
 }
 
 TEST(StateProgram, AFileThatCannotBeUsedIsReportedAndReplaced)

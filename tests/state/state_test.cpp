@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "game/world.h"
 #include "shell/state.h"
 #include "state_support.h"
@@ -17,9 +20,13 @@ namespace {
 const std::string HEADER = "Starshards State File\n";
 const std::string VERSION = "2001.12.01e\n";
 
-// The largest speed a file may give the ship, and any other moving thing, on each axis.
+// The largest speed a file may give each moving thing, on each axis: the ship; a bullet,
+// which also stands for what one hit adds to a rock; a rock, by size, one hit more for
+// each split from the largest; debris, a third of a hit on the fastest rock and a bit.
 constexpr int32_t SHIP_SPEED = 1 << 28;
 constexpr int32_t SPEED = 1 << 27;
+constexpr int32_t ROCK_SPEED[5] = {0, 4 * SPEED, 3 * SPEED, 2 * SPEED, SPEED};
+constexpr int32_t BIT_SPEED = 5 * SPEED / 3 + 8;
 
 // The fixture without its two text lines: the fields alone.
 std::string known_body()
@@ -99,8 +106,10 @@ void set_random_world(std::mt19937& rng)
     // Free slots carry whatever they hold, but for a size the game could leave.
     for (asteroid_rec& a : asteroids) {
         if (range(0, 1) == 1) {
-            a = {1, range(1, 4), range(0, 319), range(0, 239), range(-SPEED, SPEED),
-                 range(-SPEED, SPEED), range(0, 359), range(-3, 2), {}};
+            const int32_t size = range(1, 4);
+            const int32_t top = ROCK_SPEED[size];
+            a = {1, size, range(0, 319), range(0, 239), range(-top, top), range(-top, top),
+                 range(0, 359), range(-3, 2), {}};
             for (shape_point& p : a.shape) {
                 p = {range(0, 2), range(0, 359)};
             }
@@ -114,7 +123,8 @@ void set_random_world(std::mt19937& rng)
     for (bit_rec& b : bits) {
         const int32_t timer = range(-50, BIT_LIFE);
         if (timer > 0) {
-            b = {timer, range(0, 319), range(0, 239), range(-SPEED, SPEED), range(-SPEED, SPEED)};
+            b = {timer, range(0, 319), range(0, 239), range(-BIT_SPEED, BIT_SPEED),
+                 range(-BIT_SPEED, BIT_SPEED)};
         } else {
             b = {timer, any(), any(), any(), any()};
         }
@@ -249,6 +259,20 @@ TEST(StateVersion, AnAbsentFileIsSilent)
     EXPECT_EQ(describe_world(), want);
 }
 
+// A FIFO that nobody writes to reads as an empty file: the message, and no hang.
+TEST(StateVersion, AFifoWithNothingWritingReadsAsEmpty)
+{
+    temp_dir dir;
+    const fs::path path = dir.path / STATE_NAME;
+    ASSERT_EQ(mkfifo(path.c_str(), 0666), 0);
+    const child_result r = in_child([&] {
+        alarm(10);  // a load that waits for a writer ends the child, and the case fails
+        load_state(path.c_str());
+    });
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.err, VERSION_MESSAGE);
+}
+
 TEST(StateDamage, ShortOrImpossibleFilesRestoreNothing)
 {
     const std::string k = known_world_bytes();
@@ -286,8 +310,11 @@ TEST(StateDamage, ShortOrImpossibleFilesRestoreNothing)
         {"rock x 320",                       with_word(k, rock_offset(0, ROCK_X), 320)},
         {"rock x -1",                        with_word(k, rock_offset(4, ROCK_X), -1)},
         {"rock y 240",                       with_word(k, rock_offset(0, ROCK_Y), 240)},
-        {"rock xm past the limit",           with_word(k, rock_offset(0, ROCK_XM), SPEED + 1)},
-        {"rock ym below the limit",          with_word(k, rock_offset(6, ROCK_YM), -SPEED - 1)},
+        // Rocks 0, 1, 6 and 3 have the sizes 1 to 4.
+        {"size-1 rock xm past its limit",    with_word(k, rock_offset(0, ROCK_XM), ROCK_SPEED[1] + 1)},
+        {"size-2 rock ym below its limit",   with_word(k, rock_offset(1, ROCK_YM), -ROCK_SPEED[2] - 1)},
+        {"size-3 rock ym below its limit",   with_word(k, rock_offset(6, ROCK_YM), -ROCK_SPEED[3] - 1)},
+        {"size-4 rock xm past its limit",    with_word(k, rock_offset(3, ROCK_XM), ROCK_SPEED[4] + 1)},
         {"rock angle 360",                   with_word(k, rock_offset(0, ROCK_ANGLE), 360)},
         {"rock angle -8",                    with_word(k, rock_offset(7, ROCK_ANGLE), -8)},
         {"rock spin 3",                      with_word(k, rock_offset(0, SPIN), 3)},
@@ -305,8 +332,8 @@ TEST(StateDamage, ShortOrImpossibleFilesRestoreNothing)
         {"debris timer 17",                  with_word(k, bit_offset(0, TIMER), 17)},
         {"debris x 320",                     with_word(k, bit_offset(1, SLOT_X), 320)},
         {"debris y -1",                      with_word(k, bit_offset(1, SLOT_Y), -1)},
-        {"debris xm past the limit",         with_word(k, bit_offset(2, SLOT_XM), SPEED + 1)},
-        {"debris ym below the limit",        with_word(k, bit_offset(3, SLOT_YM), -SPEED - 1)},
+        {"debris xm past the limit",         with_word(k, bit_offset(2, SLOT_XM), BIT_SPEED + 1)},
+        {"debris ym below the limit",        with_word(k, bit_offset(3, SLOT_YM), -BIT_SPEED - 1)},
     };
     for (const file_case& c : rows) {
         set_sentinel_world();
@@ -334,8 +361,20 @@ TEST(StateDamage, ValuesTheGameCanHoldAreAccepted)
              with_word(with_word(k, ship_offset(SHIP_XM), SHIP_SPEED), ship_offset(SHIP_YM), -SHIP_SPEED)),
         same("bullet speeds at the limit",
              with_word(with_word(k, bullet_offset(0, SLOT_XM), -SPEED), bullet_offset(2, SLOT_YM), SPEED)),
-        same("rock and debris speeds at the limit",
-             with_word(with_word(k, rock_offset(0, ROCK_XM), SPEED), bit_offset(0, SLOT_YM), -SPEED)),
+        same("size-1 rock speeds at its limit",
+             with_word(with_word(k, rock_offset(0, ROCK_XM), ROCK_SPEED[1]),
+                       rock_offset(0, ROCK_YM), -ROCK_SPEED[1])),
+        same("size-2 rock speeds at its limit",
+             with_word(with_word(k, rock_offset(1, ROCK_XM), -ROCK_SPEED[2]),
+                       rock_offset(1, ROCK_YM), ROCK_SPEED[2])),
+        same("size-3 rock speeds at its limit",
+             with_word(with_word(k, rock_offset(6, ROCK_XM), ROCK_SPEED[3]),
+                       rock_offset(6, ROCK_YM), -ROCK_SPEED[3])),
+        same("size-4 rock speeds at its limit",
+             with_word(with_word(k, rock_offset(3, ROCK_XM), -ROCK_SPEED[4]),
+                       rock_offset(3, ROCK_YM), ROCK_SPEED[4])),
+        same("debris speeds at the limit",
+             with_word(with_word(k, bit_offset(0, SLOT_XM), BIT_SPEED), bit_offset(0, SLOT_YM), -BIT_SPEED)),
         same("edges of the field",
              with_word(with_word(with_word(k, ship_offset(SHIP_X), 5119), rock_offset(0, ROCK_Y), 239),
                        bullet_offset(0, SLOT_X), 0)),

@@ -15,9 +15,9 @@
 //                        (the mixer device included) is appended, one line each, exactly as the
 //                        caller passed it.
 //
-// The real "/dev/mixer" is never touched: an open of it hands out a descriptor of "/dev/null",
-// requests on that descriptor succeed without reaching any driver, and its close is recorded.
-#include <dlfcn.h>
+// An open or openat of the real "/dev/mixer" hands out a descriptor of "/dev/null", requests
+// on that descriptor succeed without reaching any driver, and its close is recorded. A stream
+// that fopen makes of the device is not faked: the mixer guard behind the fake stops it.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -27,26 +27,18 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
+#include "open_calls.h"
 
-constexpr const char* MIXER_PATH = "/dev/mixer";
+namespace {
 
 // Descriptors handed out for the mixer device and not yet closed.
 constexpr int MAX_FAKE_FDS = 16;
 int fake_fds[MAX_FAKE_FDS];
 int fake_fd_count;
 
-template <typename F>
-F real(const char* name)
-{
-    return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
-}
-
 using open_fn = int (*)(const char*, int, ...);
-using openat_fn = int (*)(int, const char*, int, ...);
 using close_fn = int (*)(int);
 using ioctl_fn = int (*)(int, unsigned long, ...);
-using fopen_fn = FILE* (*)(const char*, const char*);
 
 // Appends one line with a single write, so that lines from several threads never mix.
 void append_line(const char* env_name, const char* line)
@@ -82,13 +74,6 @@ void record_mixer(const char* format, ...)
     append_line("FAKE_MIXER_LOG", line);
 }
 
-void record_open(const char* path)
-{
-    if (path != nullptr) {
-        append_line("FAKE_MIXER_OPEN_LOG", path);
-    }
-}
-
 bool switched_on(const char* env_name)
 {
     const char* value = std::getenv(env_name);
@@ -115,7 +100,18 @@ void forget_fake_fd(int fd)
     }
 }
 
-// Returns a descriptor standing for the device, or -1 with errno set.
+} // namespace
+
+void seen_open(const char* path)
+{
+    append_line("FAKE_MIXER_OPEN_LOG", path);
+}
+
+void fopen_mixer()
+{
+}
+
+// A descriptor standing for the device.
 int open_mixer(int flags)
 {
     if (switched_on("FAKE_MIXER_ABSENT")) {
@@ -135,97 +131,7 @@ int open_mixer(int flags)
     return fd;
 }
 
-bool is_mixer(const char* path)
-{
-    return path != nullptr && std::strcmp(path, MIXER_PATH) == 0;
-}
-
-// The mode argument is there only when the flags ask for a file to be created.
-mode_t mode_of(int flags, va_list args)
-{
-    const bool creates = (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE;
-    return creates ? static_cast<mode_t>(va_arg(args, int)) : 0;
-}
-
-// Every form of open: the path recorded, the mixer device faked, anything else passed on.
-template <typename PassOn>
-int open_or_fake(const char* path, int flags, PassOn pass_on)
-{
-    record_open(path);
-    if (is_mixer(path)) {
-        return open_mixer(flags);
-    }
-    return pass_on();
-}
-
-} // namespace
-
 extern "C" {
-
-int open(const char* path, int flags, ...)
-{
-    va_list args;
-    va_start(args, flags);
-    const mode_t mode = mode_of(flags, args);
-    va_end(args);
-    static const open_fn real_open = real<open_fn>("open");
-    return open_or_fake(path, flags, [&] { return real_open(path, flags, mode); });
-}
-
-int open64(const char* path, int flags, ...)
-{
-    va_list args;
-    va_start(args, flags);
-    const mode_t mode = mode_of(flags, args);
-    va_end(args);
-    static const open_fn real_open64 = real<open_fn>("open64");
-    return open_or_fake(path, flags, [&] { return real_open64(path, flags, mode); });
-}
-
-int openat(int dirfd, const char* path, int flags, ...)
-{
-    va_list args;
-    va_start(args, flags);
-    const mode_t mode = mode_of(flags, args);
-    va_end(args);
-    static const openat_fn real_openat = real<openat_fn>("openat");
-    return open_or_fake(path, flags, [&] { return real_openat(dirfd, path, flags, mode); });
-}
-
-int openat64(int dirfd, const char* path, int flags, ...)
-{
-    va_list args;
-    va_start(args, flags);
-    const mode_t mode = mode_of(flags, args);
-    va_end(args);
-    static const openat_fn real_openat64 = real<openat_fn>("openat64");
-    return open_or_fake(path, flags, [&] { return real_openat64(dirfd, path, flags, mode); });
-}
-
-// The checked forms that _FORTIFY_SOURCE builds call instead of open.
-int __open_2(const char* path, int flags)
-{
-    return open(path, flags);
-}
-
-int __open64_2(const char* path, int flags)
-{
-    return open64(path, flags);
-}
-
-FILE* fopen(const char* path, const char* mode)
-{
-    record_open(path);
-    static const fopen_fn real_fopen = real<fopen_fn>("fopen");
-    return real_fopen(path, mode);
-}
-
-FILE* fopen64(const char* path, const char* mode)
-{
-    record_open(path);
-    static const fopen_fn real_fopen64 = real<fopen_fn>("fopen64");
-    return real_fopen64(path, mode);
-}
 
 int ioctl(int fd, unsigned long request, ...) noexcept
 {

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -766,6 +767,50 @@ TEST_F(TitleTest, FrameWithLettersHomeMatchesTheExpectedImage)
     const std::vector<rgb_color> expected = read_ppm(TITLE_GOLDEN_PATH);
     ASSERT_FALSE(expected.empty()) << "missing or damaged " << TITLE_GOLDEN_PATH;
     EXPECT_EQ(diff_colors(screen, expected), "");
+}
+
+// ---- a screen left on for months ---------------------------------------------
+
+std::vector<Uint8> screen_bytes()
+{
+    const Uint8* p = static_cast<const Uint8*>(screen->pixels);
+    return std::vector<Uint8>(p, p + screen->pitch * screen->h);
+}
+
+// The frame counter and the colour phases set where months on the title screen take
+// them, just short of the largest int, then counted on past it: every frame is the one
+// that small counters with the same remainders of 255 and 20 give, in the letters'
+// colours and in the blink of a score equal to the high score.
+TEST_F(TitleTest, ColoursAndBlinkGoOnPastTheLargestInt)
+{
+    int64_t frame = INT_MAX - 200;
+    int64_t green = INT_MAX - 300;
+    int64_t blue = INT_MAX - 200;
+    score = 1234;
+    high = 1234;
+    title_screen t;
+    title_enter(t);
+    park_rock(t);
+    put_letters_home(t);
+    t.rock_divisor = 1;
+    t.title_frame = static_cast<int>(frame);
+    t.green_phase = static_cast<int>(green);
+    t.blue_phase = static_cast<int>(blue);
+    for (int n = 0; n < 250; ++n) {
+        SCOPED_TRACE(frame);
+        title_screen small = t;
+        small.title_frame = static_cast<int>(frame % 1020 + 1020);
+        small.green_phase = static_cast<int>(green % 1020 + 1020);
+        small.blue_phase = static_cast<int>(blue % 1020 + 1020);
+        title_frame(small);
+        const std::vector<Uint8> want = screen_bytes();
+        title_frame(t);
+        ASSERT_TRUE(screen_bytes() == want);
+        title_frame_end(t);
+        frame += 1;
+        green += 2;
+        blue += 5;
+    }
 }
 
 // ---- title() ---------------------------------------------------------------
