@@ -19,6 +19,8 @@ function fitFrame() {
 }
 addEventListener('resize', fitFrame);
 fitFrame();
+// Black until the first frame; the canvas gets its pixels now rather than in that frame.
+canvas.getContext('2d').fillRect(0, 0, FRAME_W, FRAME_H);
 
 let running = true;
 for (const type of ['keydown', 'keyup']) {
@@ -39,7 +41,8 @@ document.getElementById('fullscreen').addEventListener('click', (e) => {
 let audioContext = null;
 let music = null;
 let musicReady = false;
-let pendingModule = null;
+let musicModule = null;
+let musicWanted = false;
 
 function resumeAudio() {
   if (audioContext && audioContext.state !== 'running') {
@@ -63,29 +66,29 @@ const Module = {
     music.gain.connect(context.destination);
     music.onInitialized(() => {
       musicReady = true;
-      if (pendingModule) {
-        music.play(pendingModule);
-        pendingModule = null;
+      if (musicWanted) {
+        music.play(musicModule);
       }
     });
     Module.music = music;
   },
 
-  startMusic(bytes) {
-    if (!music) {
-      return;
-    }
-    const file = bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength);
+  // The module file, as the game loads it at start-up.
+  loadMusic(bytes) {
+    musicModule = bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength);
+  },
+
+  // From the start of the module, looping; once the player is ready, if it is not yet.
+  startMusic() {
+    musicWanted = true;
     if (musicReady) {
-      music.play(file);
-    } else {
-      pendingModule = file;
+      music.play(musicModule);
     }
   },
 
   stopMusic() {
-    pendingModule = null;
-    if (music) {
+    musicWanted = false;
+    if (musicReady) {
       music.stop();
     }
   },
