@@ -1,5 +1,5 @@
 # Shared set-up of ./play and ./check: install what is missing, configure, build.
-# Sourced, not run; the caller sets STARSHARDS_PACKAGES.
+# Sourced, not run; the caller passes the lists it needs to install_packages.
 
 set -euo pipefail
 
@@ -7,12 +7,16 @@ STARSHARDS_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 # The build needs these on every machine.
 STARSHARDS_BUILD_PACKAGES="g++ cmake ninja-build pkg-config libsdl1.2-dev libsdl-mixer1.2-dev"
-# And the whole suite these (./check, scripts/sdl12-compat.sh).
-# The tests need these too: clang's fuzzer and sanitizers, GoogleTest and Benchmark,
-# the X server and its tools, the sound readers, callgrind and its reading, and the
-# validators of the installed desktop entry, metainfo and manual page.
-STARSHARDS_TEST_PACKAGES="clang libclang-rt-14-dev libgtest-dev googletest \
-    xvfb xauth xdotool x11-apps x11-utils imagemagick xmp sox libx11-dev libbenchmark-dev \
+# And the whole suite these (./check, scripts/sdl12-compat.sh): clang's fuzzer and
+# sanitizers, and the symbolizer that names the functions of a leak's stack, which the
+# leak suppressions match (llvm-14 has the llvm-symbolizer-14 that clang 14's runtime
+# runs); GoogleTest and Benchmark; the X server and its tools; ImageMagick with its
+# SVG reader, which is only a recommendation of imagemagick; the sound readers;
+# callgrind and its reading; and the validators of the installed desktop entry,
+# metainfo and manual page.
+STARSHARDS_TEST_PACKAGES="clang libclang-rt-14-dev llvm-14 libgtest-dev googletest \
+    xvfb xauth xdotool x11-apps x11-utils imagemagick libmagickcore-6.q16-6-extra \
+    xmp sox libx11-dev libbenchmark-dev \
     valgrind python3 desktop-file-utils appstream man-db groff-base libxml2-utils"
 # And the browser build and its tests (scripts/web.sh): Emscripten with the parser its
 # optimiser needs, and Chromium; npm, unless a Node.js of another source brings its own.

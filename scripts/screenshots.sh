@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Takes the README's screenshots with the end-to-end harness: the title screen with its
-# letters home, and a game in play. Writes docs/title.png and docs/game.png.
+# letters home, a game in play, and the ship at rest where it appears, on the background
+# as a 16-bit screen shows it. Writes docs/title.png, docs/game.png and docs/respawn.png.
 # SCREENSHOTS_BUILD names the build folder to use (default build).
 set -euo pipefail
 
@@ -54,6 +55,17 @@ sleep 0.05
 e2e_await_game_frame "$E2E_TMP/game.png"
 e2e_keyup Up
 keep "$E2E_TMP/game.png" game.png
+
+# A new game: the ship at the centre, where every life starts, once the level's message
+# has shrunk away (80 frames); four times the size, the area round it.
+e2e_key Escape
+e2e_await_title_frame "$E2E_TMP/title.png"
+e2e_click 160 187
+e2e_await_game_frame "$E2E_TMP/respawn.png"
+sleep 1.9
+e2e_await_game_frame "$E2E_TMP/respawn.png"
+convert "$E2E_TMP/respawn.png" -crop 96x72+112+84 +repage -filter point -resize 400% "$root/docs/respawn.png"
+e2e_log "wrote docs/respawn.png"
 
 e2e_key Escape
 e2e_await_title_frame "$E2E_TMP/title.png"

@@ -9,16 +9,19 @@
 
 const effect_case EFFECT_CASES[NUM_SOUNDS] = {
     //  name         min_seconds  max_seconds  max_peak_db
-    {   "bullet",    0.05,        0.25,        -1.0  },
+    // The shot is heard most often: a short one.
+    {   "bullet",    0.05,        0.13,        -1.0  },
     {   "ast1",      0.10,        0.45,        -1.0  },
     {   "ast2",      0.15,        0.60,        -1.0  },
     {   "ast3",      0.20,        0.80,        -1.0  },
     {   "ast4",      0.30,        1.10,        -1.0  },
-    {   "thrust",    0.25,        0.35,        -1.0  },
+    // Held thrust restarts it whenever it ends: a long one repeats itself less.
+    {   "thrust",    0.90,        1.10,        -1.0  },
     {   "explode",   0.80,        1.25,        -1.0  },
-    // Three copies start together: each alone stays near -10 dBFS.
-    {   "gameover",  1.70,        2.30,        -9.5  },
-    {   "extralife", 0.30,        1.50,        -1.0  },
+    // Three copies start together: each alone stays near -11 dBFS. It waits for the
+    // explosion, started with it, before its phrase.
+    {   "gameover",  2.20,        2.80,        -10.5 },
+    {   "extralife", 0.30,        2.00,        -1.0  },
 };
 
 std::string data_path(const std::string& relative)
@@ -34,6 +37,17 @@ std::string effect_path(const effect_case& e)
 std::string effect_case_name(const testing::TestParamInfo<effect_case>& info)
 {
     return info.param.name;
+}
+
+song_shape shape_of_song()
+{
+    const std::vector<uint8_t> b = read_bytes(data_path(MUSIC_FILE));
+    if (b.size() < 0x60 || b[0x32] == 0) {
+        return {};
+    }
+    // A row lasts speed x 2.5 / tempo seconds; a pattern has 64 rows.
+    const double row_seconds = b[0x31] * 2.5 / b[0x32];
+    return {static_cast<int>(le16(b, 0x20)), 64 * row_seconds};
 }
 
 bool open_mixer()

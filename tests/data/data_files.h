@@ -14,6 +14,16 @@ constexpr int RATE = 22050;
 
 constexpr const char* MUSIC_FILE = "music/decision.s3m";
 
+// The music's loop and its sections, one order each, as the module's header gives
+// them (the song sets neither speed nor tempo on the way); zeros when it is unreadable.
+struct song_shape {
+    int orders = 0;
+    double section_seconds = 0.0;
+    double loop_seconds() const { return orders * section_seconds; }
+};
+
+song_shape shape_of_song();
+
 // Starts SDL's audio and opens the mixer as the game does, on the driver that
 // SDL_AUDIODRIVER names; false when either fails (SDL_GetError says why).
 bool open_mixer();

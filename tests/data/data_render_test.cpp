@@ -3,129 +3,15 @@
 #include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
 #include "data_files.h"
+#include "disk_mixer.h"
 #include "sdl12_compat.h"
 
 namespace {
-
-constexpr int FRAME_BYTES = 4; // 16-bit stereo
-
-// Opens the mixer as the game does, on the disk driver writing to a file of its own.
-// A short delay between buffers makes the driver run far faster than real time.
-class disk_mixer {
-public:
-    explicit disk_mixer(const char* name)
-        : path_(testing::TempDir() + "starshards-" + name + "-" + std::to_string(getpid()) + ".raw")
-    {
-        setenv("SDL_AUDIODRIVER", "disk", 1);
-        setenv("SDL_DISKAUDIOFILE", path_.c_str(), 1);
-        setenv("SDL_DISKAUDIODELAY", "1", 1);
-        open_ = open_mixer();
-        if (open_) {
-            Mix_SetPostMix(keep_mix, &mixed_);
-        }
-    }
-    ~disk_mixer()
-    {
-        close();
-        std::remove(path_.c_str());
-    }
-    disk_mixer(const disk_mixer&) = delete;
-    disk_mixer& operator=(const disk_mixer&) = delete;
-
-    bool is_open() const { return open_; }
-
-    // Bytes the driver has written so far.
-    long written() const
-    {
-        std::FILE* f = std::fopen(path_.c_str(), "rb");
-        if (f == nullptr) {
-            return 0;
-        }
-        std::fseek(f, 0, SEEK_END);
-        const long size = std::ftell(f);
-        std::fclose(f);
-        return size;
-    }
-
-    // Closes the device and returns everything it wrote, channels interleaved.
-    std::vector<int16_t> capture()
-    {
-        close();
-        return samples(read_bytes(path_));
-    }
-
-    // After capture: everything the mixer handed to the device from just after
-    // its opening on, the same way.
-    std::vector<int16_t> mixed() const { return samples(mixed_); }
-
-private:
-    static void keep_mix(void* mixed, Uint8* stream, int len)
-    {
-        auto* bytes = static_cast<std::vector<uint8_t>*>(mixed);
-        bytes->insert(bytes->end(), stream, stream + len);
-    }
-
-    static std::vector<int16_t> samples(const std::vector<uint8_t>& b)
-    {
-        std::vector<int16_t> s(b.size() / 2);
-        for (std::size_t i = 0; i < s.size(); ++i) {
-            s[i] = static_cast<int16_t>(b[2 * i] | b[2 * i + 1] << 8);
-        }
-        return s;
-    }
-
-    void close()
-    {
-        if (open_) {
-            close_mixer();
-            open_ = false;
-        }
-    }
-
-    std::string path_;
-    bool open_ = false;
-    std::vector<uint8_t> mixed_;
-};
-
-// Waits, by the driver's output rather than by the clock, for the given stretch of audio.
-bool wait_for_audio(const disk_mixer& mixer, double seconds)
-{
-    const long wanted = static_cast<long>(seconds * RATE) * FRAME_BYTES;
-    for (int tries = 0; tries < 6000 && mixer.written() < wanted; ++tries) {
-        SDL_Delay(5);
-    }
-    return mixer.written() >= wanted;
-}
-
-int clipped_samples(const std::vector<int16_t>& s)
-{
-    int n = 0;
-    for (const int16_t v : s) {
-        n += v == 32767 || v == -32768;
-    }
-    return n;
-}
-
-// The first and one past the last sample index louder than the threshold, or 0, 0.
-std::pair<std::size_t, std::size_t> sounding_span(const std::vector<int16_t>& s, int threshold)
-{
-    std::size_t first = s.size();
-    std::size_t last = 0;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (std::abs(static_cast<int>(s[i])) > threshold) {
-            first = std::min(first, i);
-            last = i + 1;
-        }
-    }
-    return first < last ? std::pair{first, last} : std::pair<std::size_t, std::size_t>{0, 0};
-}
 
 class RenderedEffect : public testing::TestWithParam<effect_case> {};
 
@@ -199,12 +85,13 @@ TEST(RenderedGameOver, ThreeCopiesStartedTogetherDoNotClip)
 }
 
 // Long enough to pass the end of the order list and come round to the start again.
-constexpr double MUSIC_STRETCH_SECONDS = 100.0;
+constexpr double MUSIC_PAST_THE_LOOP_SECONDS = 20.0;
 constexpr double WINDOW_SECONDS = 0.05;
 constexpr double MAX_DIP_DB = 20.0;
 
 TEST(RenderedMusic, PlaysOnWithoutSilenceOrClippingThroughTheLoop)
 {
+    const double stretch = shape_of_song().loop_seconds() + MUSIC_PAST_THE_LOOP_SECONDS;
     disk_mixer mixer("music");
     ASSERT_TRUE(mixer.is_open()) << SDL_GetError();
     Mix_Music* music = Mix_LoadMUS(data_path(MUSIC_FILE).c_str());
@@ -213,7 +100,7 @@ TEST(RenderedMusic, PlaysOnWithoutSilenceOrClippingThroughTheLoop)
     // loaded (long on a slow or emulated CPU) is silence before the stretch.
     const double loading_seconds = static_cast<double>(mixer.written()) / (RATE * FRAME_BYTES);
     ASSERT_EQ(Mix_PlayMusic(music, -1), 0) << Mix_GetError();
-    ASSERT_TRUE(wait_for_audio(mixer, loading_seconds + MUSIC_STRETCH_SECONDS + 1.0));
+    ASSERT_TRUE(wait_for_audio(mixer, loading_seconds + stretch + 1.0));
     const std::vector<int16_t> out = mixer.capture();
     Mix_FreeMusic(music);
 
@@ -225,7 +112,7 @@ TEST(RenderedMusic, PlaysOnWithoutSilenceOrClippingThroughTheLoop)
     const auto [first, last] = sounding_span(out, 64);
     ASSERT_LT(first, out.size());
     const std::size_t window = static_cast<std::size_t>(WINDOW_SECONDS * RATE) * 2;
-    const std::size_t end = first + static_cast<std::size_t>(MUSIC_STRETCH_SECONDS * RATE) * 2;
+    const std::size_t end = first + static_cast<std::size_t>(stretch * RATE) * 2;
     ASSERT_LE(end, out.size());
     std::vector<double> levels;
     for (std::size_t at = first; at + window <= end; at += window) {

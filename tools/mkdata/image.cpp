@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "synth.h"
 
@@ -66,14 +67,16 @@ constexpr color SPOT_COLOR = {160, 58, 38};
 constexpr color SPOT_CORE = {118, 40, 30};
 constexpr color SPOT_RIM = {150, 118, 96};
 
+// The sky keeps away from the blue of the ship's dark edges, (0, 0, 192): it is a deep
+// purple that turns to magenta, and the nebula's cool parts are magenta too.
 color sky(double x, double y)
 {
-    // Deep blue at the top left, a violet cast towards the bottom right.
+    // Deep purple at the top left, a magenta cast towards the bottom right.
     const double t = clamp01((x / BACKGROUND_W + y / BACKGROUND_H) * 0.5);
-    color c = blend(color{10, 14, 30}, color{20, 13, 30}, t);
+    color c = blend(color{20, 9, 28}, color{26, 10, 26}, t);
     // A faint veil of dust everywhere, so no area is flat black.
     const double veil = fractal_noise(x / 60.0, y / 60.0, 11, 4);
-    c = add(c, scale(color{6, 6, 10}, veil));
+    c = add(c, scale(color{8, 4, 9}, veil));
     return c;
 }
 
@@ -89,7 +92,7 @@ color nebula(double x, double y)
     const double density = smoothstep(0.36, 0.78, n) * band;
     const double hue = fractal_noise(x / 90.0, y / 90.0, 51, 3);
     const color warm = {78, 22, 40};
-    const color cool = {30, 26, 74};
+    const color cool = {58, 20, 70};
     color c = scale(blend(cool, warm, smoothstep(0.3, 0.7, hue)), density);
     // Bright knots inside the densest parts.
     const double knots = smoothstep(0.62, 0.9, fractal_noise(x / 16.0, y / 16.0, 71, 3));
@@ -220,10 +223,52 @@ void scatter_stars(std::vector<color>& img)
     }
 }
 
-uint8_t to_byte(double v, double dither)
+// The handheld's screen holds 5 bits of red and blue and 6 of green, and SDL converts
+// the picture to it by dropping the low bits. Every component is therefore stored as
+// one of those levels, with the low bits 0, so that nothing is lost on the way; the
+// error of each choice is carried on to the neighbours not yet chosen (Floyd and
+// Steinberg's weights, every other row right to left), so that the shading of every
+// small area stays that of the picture as painted and no contours appear.
+constexpr double LEVEL_STEP[3] = {8.0, 4.0, 8.0};
+constexpr double TOP_LEVEL[3] = {248.0, 252.0, 248.0};
+
+double& component(color& c, int i)
 {
-    const int32_t i = round_to_int(v + dither);
-    return static_cast<uint8_t>(i < 0 ? 0 : (i > 255 ? 255 : i));
+    return i == 0 ? c.r : (i == 1 ? c.g : c.b);
+}
+
+std::vector<rgb8> dither_to_screen_levels(std::vector<color> img)
+{
+    std::vector<rgb8> out(img.size());
+    const auto at = [](int x, int y) { return static_cast<std::size_t>(y * BACKGROUND_W + x); };
+    for (int y = 0; y < BACKGROUND_H; ++y) {
+        const bool leftwards = y % 2 == 1;
+        const int dir = leftwards ? -1 : 1;
+        for (int k = 0; k < BACKGROUND_W; ++k) {
+            const int x = leftwards ? BACKGROUND_W - 1 - k : k;
+            uint8_t chosen[3] = {0, 0, 0};
+            for (int i = 0; i < 3; ++i) {
+                const double v = std::clamp(component(img[at(x, y)], i), 0.0, TOP_LEVEL[i]);
+                const double level = std::floor(v / LEVEL_STEP[i] + 0.5) * LEVEL_STEP[i];
+                chosen[i] = static_cast<uint8_t>(level);
+                const double error = v - level;
+                if (x + dir >= 0 && x + dir < BACKGROUND_W) {
+                    component(img[at(x + dir, y)], i) += error * (7.0 / 16.0);
+                }
+                if (y + 1 < BACKGROUND_H) {
+                    if (x - dir >= 0 && x - dir < BACKGROUND_W) {
+                        component(img[at(x - dir, y + 1)], i) += error * (3.0 / 16.0);
+                    }
+                    component(img[at(x, y + 1)], i) += error * (5.0 / 16.0);
+                    if (x + dir >= 0 && x + dir < BACKGROUND_W) {
+                        component(img[at(x + dir, y + 1)], i) += error * (1.0 / 16.0);
+                    }
+                }
+            }
+            out[at(x, y)] = rgb8{chosen[0], chosen[1], chosen[2]};
+        }
+    }
+    return out;
 }
 
 } // namespace
@@ -247,14 +292,7 @@ std::vector<rgb8> paint_background()
         }
     }
 
-    // A small dither hides banding in the dark gradients.
-    rng r{0xD17Eu};
-    std::vector<rgb8> out(img.size());
-    for (std::size_t i = 0; i < img.size(); ++i) {
-        const double d = next_unit(r) - 0.5;
-        out[i] = rgb8{to_byte(img[i].r, d), to_byte(img[i].g, d), to_byte(img[i].b, d)};
-    }
-    return out;
+    return dither_to_screen_levels(std::move(img));
 }
 
 } // namespace mkdata

@@ -1,4 +1,4 @@
-// The game's music: a calm ScreamTracker 3 module composed and synthesized here.
+// The game's music: a ScreamTracker 3 module composed and synthesized here.
 #pragma once
 
 #include "files.h"

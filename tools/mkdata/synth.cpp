@@ -65,6 +65,13 @@ double exp_of(double x)
     return exp2_of(x * 1.44269504088896340736);
 }
 
+double soft_clip(double v)
+{
+    const double e = exp_of(-2.0 * std::fabs(v));
+    const double t = (1.0 - e) / (1.0 + e);
+    return v < 0.0 ? -t : t;
+}
+
 double clamp01(double v)
 {
     return v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v);

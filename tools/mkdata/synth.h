@@ -25,6 +25,10 @@ double cosine_turns(double turns);
 double exp2_of(double x);
 double exp_of(double x);
 
+// A gentle saturation, tanh: it rounds the loudest peaks off, so that a sound can be
+// louder for the same peak without a hard edge.
+double soft_clip(double v);
+
 double clamp01(double v);
 double smoothstep(double edge0, double edge1, double v);
 double mix(double a, double b, double t);
