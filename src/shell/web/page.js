@@ -23,6 +23,7 @@ fitFrame();
 canvas.getContext('2d').fillRect(0, 0, FRAME_W, FRAME_H);
 
 let running = true;
+let started = false;
 for (const type of ['keydown', 'keyup']) {
   addEventListener(type, (e) => {
     if (running && GAME_KEYS.has(e.code)) {
@@ -53,12 +54,27 @@ for (const type of ['keydown', 'mousedown', 'pointerdown', 'touchstart']) {
   addEventListener(type, resumeAudio, {capture: true});
 }
 
+// What the game writes on its standard error while it starts: the reason, when it
+// cannot.
+const errors = [];
+
+function showStatus(lines) {
+  status.hidden = false;
+  status.textContent = lines.join('\n');
+}
+
 const Module = {
   canvas,
   // The effects are decoded by Web Audio from the packed files, not by media elements.
   noAudioDecoding: true,
   print: (text) => console.log(text),
-  printErr: (text) => console.warn(text),
+  printErr: (text) => {
+    console.warn(text);
+    if (text.trim() && !started) {
+      errors.push(text);
+      showStatus(errors);
+    }
+  },
 
   attachAudio(context) {
     audioContext = context;
@@ -95,10 +111,9 @@ const Module = {
 
   // The first frame is on the canvas.
   frameShown() {
-    if (!status.hidden) {
-      status.hidden = true;
-      performance.mark('starshards-first-frame');
-    }
+    started = true;
+    status.hidden = true;
+    performance.mark('starshards-first-frame');
   },
 
   // Escape on the title screen: the game is saved; the page offers another run.
@@ -113,10 +128,7 @@ const Module = {
     again.focus();
   },
 
-  onAbort(what) {
-    status.hidden = false;
-    status.textContent = `Starshards stopped: ${what}`;
-  },
+  onAbort: (what) => showStatus([`Starshards stopped: ${what}`, ...errors]),
 };
 window.Module = Module;
 
