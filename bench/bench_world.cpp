@@ -1,4 +1,6 @@
 // The frames the benchmarks and the instruction counts time: displays, worlds and one frame of each.
+#include <SDL.h>
+
 #include "bench_world.h"
 
 #include <algorithm>
@@ -8,14 +10,16 @@
 
 #include "game/rules.h"
 #include "game/world.h"
+#include "sound/sound.h"
 #include "gfx/font.h"
+#include "shell/run.h"
 
 namespace {
 
 // Everything a game frame reads or changes, taken after a set-up: the saved part of the
 // world, the zooming message and the loop's own counters.
 struct world_copy {
-    saved_world world;
+    world_rec world;
     int text_zoom;
     char zoom_str[ZOOM_STR_SIZE];
     game_loop loop;
@@ -25,37 +29,27 @@ world_copy saved;
 
 void save_world(const game_loop& loop)
 {
-    saved.world = gather_world();
+    saved.world = world;
     saved.text_zoom = text_zoom;
     std::memcpy(saved.zoom_str, zoom_str, sizeof saved.zoom_str);
     saved.loop = loop;
 }
 
-// Every global back to its start, but the display and the background stay open.
-void fresh_globals()
-{
-    SDL_Surface* const display = screen;
-    SDL_Surface* const background = bkgd;
-    reset_globals();
-    screen = display;
-    bkgd = background;
-}
-
 // A fresh world with nothing on the field: every slot empty, the ship alive at the centre.
 void empty_world(game_loop& loop)
 {
-    fresh_globals();
+    reset_world();
     use_sound = 0;
     std::srand(1);
-    level = 1;
+    world.level = 1;
     reset_level();
-    for (asteroid_rec& a : asteroids) {
+    for (asteroid_rec& a : world.asteroids) {
         a.alive = 0;
     }
     text_zoom = 0;
-    ship = {SHIP_UNITS_W / 2, SHIP_UNITS_H / 2, 0, 0, 90};
-    player_alive = 1;
-    lives = 3;
+    world.ship = {SHIP_UNITS_W / 2, SHIP_UNITS_H / 2, 0, 0, 90};
+    world.player_alive = 1;
+    world.lives = 3;
     loop = {};
 }
 
@@ -106,21 +100,38 @@ void set_worst_case(game_loop& loop)
         add_bit(12 * i + 6, 20 + 8 * i, i % 12 - 4, 7 - i % 12);
     }
     // The 33rd life comes from the score, with its message.
-    lives = 32;
-    score = EXTRA_LIFE_STEP - 50;
+    world.lives = 32;
+    world.score = EXTRA_LIFE_STEP - 50;
     add_score(50);
     // Hit just now: the lost life's icon at full size, the ship not drawn.
-    player_alive = 0;
-    player_die_timer = DYING_FRAMES + 1;
+    world.player_alive = 0;
+    world.player_die_timer = DYING_FRAMES + 1;
     // Frame 4 moves the rocks and counts the message down to 40 before it is drawn.
     text_zoom = ZOOM_START + 1;
     loop.frame_count = 3;
     save_world(loop);
 }
 
+void game_step(game_loop& loop)
+{
+    static frame_input input;
+    read_input(input);
+    game_frame(loop, input);
+    show_frame();
+}
+
+void title_step(title_screen& t)
+{
+    static frame_input input;
+    read_input(input);
+    title_frame(t, input);
+    show_frame();
+    title_frame_end(t);
+}
+
 void worst_frame(game_loop& loop)
 {
-    game_frame(loop);
+    game_step(loop);
     constexpr int size = 100;
     draw_text("GAME OVER", (SCREEN_W - 9 * size) / 2, (SCREEN_H - size) / 2, size, {200, 120, 40});
 }
@@ -166,10 +177,10 @@ std::vector<int> worst_frame_lines()
 void set_typical(game_loop& loop)
 {
     empty_world(loop);
-    level = 3;
+    world.level = 3;
     reset_level();
     text_zoom = 0;
-    add_bullet(ship.x >> 4, ship.y >> 4, ship.angle, ship.xm, ship.ym);
+    add_bullet(world.ship.x >> 4, world.ship.y >> 4, world.ship.angle, world.ship.xm, world.ship.ym);
     loop.up_held = 1;
     save_world(loop);
 }
@@ -178,14 +189,14 @@ void set_rocks(game_loop& loop, int rocks)
 {
     empty_world(loop);
     // In a lane between the rows, where no rock reaches it.
-    ship.y = 80 * 16;
+    world.ship.y = 80 * 16;
     spread_rocks(rocks);
     save_world(loop);
 }
 
 void restore_world(game_loop& loop)
 {
-    commit_world(saved.world);
+    world = saved.world;
     text_zoom = saved.text_zoom;
     std::memcpy(zoom_str, saved.zoom_str, sizeof zoom_str);
     loop = saved.loop;
@@ -193,14 +204,13 @@ void restore_world(game_loop& loop)
 
 void set_title_home(title_screen& t)
 {
-    fresh_globals();
+    reset_world();
     std::srand(1);
-    score = 4321;
-    high = 98765;
-    game_pending = 1;
+    world.score = 4321;
+    world.high = 98765;
+    world.game_pending = 1;
     title_enter(t);
     while (t.letters_home < TITLE_LETTERS || t.rock_divisor > 1) {
-        title_frame(t);
-        title_frame_end(t);
+        title_step(t);
     }
 }

@@ -10,6 +10,11 @@
 // driver and loads the real background converted to its format, as start-up does.
 void open_display(int bpp);
 
+// One frame as the run makes it: the frame's input taken from SDL's queue, the
+// frame and its showing; a title frame is followed by its counter updates.
+void game_step(game_loop& loop);
+void title_step(title_screen& t);
+
 // The least any game frame costs: the background copied over the screen.
 void floor_frame();
 

@@ -31,11 +31,8 @@ done
 
 echo "== pacing of a real run" >&2
 pacing=0
-env STARSHARDS="$build/starshards" E2E_ROOT="$root" E2E_BIN="$build/tests/e2e" \
-    E2E_FAKE_MIXER="$build/tests/support/fake_mixer.so" \
-    FLIP_RECORDER="$build/tests/perf/flip_recorder.so" E2E_LIMIT=90 \
-    PACING_OUT="$out/periods.txt" \
-    bash "$root/tests/perf/pacing.sh" strict 2>&1 | tee "$out/pacing.txt" || pacing=$?
+(source "$build/e2e-environment.sh" && E2E_LIMIT=90 PACING_OUT="$out/periods.txt" \
+    bash "$root/tests/perf/pacing.sh" strict) 2>&1 | tee "$out/pacing.txt" || pacing=$?
 
 /usr/bin/python3 "$root/bench/plot.py" "$out/periods.txt" "$out/frame_bench.json" \
     "$out/estimates.txt" "$root/docs/performance.png"

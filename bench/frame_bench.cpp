@@ -66,7 +66,7 @@ void BM_worst_game(benchmark::State& state)
 
 void BM_typical_game(benchmark::State& state)
 {
-    time_game_frames(state, static_cast<int>(state.range(0)), set_typical, game_frame);
+    time_game_frames(state, static_cast<int>(state.range(0)), set_typical, game_step);
 }
 
 void BM_title(benchmark::State& state)
@@ -75,8 +75,7 @@ void BM_title(benchmark::State& state)
     title_screen t;
     set_title_home(t);
     for (auto _ : state) {
-        title_frame(t);
-        title_frame_end(t);
+        title_step(t);
         benchmark::ClobberMemory();
     }
 }
@@ -86,7 +85,7 @@ void BM_rocks(benchmark::State& state)
 {
     static int rocks;
     rocks = static_cast<int>(state.range(0));
-    time_game_frames(state, BPP_16, [](game_loop& loop) { set_rocks(loop, rocks); }, game_frame);
+    time_game_frames(state, BPP_16, [](game_loop& loop) { set_rocks(loop, rocks); }, game_step);
     state.counters["rocks"] = rocks;
 }
 

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <SDL.h>
+
 #include "bench_world.h"
 #include "game/world.h"
 
@@ -15,14 +17,13 @@ __attribute__((noinline)) void counted_game_frame(game_loop& loop, bool worst)
     if (worst) {
         worst_frame(loop);
     } else {
-        game_frame(loop);
+        game_step(loop);
     }
 }
 
 __attribute__((noinline)) void counted_title_frame(title_screen& t)
 {
-    title_frame(t);
-    title_frame_end(t);
+    title_step(t);
 }
 
 int usage()

@@ -1,6 +1,7 @@
 // Timings of lines, text and rock outlines on a 16-bit 320 x 240 surface, the handheld's display format.
 #include <benchmark/benchmark.h>
 
+#include "game/draw.h"
 #include "gfx/font.h"
 #include "gfx/line.h"
 #include "gfx/outline.h"

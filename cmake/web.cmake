@@ -5,15 +5,10 @@
 set(STARSHARDS_WEB_PLAYER "${CMAKE_SOURCE_DIR}/node_modules/chiptune3" CACHE PATH
     "The npm package chiptune3 (libopenmpt for an AudioWorklet), which plays the music")
 
-# The game's own sources, as the desktop build compiles them.
-add_library(starshards_core STATIC ${STARSHARDS_SOURCES})
-target_include_directories(starshards_core PUBLIC ${CMAKE_SOURCE_DIR}/src)
-target_link_libraries(starshards_core PUBLIC starshards_flags)
-
 file(GLOB_RECURSE STARSHARDS_DATA_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/data/*)
 
 add_executable(starshards_web src/shell/web_main.cpp)
-target_link_libraries(starshards_web PRIVATE starshards_core)
+target_link_libraries(starshards_web PRIVATE starshards_shell)
 set_target_properties(starshards_web PROPERTIES
     OUTPUT_NAME starshards
     SUFFIX .js

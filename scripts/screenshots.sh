@@ -17,10 +17,7 @@ if [ -z "${E2E_BOUNDED:-}" ]; then
     build "$build" >&2
 fi
 
-export STARSHARDS="$root/$build/starshards"
-export E2E_ROOT="$root"
-export E2E_BIN="$root/$build/tests/e2e"
-export E2E_FAKE_MIXER="$root/$build/tests/support/fake_mixer.so"
+source "$root/$build/e2e-environment.sh"
 export E2E_LIMIT=60
 source "$root/tests/e2e/lib.sh"
 

@@ -6,31 +6,15 @@
 #include <cstring>
 #include <span>
 
+#include <SDL.h>
+
+#include "game/ship_outline.h"
 #include "game/world.h"
 #include "gfx/font.h"
 #include "gfx/line.h"
 #include "gfx/outline.h"
 
 namespace {
-
-// One edge of a polar outline: from (r1, a1) to (r2, a2) in degrees.
-struct polar_edge {
-    int r1, a1;
-    int r2, a2;
-    rgb_color color;
-};
-
-constexpr rgb_color SHIP_LIGHT = {128, 128, 255};
-constexpr rgb_color SHIP_DARK  = {0, 0, 192};
-constexpr rgb_color SHIP_MID   = {64, 64, 230};
-
-// An arrowhead with a notch reaching back to the centre.
-constexpr polar_edge SHIP_EDGES[] = {
-    {12,   0,  6, 135, SHIP_LIGHT},
-    { 6, 135,  0,   0, SHIP_DARK },
-    { 0,   0,  6, 225, SHIP_MID  },
-    { 6, 225, 12,   0, SHIP_DARK },
-};
 
 // A bullet is four crossed lines; each end point leans by rand() % reach
 // in the direction of its sign. A colour component is base + 128 * (rand() % 3),
@@ -79,11 +63,11 @@ rgb_color random_spark_color(int base)
 
 void draw_ship(const game_loop& loop, int sx, int sy)
 {
-    draw_edges(SHIP_EDGES, sx, sy, ship.angle);
+    draw_edges(SHIP_EDGES, sx, sy, world.ship.angle);
     if (loop.up_held) {
         const int e = 128 + std::rand() % 128;
         const int length = std::rand() % 20;
-        draw_segment(0, 0, mkcolor(255, e, e), length, 180, sx, sy, ship.angle);
+        draw_segment(0, 0, mkcolor(255, e, e), length, 180, sx, sy, world.ship.angle);
     }
 }
 
@@ -115,12 +99,6 @@ void draw_bullet(const bullet_rec& b)
     }
 }
 
-void draw_bold_text(const char* text, int x, int y)
-{
-    draw_text(text, x, y, TEXT_SIZE, WHITE);
-    draw_text(text, x + 1, y + 1, TEXT_SIZE, WHITE);
-}
-
 // A small white ship pointing up in icon place `place`, counted leftwards from
 // the right edge: nose radius rn, side corners at rw. The first edge ends at rs,
 // short of its corner, so the icon stays open on that side.
@@ -139,9 +117,9 @@ void draw_life_icon(int place, int rn, int rs, int rw)
 // full countdown it equals a lives icon.
 void draw_dying_icon()
 {
-    const int f = player_die_timer < DYING_FRAMES ? player_die_timer : DYING_FRAMES;
-    draw_life_icon(lives > 0 ? lives : 0, (16 * f) / DYING_FRAMES, (4 * f) / DYING_FRAMES,
-                   (8 * f) / DYING_FRAMES);
+    const int f = world.player_die_timer < DYING_FRAMES ? world.player_die_timer : DYING_FRAMES;
+    draw_life_icon(world.lives > 0 ? world.lives : 0, (16 * f) / DYING_FRAMES,
+                   (4 * f) / DYING_FRAMES, (8 * f) / DYING_FRAMES);
 }
 
 // Shrinks one size unit every second frame and fades from red toward cyan.
@@ -159,7 +137,7 @@ void draw_zoom_message(const game_loop& loop)
 // then stands still in white.
 void draw_game_over()
 {
-    const int t = player_die_timer;
+    const int t = world.player_die_timer;
     if (t < BIG_GAME_OVER) {
         draw_text(GAME_OVER, 97, 113, 14, WHITE);
         return;
@@ -173,6 +151,25 @@ void draw_game_over()
 
 } // namespace
 
+void draw_asteroid(int size, int x, int y, int angle, const shape_point shape[SHAPE_POINTS])
+{
+    // Each corner's grey rises from 0 to 255 over the first 120 degrees of every
+    // half turn and stays at 255 for the remaining 60, so bright and dark edges
+    // move round the outline as the rock spins.
+    int radius[SHAPE_POINTS];
+    rgb_color shade[SHAPE_POINTS];
+    for (int k = 0; k < SHAPE_POINTS; ++k) {
+        radius[k] = size * (7 - shape[k].indent);
+        const int grey = (angle + shape[k].angle) % 180 * 255 / 120;
+        shade[k] = mkcolor(grey, grey, grey);
+    }
+    for (int k = 0; k < SHAPE_POINTS; ++k) {
+        const int next = (k + 1) % SHAPE_POINTS;
+        draw_segment(radius[k], shape[k].angle, shade[k], radius[next], shape[next].angle, x, y,
+                     angle);
+    }
+}
+
 void draw_game_background()
 {
     SDL_UpperBlit(bkgd, nullptr, screen, nullptr);
@@ -182,25 +179,25 @@ void draw_game_picture(const game_loop& loop)
 {
     lock_screen();
 
-    const int sx = ship.x >> 4;
-    const int sy = ship.y >> 4;
-    if (player_alive) {
+    const int sx = world.ship.x >> 4;
+    const int sy = world.ship.y >> 4;
+    if (world.player_alive) {
         draw_ship(loop, sx, sy);
     }
 
-    for (const bullet_rec& b : bullets) {
+    for (const bullet_rec& b : world.bullets) {
         if (b.timer >= 0) {
             draw_bullet(b);
         }
     }
 
-    for (const asteroid_rec& a : asteroids) {
+    for (const asteroid_rec& a : world.asteroids) {
         if (a.alive) {
             draw_asteroid(a.size, a.x, a.y, a.angle, a.shape);
         }
     }
 
-    for (const bit_rec& b : bits) {
+    for (const bit_rec& b : world.bits) {
         if (b.timer > 0) {
             draw_line(b.x, b.y, WHITE, b.x + b.xm, b.y + b.ym);
         }
@@ -208,16 +205,16 @@ void draw_game_picture(const game_loop& loop)
 
     // Room for any int with sign, and the zero padding to six digits.
     char text[16];
-    std::snprintf(text, sizeof(text), "%.6d", score);
-    draw_bold_text(text, 3, 3);
-    std::snprintf(text, sizeof(text), "%d", level);
-    draw_bold_text(text, 153, 3);
+    std::snprintf(text, sizeof(text), "%.6d", world.score);
+    draw_bold_text(text, 3, 3, TEXT_SIZE, WHITE);
+    std::snprintf(text, sizeof(text), "%d", world.level);
+    draw_bold_text(text, 153, 3, TEXT_SIZE, WHITE);
 
-    for (int i = 0; i < lives; ++i) {
+    for (int i = 0; i < world.lives; ++i) {
         draw_life_icon(i, 16, 4, 8);
     }
 
-    if (player_die_timer > 0) {
+    if (world.player_die_timer > 0) {
         draw_dying_icon();
     }
 
@@ -225,14 +222,9 @@ void draw_game_picture(const game_loop& loop)
         draw_zoom_message(loop);
     }
 
-    if (!player_alive && lives == 0) {
+    if (!world.player_alive && world.lives == 0) {
         draw_game_over();
     }
 
     unlock_screen();
-}
-
-void show_game_frame()
-{
-    SDL_Flip(screen);
 }

@@ -1,4 +1,4 @@
-// The game loop: input, steering, motion, collisions, death and respawn, levels, pacing.
+// The game loop: input, steering, motion, collisions, death and respawn, levels.
 #include "game/loop.h"
 
 #include <algorithm>
@@ -9,7 +9,7 @@
 #include "game/rules.h"
 #include "game/world.h"
 #include "gfx/trig.h"
-#include "shell/sound.h"
+#include "sound/sound.h"
 
 namespace {
 
@@ -65,8 +65,9 @@ void handle_key_down(game_loop& loop, SDLKey key)
         loop.up_held = 1;
         break;
     case SDLK_SPACE:
-        if (player_alive) {
-            add_bullet(ship.x >> 4, ship.y >> 4, ship.angle, ship.xm, ship.ym);
+        if (world.player_alive) {
+            const ship_rec& s = world.ship;
+            add_bullet(s.x >> 4, s.y >> 4, s.angle, s.xm, s.ym);
         }
         break;
     case SDLK_RETURN:
@@ -103,10 +104,10 @@ void handle_key_up(game_loop& loop, SDLKey key)
     }
 }
 
-void take_input(game_loop& loop)
+void take_input(game_loop& loop, const frame_input& input)
 {
-    SDL_Event event;
-    while (SDL_PollEvent(&event)) {
+    for (int i = 0; i < input.count; ++i) {
+        const SDL_Event& event = input.events[i];
         switch (event.type) {
         case SDL_QUIT:
             loop.done = 1;
@@ -127,15 +128,16 @@ void take_input(game_loop& loop)
 // Turning works dead or alive.
 void turn_ship(const game_loop& loop)
 {
+    int& angle = world.ship.angle;
     if (loop.right_held) {
-        ship.angle -= TURN_STEP;
-        if (ship.angle < 0) {
-            ship.angle += 360;
+        angle -= TURN_STEP;
+        if (angle < 0) {
+            angle += 360;
         }
     } else if (loop.left_held) {
-        ship.angle += TURN_STEP;
-        if (ship.angle >= 360) {
-            ship.angle -= 360;
+        angle += TURN_STEP;
+        if (angle >= 360) {
+            angle -= 360;
         }
     }
 }
@@ -149,7 +151,8 @@ int held_speed(int v)
 // Drag divides truncating toward zero, so -1 becomes 0.
 void thrust_or_drag(const game_loop& loop)
 {
-    if (loop.up_held && player_alive) {
+    ship_rec& ship = world.ship;
+    if (loop.up_held && world.player_alive) {
         const int i = ship.angle >> 3;
         ship.xm = held_speed(ship.xm + ((THRUST * fast_cos(i)) >> 10));
         ship.ym = held_speed(ship.ym - ((THRUST * fast_sin(i)) >> 10));
@@ -165,7 +168,7 @@ bool respawn_blocked()
 {
     const int sx = CENTRE_X >> 4;
     const int sy = CENTRE_Y >> 4;
-    for (const asteroid_rec& a : asteroids) {
+    for (const asteroid_rec& a : world.asteroids) {
         if (a.alive && a.x >= sx - SAFE_HALF_W && a.x <= sx + SAFE_HALF_W
             && a.y >= sy - SAFE_HALF_H && a.y <= sy + SAFE_HALF_H) {
             return true;
@@ -177,29 +180,30 @@ bool respawn_blocked()
 // A blocked respawn leaves the ship reset but dead, to be tried again next frame.
 void count_down_death(game_loop& loop)
 {
-    if (player_alive) {
+    if (world.player_alive) {
         return;
     }
-    player_die_timer -= 1;
-    if (player_die_timer > 0) {
+    world.player_die_timer -= 1;
+    if (world.player_die_timer > 0) {
         return;
     }
-    if (lives <= 0) {
-        game_pending = 0;
+    if (world.lives <= 0) {
+        world.game_pending = 0;
         loop.done = 1;
         return;
     }
-    player_die_timer = 0;
-    ship = {CENTRE_X, CENTRE_Y, 0, 0, START_ANGLE};
-    player_alive = 1;
+    world.player_die_timer = 0;
+    world.ship = {CENTRE_X, CENTRE_Y, 0, 0, START_ANGLE};
+    world.player_alive = 1;
     if (!loop.return_held && respawn_blocked()) {
-        player_alive = 0;
+        world.player_alive = 0;
     }
 }
 
 // The ship drifts on while dead.
 void move_ship()
 {
+    ship_rec& ship = world.ship;
     ship.x = wrap(ship.x + ship.xm, SHIP_UNITS_W);
     ship.y = wrap(ship.y + ship.ym, SHIP_UNITS_H);
 }
@@ -212,7 +216,7 @@ bool within(int a, int b, int reach)
 // A bullet whose timer was 0 moves once more to -1 and hits nothing.
 void move_bullets()
 {
-    for (bullet_rec& b : bullets) {
+    for (bullet_rec& b : world.bullets) {
         if (b.timer < 0) {
             continue;
         }
@@ -220,7 +224,7 @@ void move_bullets()
         b.y = wrap(b.y + b.ym, SCREEN_H);
         b.timer -= 1;
         for (int i = 0; i < MAX_ASTEROIDS && b.timer > 0; ++i) {
-            const asteroid_rec& a = asteroids[i];
+            const asteroid_rec& a = world.asteroids[i];
             if (!a.alive) {
                 continue;
             }
@@ -235,27 +239,27 @@ void move_bullets()
 
 void kill_ship(int rock)
 {
-    hurt_asteroid(rock, ship.xm >> 4, ship.ym >> 4, SHIP_HIT_BITS);
-    player_alive = 0;
-    player_die_timer = DYING_FRAMES;
+    hurt_asteroid(rock, world.ship.xm >> 4, world.ship.ym >> 4, SHIP_HIT_BITS);
+    world.player_alive = 0;
+    world.player_die_timer = DYING_FRAMES;
     playsound(SND_EXPLODE);
-    lives -= 1;
-    if (lives == 0) {
+    world.lives -= 1;
+    if (world.lives == 0) {
         playsound(SND_GAMEOVER);
         playsound(SND_GAMEOVER);
         playsound(SND_GAMEOVER);
-        player_die_timer = LAST_FALL_FRAMES;
+        world.player_die_timer = LAST_FALL_FRAMES;
     }
 }
 
 // Rocks split during the walk are met later in it when their slot is higher.
 void move_asteroids(game_loop& loop)
 {
-    const int sx = ship.x >> 4;
-    const int sy = ship.y >> 4;
+    const int sx = world.ship.x >> 4;
+    const int sy = world.ship.y >> 4;
     loop.live_asteroids = 0;
     for (int i = 0; i < MAX_ASTEROIDS; ++i) {
-        asteroid_rec& a = asteroids[i];
+        asteroid_rec& a = world.asteroids[i];
         if (!a.alive) {
             continue;
         }
@@ -272,7 +276,7 @@ void move_asteroids(game_loop& loop)
         } else if (a.angle >= 360) {
             a.angle -= 360;
         }
-        if (player_alive && within(a.x, sx, SHIP_REACH) && within(a.y, sy, SHIP_REACH)) {
+        if (world.player_alive && within(a.x, sx, SHIP_REACH) && within(a.y, sy, SHIP_REACH)) {
             kill_ship(i);
         }
     }
@@ -280,7 +284,7 @@ void move_asteroids(game_loop& loop)
 
 void move_bits()
 {
-    for (bit_rec& b : bits) {
+    for (bit_rec& b : world.bits) {
         if (b.timer <= 0) {
             continue;
         }
@@ -290,40 +294,28 @@ void move_bits()
     }
 }
 
-// A frame that ran long is not made up.
-void pace(Uint32 frame_start)
-{
-    const Uint32 now = SDL_GetTicks();
-    if (now < frame_start + FRAME_MS) {
-        SDL_Delay(frame_start + FRAME_MS - now);
-    }
-}
-
 } // namespace
 
 void game_enter(game_loop& loop)
 {
-    SDL_ShowCursor(0);
-    if (!game_pending) {
-        ship = {CENTRE_X, CENTRE_Y, 0, 0, START_ANGLE};
-        lives = START_LIVES;
-        level = 1;
-        player_alive = 1;
-        score = 0;
-        player_die_timer = 0;
+    if (!world.game_pending) {
+        world.ship = {CENTRE_X, CENTRE_Y, 0, 0, START_ANGLE};
+        world.lives = START_LIVES;
+        world.level = 1;
+        world.player_alive = 1;
+        world.score = 0;
+        world.player_die_timer = 0;
         reset_level();
     }
-    game_pending = 1;
-    SDL_ShowCursor(0);
+    world.game_pending = 1;
     start_music();
     loop = {};
 }
 
-void game_frame(game_loop& loop)
+bool game_frame(game_loop& loop, const frame_input& input)
 {
     loop.frame_count = loop.frame_count % FRAME_COUNT_WRAP + 1;
-    loop.frame_start = SDL_GetTicks();
-    take_input(loop);
+    take_input(loop, input);
     turn_ship(loop);
     thrust_or_drag(loop);
     count_down_death(loop);
@@ -336,30 +328,18 @@ void game_frame(game_loop& loop)
     // The new level's rocks show from the next frame on. The level stops rising
     // at the largest an int holds, years of play away.
     if (loop.live_asteroids == 0) {
-        if (level < INT_MAX) {
-            level += 1;
+        if (world.level < INT_MAX) {
+            world.level += 1;
         }
         reset_level();
     }
-    show_game_frame();
+    return loop.done != 0;
 }
 
 int game_exit(game_loop& loop)
 {
-    if (score >= high) {
-        high = score;
+    if (world.score >= world.high) {
+        world.high = world.score;
     }
-    SDL_ShowCursor(0);
     return loop.quit;
-}
-
-int game()
-{
-    game_loop loop;
-    game_enter(loop);
-    do {
-        game_frame(loop);
-        pace(loop.frame_start);
-    } while (!loop.done);
-    return game_exit(loop);
 }

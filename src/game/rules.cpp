@@ -7,15 +7,22 @@
 
 #include "game/world.h"
 #include "gfx/trig.h"
-#include "shell/sound.h"
+#include "sound/sound.h"
 
 // Every random value below is one std::rand() call; the order of the calls is
 // part of the game, since the loop and the title screen share the sequence.
 
+namespace {
+
+// The sound of a destroyed rock, by its size 1..4: the smallest rock the first.
+constexpr sound_index ROCK_SOUNDS[] = {SND_AST1, SND_AST2, SND_AST3, SND_AST4};
+
+} // namespace
+
 void add_asteroid(int x, int y, int xm, int ym, int size)
 {
     int slot = 0;
-    while (slot < MAX_ASTEROIDS && asteroids[slot].alive != 0) {
+    while (slot < MAX_ASTEROIDS && world.asteroids[slot].alive != 0) {
         ++slot;
     }
 
@@ -29,7 +36,7 @@ void add_asteroid(int x, int y, int xm, int ym, int size)
         return;
     }
 
-    asteroid_rec& rock = asteroids[slot];
+    asteroid_rec& rock = world.asteroids[slot];
     rock.alive = 1;
     rock.x = x;
     rock.y = y;
@@ -46,18 +53,18 @@ void add_asteroid(int x, int y, int xm, int ym, int size)
 
 void reset_level()
 {
-    for (bullet_rec& bullet : bullets) {
+    for (bullet_rec& bullet : world.bullets) {
         bullet.timer = 0;
     }
-    for (asteroid_rec& rock : asteroids) {
+    for (asteroid_rec& rock : world.asteroids) {
         rock.alive = 0;
     }
-    for (bit_rec& bit : bits) {
+    for (bit_rec& bit : world.bits) {
         bit.timer = 0;
     }
 
     // One more rock per level up to the cap; written so that no level overflows.
-    const int rocks = level >= MAX_LEVEL_ROCKS ? MAX_LEVEL_ROCKS : level + 1;
+    const int rocks = world.level >= MAX_LEVEL_ROCKS ? MAX_LEVEL_ROCKS : world.level + 1;
     for (int i = 0; i < rocks; ++i) {
         const int x = std::rand() % 320;
         // The top or the bottom band, never the middle where the ship starts.
@@ -69,21 +76,21 @@ void reset_level()
         add_asteroid(x, y, xm, ym, size);
     }
 
-    std::snprintf(zoom_str, sizeof(zoom_str), "LEVEL %d", level);
+    std::snprintf(zoom_str, sizeof(zoom_str), "LEVEL %d", world.level);
     text_zoom = ZOOM_START;
 }
 
 void add_bullet(int x, int y, int angle, int xm, int ym)
 {
     int slot = 0;
-    while (slot < MAX_BULLETS && bullets[slot].timer > 0) {
+    while (slot < MAX_BULLETS && world.bullets[slot].timer > 0) {
         ++slot;
     }
     if (slot == MAX_BULLETS) {
         return;
     }
 
-    bullet_rec& bullet = bullets[slot];
+    bullet_rec& bullet = world.bullets[slot];
     bullet.timer = BULLET_LIFE;
     bullet.x = x;
     bullet.y = y;
@@ -99,7 +106,7 @@ void add_bullet(int x, int y, int angle, int xm, int ym)
 
 void add_bit(int x, int y, int xm, int ym)
 {
-    for (bit_rec& bit : bits) {
+    for (bit_rec& bit : world.bits) {
         if (bit.timer <= 0) {
             bit.timer = BIT_LIFE;
             bit.x = x;
@@ -113,7 +120,7 @@ void add_bit(int x, int y, int xm, int ym)
 
 void hurt_asteroid(int index, int xm, int ym, int n_bits)
 {
-    asteroid_rec& rock = asteroids[index];
+    asteroid_rec& rock = world.asteroids[index];
 
     // Scored first, so a life earned by this rock comes before anything else.
     add_score(100 / (rock.size + 1));
@@ -125,7 +132,7 @@ void hurt_asteroid(int index, int xm, int ym, int n_bits)
     }
 
     rock.alive = 0;
-    playsound(rock.size);
+    playsound(ROCK_SOUNDS[rock.size - 1]);
 
     // Four draws per particle, kept even when the particle finds no slot.
     const int spread = 3 * rock.size;
@@ -140,16 +147,16 @@ void hurt_asteroid(int index, int xm, int ym, int n_bits)
 
 void add_score(int points)
 {
-    const int old = score;
+    const int old = world.score;
     // Held at the limit, weeks of play away, so that the sum never overflows and
     // every score the game reaches loads again.
     const int sum = old > SCORE_LIMIT - points ? SCORE_LIMIT : old + points;
     // At most one life per call, however many multiples the points pass.
     if (old / EXTRA_LIFE_STEP < sum / EXTRA_LIFE_STEP) {
-        ++lives;
+        ++world.lives;
         std::memcpy(zoom_str, "EXTRA LIFE", sizeof("EXTRA LIFE"));
         text_zoom = ZOOM_START;
         playsound(SND_EXTRALIFE);
     }
-    score = sum;
+    world.score = sum;
 }

@@ -1,10 +1,9 @@
-// The whole state of the game and of the running program: records, constants and globals.
+// The world of the game: its records, constants and globals.
 #pragma once
 
 #include <cstdint>
 
-#include <SDL.h>
-#include <SDL_mixer.h>
+#include "gfx/screen.h"
 
 // ---- constants -------------------------------------------------------------
 
@@ -12,9 +11,6 @@ constexpr int MAX_ASTEROIDS = 15;
 constexpr int MAX_BULLETS   = 3;
 constexpr int MAX_BITS      = 25;
 constexpr int SHAPE_POINTS  = 6;
-constexpr int SCREEN_W      = 320;
-constexpr int SCREEN_H      = 240;
-constexpr int FRAME_MS      = 20;
 constexpr int BULLET_LIFE   = 30;
 constexpr int BIT_LIFE      = 16;
 constexpr int ZOOM_START    = 40;
@@ -22,19 +18,6 @@ constexpr int ZOOM_START    = 40;
 // The ship keeps its position and velocity in sixteenths of a pixel.
 constexpr int SHIP_UNITS_W = SCREEN_W * 16;
 constexpr int SHIP_UNITS_H = SCREEN_H * 16;
-
-constexpr int NUM_SOUNDS = 9;
-enum sound_index : int {
-    SND_BULLET    = 0,
-    SND_AST1      = 1,
-    SND_AST2      = 2,
-    SND_AST3      = 3,
-    SND_AST4      = 4,
-    SND_THRUST    = 5,
-    SND_EXPLODE   = 6,
-    SND_GAMEOVER  = 7,
-    SND_EXTRALIFE = 8,
-};
 
 // ---- records ---------------------------------------------------------------
 // Field order and widths are also the layout of the saved-state file.
@@ -54,23 +37,17 @@ struct asteroid_rec {
     shape_point shape[SHAPE_POINTS];
 };
 
-// Bullets and debris particles share one layout.
+// A bullet in flight, or a particle of debris; debris shares the bullet's layout.
 struct bullet_rec {
-    int32_t timer;  // > 0: in flight
-    int32_t x, y;
-    int32_t xm, ym;
+    int32_t timer;  // > 0: in flight, or in use
+    int32_t x, y;   // pixels
+    int32_t xm, ym; // pixels per frame; a particle is drawn along its velocity
 };
-
-struct bit_rec {
-    int32_t timer;  // > 0: in use
-    int32_t x, y;
-    int32_t xm, ym;
-};
+using bit_rec = bullet_rec;
 
 static_assert(sizeof(shape_point) == 8);
 static_assert(sizeof(asteroid_rec) == 80);
 static_assert(sizeof(bullet_rec) == 20);
-static_assert(sizeof(bit_rec) == 20);
 
 // The ship's position, velocity and heading, in ship units and degrees.
 struct ship_rec {
@@ -87,63 +64,34 @@ static_assert(7LL * SHIP_SPEED_LIMIT <= INT32_MAX);
 // The score is held here: weeks of play, and the most a saved game may hold.
 constexpr int32_t SCORE_LIMIT = 2000000000;
 
-struct rgb_color {
-    uint8_t r, g, b;
-};
+// ---- the world: a new game sets it, the state file carries it ------------
 
-// Components of 256 or more become 255; smaller values keep their low 8 bits.
-constexpr rgb_color mkcolor(int r, int g, int b)
-{
-    auto clamp = [](int c) { return static_cast<uint8_t>(c >= 256 ? 255 : c); };
-    return rgb_color{clamp(r), clamp(g), clamp(b)};
-}
-
-constexpr rgb_color WHITE = {255, 255, 255};
-
-// ---- world: a new game sets these, the state file carries them ------------
-
-extern asteroid_rec asteroids[MAX_ASTEROIDS];
-extern bullet_rec bullets[MAX_BULLETS];
-extern bit_rec bits[MAX_BITS];
-
-extern ship_rec ship;
-extern int player_alive;
-extern int player_die_timer;
-extern int lives;
-extern int score;
-extern int high;
-extern int level;
-extern int game_pending;
-
-// The zooming message; not saved.
-constexpr int ZOOM_STR_SIZE = 24;
-extern int text_zoom;
-extern char zoom_str[ZOOM_STR_SIZE];
-
-// ---- program: set at start-up, live for the whole run ----------------------
-
-extern int use_sound;
-extern int fullscreen;
-extern int volume;
-extern SDL_Surface* screen;
-extern SDL_Surface* bkgd;
-extern Mix_Music* game_music;
-extern Mix_Chunk* sounds[NUM_SOUNDS];
-
-// Puts every world and program global back to its start value (all zero, volume 50).
-void reset_globals();
-
-// What a game leaves behind it, as the saved game carries it: a copy taken from the
-// globals and put back whole, so that a file read in full can be checked before any of
-// it reaches the world.
-struct saved_world {
-    int game_pending, lives, level, player_alive, player_die_timer;
-    int score, high;
+// The saved part of the world, its fields in the order of the state file, which
+// stores the first five in one byte each and every other field in four.
+struct world_rec {
+    int32_t game_pending;      // 1: a game is under way, which the title offers to continue
+    int32_t lives;             // ships left, the one in play included
+    int32_t level;             // 1 upwards
+    int32_t player_alive;      // 0: the ship was hit and waits for its respawn or the end
+    int32_t player_die_timer;  // frames left of the dying or of the last fall
+    int32_t score;             // of the game under way or the last one
+    int32_t high;
     ship_rec ship;
     bullet_rec bullets[MAX_BULLETS];
     asteroid_rec asteroids[MAX_ASTEROIDS];
     bit_rec bits[MAX_BITS];
 };
 
-saved_world gather_world();
-void commit_world(const saved_world& w);
+// Nothing but 32-bit fields, so the record is its words in field order, with no padding.
+constexpr int WORLD_WORDS = sizeof(world_rec) / sizeof(int32_t);
+static_assert(sizeof(world_rec) == 1808);
+
+extern world_rec world;
+
+// The zooming message, not saved: a new level or an extra life sets it.
+constexpr int ZOOM_STR_SIZE = 24;
+extern int text_zoom;
+extern char zoom_str[ZOOM_STR_SIZE];
+
+// Puts the world back to its start values: all zero, every slot free, no message.
+void reset_world();

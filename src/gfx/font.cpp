@@ -119,3 +119,9 @@ void draw_centered_text(const char* str, int y, int size, rgb_color color)
     const int n = static_cast<int>(std::strlen(str));
     draw_text(str, (SCREEN_W - n * (size + 3)) / 2, y, size, color);
 }
+
+void draw_bold_text(const char* str, int x, int y, int size, rgb_color color)
+{
+    draw_text(str, x, y, size, color);
+    draw_text(str, x + 1, y + 1, size, color);
+}

@@ -274,17 +274,3 @@ void draw_thick_line(int x1, int y1, rgb_color color, int x2, int y2)
         wrapped<N>(screen, x1 + 1, y1 + 1, x2 + 1, y2 + 1, p.color, p.shadow);
     });
 }
-
-void lock_screen()
-{
-    if (SDL_MUSTLOCK(screen)) {
-        SDL_LockSurface(screen);
-    }
-}
-
-void unlock_screen()
-{
-    if (SDL_MUSTLOCK(screen)) {
-        SDL_UnlockSurface(screen);
-    }
-}

@@ -3,7 +3,9 @@
 
 #include <cstdint>
 
-#include "game/world.h"
+#include <SDL.h>
+
+#include "gfx/screen.h"
 
 // Stores one mapped pixel value; pixels outside 320 x 240 are dropped.
 void putpixel(SDL_Surface* surface, int x, int y, uint32_t pixel);
@@ -19,8 +21,3 @@ void draw_line(int x1, int y1, rgb_color color, int x2, int y2);
 
 // The segment, then again one pixel down and to the right.
 void draw_thick_line(int x1, int y1, rgb_color color, int x2, int y2);
-
-// Lock the display surface for the drawing of a frame where SDL requires it,
-// and unlock it before the flip.
-void lock_screen();
-void unlock_screen();

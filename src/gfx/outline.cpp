@@ -1,4 +1,4 @@
-// Outlines given as polar points: single edges and the shaded outlines of rocks.
+// Outlines given as polar points: one edge at a time, turned and placed around a centre.
 #include "gfx/outline.h"
 
 #include "gfx/line.h"
@@ -14,22 +14,4 @@ void draw_segment(int r1, int a1, rgb_color color, int r2, int a2, int cx, int c
     const int x2 = cx + ((r2 * fast_cos(i2)) >> 10);
     const int y2 = cy - ((r2 * fast_sin(i2)) >> 10);
     draw_line(x1, y1, color, x2, y2);
-}
-
-void draw_asteroid(int size, int x, int y, int angle, const shape_point shape[SHAPE_POINTS])
-{
-    // Each corner's grey rises from 0 to 255 over the first 120 degrees of every
-    // half turn and stays at 255 for the remaining 60, so bright and dark edges
-    // move round the outline as the rock spins.
-    int radius[SHAPE_POINTS];
-    rgb_color shade[SHAPE_POINTS];
-    for (int k = 0; k < SHAPE_POINTS; ++k) {
-        radius[k] = size * (7 - shape[k].indent);
-        const int grey = (angle + shape[k].angle) % 180 * 255 / 120;
-        shade[k] = mkcolor(grey, grey, grey);
-    }
-    for (int k = 0; k < SHAPE_POINTS; ++k) {
-        const int next = (k + 1) % SHAPE_POINTS;
-        draw_segment(radius[k], shape[k].angle, shade[k], radius[next], shape[next].angle, x, y, angle);
-    }
 }

@@ -1,22 +1,23 @@
-// The process entry: start-up, restore, the title screen and the game in turn, save.
+// The process entry: start-up, restore, the run paced frame by frame, save.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include "game/loop.h"
+#include <SDL.h>
+
 #include "game/world.h"
+#include "shell/run.h"
 #include "shell/setup.h"
 #include "shell/state.h"
-#include "title/title.h"
 
 int main(int argc, char** argv)
 {
     SDL_ShowCursor(0);
     setup(argc, argv);
 
-    high = 0;
-    score = 0;
-    game_pending = 0;
+    world.high = 0;
+    world.score = 0;
+    world.game_pending = 0;
 
     // Without HOME there is nowhere to keep the game: play on, save nothing.
     const char* home = std::getenv("HOME");
@@ -28,7 +29,8 @@ int main(int argc, char** argv)
         load_state(state_path.c_str());
     }
 
-    while (title() == 0 && game() == 0) {
+    while (run_frame()) {
+        pace(run.frame_start);
     }
 
     if (home != nullptr) {

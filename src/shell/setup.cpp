@@ -5,14 +5,19 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 
-#include "shell/sound.h"
+#include "game/world.h"
+#include "gfx/screen.h"
+#include "shell/data_paths.h"
 #include "shell/state.h"
+#include "shell/version.h"
+#include "sound/sound.h"
+
+static_assert(std::size(sound_names) == NUM_SOUNDS, "one file for every sound index");
 
 namespace {
 
-constexpr const char* VERSION_LINE = "Starshards - Version 1.1.0 (2002.04.20)";
-constexpr const char* BACKGROUND_PATH = "data/images/redspot-e.bmp";
 
 constexpr const char* HELP_TEXT =
     "\n"
@@ -46,6 +51,9 @@ constexpr const char* COPYING_TEXT =
     "\n"
     "The full terms are in the file LICENSE that comes with the program.\n"
     "\n";
+
+// Set by "--fullscreen", cleared again when no fullscreen mode can be had.
+int fullscreen;
 
 bool is_option(const char* arg, const char* long_form, const char* short_form)
 {
@@ -224,7 +232,7 @@ SDL_Surface* set_vid_mode(Uint32 flags)
 
 void setup(int argc, char** argv)
 {
-    score = 0;
+    world.score = 0;
     use_sound = 1;
     fullscreen = 0;
     parse_command_line(argc, argv);

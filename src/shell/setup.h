@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "game/world.h"
+#include <SDL.h>
 
 // Parses the command line (a printing option or a bad argument ends the process)
 // and brings up everything the program needs; returns only when it can run.

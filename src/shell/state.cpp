@@ -2,8 +2,10 @@
 #include "shell/state.h"
 
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -22,13 +24,14 @@ const char* const STATE_VERSION = "2001.12.01e";
 
 namespace {
 
-// Two text lines, five one-byte fields, then 32-bit little-endian words: seven
-// single values and the three record arrays, every slot in use or not.
+// Two text lines, then the saved world field by field in its record's order: the
+// fields before the score in one byte each, every other one a 32-bit little-endian
+// word, every slot of the three arrays in use or not.
 constexpr size_t HEADER_BYTES = 22;
 constexpr size_t VERSION_BYTES = 12;
-constexpr size_t FLAG_BYTES = 5;
-constexpr size_t WORDS = 7 + MAX_BULLETS * 5 + MAX_ASTEROIDS * (8 + 2 * SHAPE_POINTS) + MAX_BITS * 5;
-constexpr size_t BODY_BYTES = FLAG_BYTES + 4 * WORDS;
+constexpr size_t FLAG_BYTES = offsetof(world_rec, score) / sizeof(int32_t);
+static_assert(FLAG_BYTES == 5);
+constexpr size_t BODY_BYTES = FLAG_BYTES + 4 * (WORLD_WORDS - FLAG_BYTES);
 constexpr size_t FILE_BYTES = HEADER_BYTES + VERSION_BYTES + BODY_BYTES;
 static_assert(FILE_BYTES == 1827);
 
@@ -63,78 +66,39 @@ constexpr int32_t BIT_SPEED_LIMIT = (HIT_SPEED_LIMIT + rock_speed_limit(1)) / 3 
 // The largest sum the rules form from these, a hit on the fastest rock, fits an int.
 static_assert(int64_t{HIT_SPEED_LIMIT} + rock_speed_limit(1) + SCREEN_W <= INT32_MAX);
 
-// The one list of the fields in file order, walked by the writer and the reader alike.
-template <typename Fields>
-void walk(saved_world& w, Fields& f)
-{
-    f.byte(w.game_pending);
-    f.byte(w.lives);
-    f.byte(w.level);
-    f.byte(w.player_alive);
-    f.byte(w.player_die_timer);
-    f.word(w.score);
-    f.word(w.high);
-    f.word(w.ship.x);
-    f.word(w.ship.y);
-    f.word(w.ship.xm);
-    f.word(w.ship.ym);
-    f.word(w.ship.angle);
-    for (bullet_rec& b : w.bullets) {
-        f.word(b.timer);
-        f.word(b.x);
-        f.word(b.y);
-        f.word(b.xm);
-        f.word(b.ym);
-    }
-    for (asteroid_rec& a : w.asteroids) {
-        f.word(a.alive);
-        f.word(a.size);
-        f.word(a.x);
-        f.word(a.y);
-        f.word(a.xm);
-        f.word(a.ym);
-        f.word(a.angle);
-        f.word(a.angle_m);
-        for (shape_point& p : a.shape) {
-            f.word(p.indent);
-            f.word(p.angle);
-        }
-    }
-    for (bit_rec& b : w.bits) {
-        f.word(b.timer);
-        f.word(b.x);
-        f.word(b.y);
-        f.word(b.xm);
-        f.word(b.ym);
-    }
-}
+using world_words = std::array<int32_t, WORLD_WORDS>;
 
 // One-byte fields keep their low 8 bits; words go out least significant byte first.
-struct encoder {
-    uint8_t* p;
-    void byte(int& v) { *p++ = static_cast<uint8_t>(v); }
-    void word(int32_t& v)
-    {
-        const auto u = static_cast<uint32_t>(v);
+void encode_world(const world_rec& w, uint8_t* p)
+{
+    const world_words words = std::bit_cast<world_words>(w);
+    for (size_t i = 0; i < FLAG_BYTES; ++i) {
+        *p++ = static_cast<uint8_t>(words[i]);
+    }
+    for (size_t i = FLAG_BYTES; i < words.size(); ++i) {
+        const auto u = static_cast<uint32_t>(words[i]);
         for (int shift = 0; shift < 32; shift += 8) {
             *p++ = static_cast<uint8_t>(u >> shift);
         }
     }
-};
+}
 
 // One-byte fields come back as 0..255.
-struct decoder {
-    const uint8_t* p;
-    void byte(int& v) { v = *p++; }
-    void word(int32_t& v)
-    {
+world_rec decode_world(const uint8_t* p)
+{
+    world_words words{};
+    for (size_t i = 0; i < FLAG_BYTES; ++i) {
+        words[i] = *p++;
+    }
+    for (size_t i = FLAG_BYTES; i < words.size(); ++i) {
         uint32_t u = 0;
         for (int shift = 0; shift < 32; shift += 8) {
             u |= static_cast<uint32_t>(*p++) << shift;
         }
-        v = static_cast<int32_t>(u);
+        words[i] = static_cast<int32_t>(u);
     }
-};
+    return std::bit_cast<world_rec>(words);
+}
 
 bool in_range(int32_t v, int32_t lo, int32_t hi)
 {
@@ -173,9 +137,10 @@ bool rock_ok(const asteroid_rec& a)
 // step works out every rock slot's reach from its size, so a free slot's size
 // must still be one the game leaves there: 0 if never used, else 1..4. Every
 // bullet counts, since a new level moves each bullet once more.
-bool plausible(const saved_world& w)
+bool plausible(const world_rec& w)
 {
-    if (!in_range(w.game_pending, 0, 1) || !in_range(w.player_alive, 0, 1) || w.score > SCORE_LIMIT) {
+    if (!in_range(w.game_pending, 0, 1) || !in_range(w.player_alive, 0, 1)
+        || w.score > SCORE_LIMIT) {
         return false;
     }
     const ship_rec& s = w.ship;
@@ -210,9 +175,7 @@ std::array<uint8_t, FILE_BYTES> encode_file()
     std::memcpy(bytes.data(), STATE_HEADER, HEADER_BYTES);
     std::memcpy(bytes.data() + HEADER_BYTES, STATE_VERSION, VERSION_BYTES - 1);
     bytes[HEADER_BYTES + VERSION_BYTES - 1] = '\n';
-    saved_world w = gather_world();
-    encoder writer{bytes.data() + HEADER_BYTES + VERSION_BYTES};
-    walk(w, writer);
+    encode_world(world, bytes.data() + HEADER_BYTES + VERSION_BYTES);
     return bytes;
 }
 
@@ -436,16 +399,13 @@ void load_state(const char* path)
     const size_t got = std::fread(body.data(), 1, body.size(), file);
     std::fclose(file);
 
-    saved_world w{};
-    if (got == body.size()) {
-        decoder reader{body.data()};
-        walk(w, reader);
-    }
+    // Read whole and checked before any of it reaches the world.
+    const world_rec w = got == body.size() ? decode_world(body.data()) : world_rec{};
     if (got != body.size() || !plausible(w)) {
         std::fputs(DAMAGED_MESSAGE, stderr);
         return;
     }
-    commit_world(w);
+    world = w;
 }
 
 void save_state(const char* path)

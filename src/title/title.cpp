@@ -115,9 +115,9 @@ void handle_event(title_screen& t, const SDL_Event& event)
         const int x = event.button.x;
         const int y = event.button.y;
         if (inside(START_AREA, x, y)) {
-            game_pending = 0;
+            world.game_pending = 0;
             t.done = 1;
-        } else if (inside(CONTINUE_AREA, x, y) && game_pending != 0) {
+        } else if (inside(CONTINUE_AREA, x, y) && world.game_pending != 0) {
             t.done = 1;
         }
         break;
@@ -163,24 +163,18 @@ void move_letters(title_screen& t)
     }
 }
 
-// Both copies of a bold text, the second one pixel right and down.
-void draw_bold_text(const char* text, int x, int y, rgb_color color)
-{
-    draw_text(text, x, y, TEXT_SIZE, color);
-    draw_text(text, x + 1, y + 1, TEXT_SIZE, color);
-}
-
 void draw_scores(const title_screen& t)
 {
     // Big enough for any 32-bit value behind either label.
     char text[32];
-    std::snprintf(text, sizeof text, "HIGH %.6d", high);
-    draw_bold_text(text, 105, 5, HIGH_CYAN);
+    std::snprintf(text, sizeof text, "HIGH %.6d", world.high);
+    draw_bold_text(text, 105, 5, TEXT_SIZE, HIGH_CYAN);
 
     // A score equal to the high score blinks: 10 frames shown, 10 hidden.
-    if (score != 0 && (score != high || t.title_frame % 20 < 10)) {
-        std::snprintf(text, sizeof text, game_pending != 0 ? "SCR  %.6d" : "LAST %.6d", score);
-        draw_bold_text(text, 105, 25, SCORE_BLUE);
+    if (world.score != 0 && (world.score != world.high || t.title_frame % 20 < 10)) {
+        std::snprintf(text, sizeof text, world.game_pending != 0 ? "SCR  %.6d" : "LAST %.6d",
+                      world.score);
+        draw_bold_text(text, 105, 25, TEXT_SIZE, SCORE_BLUE);
     }
 }
 
@@ -218,7 +212,7 @@ void draw_title(const title_screen& t)
     lock_screen();
     draw_letters(t);
     draw_text("START", 135, 180, TEXT_SIZE, MENU_GREEN);
-    if (game_pending != 0) {
+    if (world.game_pending != 0) {
         draw_text("CONTINUE", 120, 200, TEXT_SIZE, MENU_GREEN);
     }
     draw_rock(t);
@@ -239,9 +233,6 @@ void title_enter(title_screen& t)
     t.rock_xm = std::rand() % 4 + 2;
     t.rock_ym = std::rand() % 10 - 5;
 
-    SDL_ShowCursor(0);
-    t.last_tick = SDL_GetTicks();
-
     // A letter that starts on its home point has no speed to settle with:
     // it counts as home at once, or the screen would wait for it for ever.
     for (int i = 0; i < TITLE_LETTERS; ++i) {
@@ -256,14 +247,13 @@ void title_enter(title_screen& t)
     t.blue_phase = 5;
 }
 
-void title_frame(title_screen& t)
+bool title_frame(title_screen& t, const frame_input& input)
 {
     move_rock(t);
 
     t.done = 0;
-    SDL_Event event;
-    while (SDL_PollEvent(&event)) {
-        handle_event(t, event);
+    for (int i = 0; i < input.count; ++i) {
+        handle_event(t, input.events[i]);
     }
 
     if (t.letters_home < TITLE_LETTERS) {
@@ -271,34 +261,16 @@ void title_frame(title_screen& t)
     }
 
     draw_title(t);
-    SDL_Flip(screen);
+    return t.done != 0;
 }
 
 void title_frame_end(title_screen& t)
 {
     count_on(t.title_frame, 1);
-    t.last_tick = SDL_GetTicks();
     if (t.title_frame % 3 == 0 && t.rock_divisor >= 2) {
         --t.rock_divisor;
     }
     t.rock_angle = (t.rock_angle + 2) % 360;
     count_on(t.green_phase, 2);
     count_on(t.blue_phase, 5);
-}
-
-int title()
-{
-    title_screen t;
-    title_enter(t);
-    for (;;) {
-        title_frame(t);
-        const Uint32 now = SDL_GetTicks();
-        if (now < t.last_tick + FRAME_MS) {
-            SDL_Delay(t.last_tick + FRAME_MS - now);
-        }
-        if (t.done != 0) {
-            return t.result;
-        }
-        title_frame_end(t);
-    }
 }

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include <SDL.h>
+#include "game/input.h"
 
 constexpr int TITLE_LETTERS = 10;
 constexpr int TITLE_HOME_X = 90;     // home of letter i: x = TITLE_HOME_X + TITLE_HOME_STEP * i
@@ -17,7 +17,7 @@ struct title_letter {
     int32_t xm, ym;
 };
 
-// Everything one call of title() keeps; made afresh by title_enter.
+// Everything the title screen keeps from its entry to its end; made afresh by title_enter.
 struct title_screen {
     title_letter letters[TITLE_LETTERS];
     int letters_home;    // letters that have settled, 0..10
@@ -31,17 +31,14 @@ struct title_screen {
     int blue_phase;
     int done;            // leave after this frame
     int result;          // 0: go to the game, 1: quit the program
-    Uint32 last_tick;    // start of the frame, for the pacing
 };
 
-// Random letter and rock positions, hidden mouse pointer, counters at their start values.
+// Random letter and rock positions, counters at their start values.
 void title_enter(title_screen& t);
 
-// One frame: rock drift, input, letters, drawing and the flip. Never sleeps.
-void title_frame(title_screen& t);
+// One frame: rock drift, input, letters and the picture in the screen; true when the
+// title screen ends after it, with `result` 0 to go to the game and 1 to quit.
+bool title_frame(title_screen& t, const frame_input& input);
 
 // The counter updates that follow the pacing of a frame that did not end the screen.
 void title_frame_end(title_screen& t);
-
-// Runs the title screen. Returns 0 to go to the game, 1 to quit the program.
-int title();

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <iterator>
 
+#include <SDL.h>
+
 const effect_case EFFECT_CASES[NUM_SOUNDS] = {
     //  name         min_seconds  max_seconds  max_peak_db
     // The shot is heard most often: a short one.

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "game/world.h"
+#include "sound/sound.h"
 
 // The rate of the effects, and of the mixer as the game opens it.
 constexpr int RATE = 22050;

@@ -16,14 +16,16 @@
 #include <cstring>
 #include <vector>
 
+#include <SDL.h>
+
 #include "game/draw.h"
 #include "game/loop.h"
 #include "game/world.h"
+#include "shell/data_paths.h"
 #include "shell/state.h"
 
 namespace {
 
-constexpr const char* BACKGROUND_PATH = "data/images/redspot-e.bmp";
 
 struct picture {
     int w = 0, h = 0;

@@ -11,6 +11,7 @@
 
 #include "game/loop.h"
 #include "game/world.h"
+#include "shell/run.h"
 #include "shell/state.h"
 #include "title/title.h"
 
@@ -63,6 +64,14 @@ void press_keys_of(int frame)
     }
 }
 
+// The frame's events, taken as the shell takes them.
+const frame_input& frame_events()
+{
+    static frame_input input;
+    read_input(input);
+    return input;
+}
+
 void drain_events()
 {
     SDL_Event event;
@@ -107,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // A run from its start: fresh globals, the display and background of
     // start-up, sound off, one fixed random sequence.
-    reset_globals();
+    reset_world();
     screen = display;
     bkgd = background;
     std::srand(1);
@@ -125,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             }
             t.letters_home = TITLE_LETTERS;
         }
-        title_frame(t);
+        title_frame(t, frame_events());
         title_frame_end(t);
     }
 
@@ -133,7 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     game_enter(loop);
     for (int frame = 1; frame <= GAME_FRAMES && !loop.done; ++frame) {
         press_keys_of(frame);
-        game_frame(loop);
+        game_frame(loop, frame_events());
     }
     game_exit(loop);
     drain_events();

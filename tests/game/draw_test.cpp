@@ -7,13 +7,16 @@
 #include <string>
 #include <vector>
 
+#include <SDL.h>
+
+#include "case_name.h"
 #include "fixture.h"
 #include "game/draw.h"
 #include "game/world.h"
 #include "gfx/font.h"
 #include "gfx/line.h"
 #include "gfx/outline.h"
-#include "gfx_test_support.h"
+#include "pixels.h"
 
 namespace {
 
@@ -73,7 +76,7 @@ protected:
         screen = canvas;
         bkgd = gradient;
         // Spent slots: a fresh slot at 0 would be drawn, as in the frame a shot ends.
-        for (bullet_rec& b : bullets) {
+        for (bullet_rec& b : world.bullets) {
             b.timer = -1;
         }
         std::srand(SEED);
@@ -112,34 +115,34 @@ constexpr shape_point SHAPE_C[SHAPE_POINTS] = {{2, 39}, {0, 99}, {1, 120}, {0, 2
 void place_shaped_rock(int slot, int x, int y, int size, int angle, const shape_point (&shape)[SHAPE_POINTS])
 {
     place_rock(slot, x, y, size);
-    asteroids[slot].angle = angle;
-    set_shape(asteroids[slot], shape);
+    world.asteroids[slot].angle = angle;
+    set_shape(world.asteroids[slot], shape);
 }
 
 // In play: a thrusting ship, three bullet slots (one spent), rocks of every size
 // (one across the bottom right corner), debris, three lives and a zoom message.
 void build_play_world(game_loop& loop)
 {
-    ship = {90 * 16 + 5, 190 * 16 + 9, 0, 0, 37};
-    player_alive = 1;
-    lives = 3;
-    score = 12345;
-    level = 7;
-    player_die_timer = 0;
-    bullets[0] = {12, 200, 60, 3, -4};
-    bullets[1] = {0, 5, 100, -5, 1};
-    bullets[2] = {-1, 250, 200, 2, 2};
+    world.ship = {90 * 16 + 5, 190 * 16 + 9, 0, 0, 37};
+    world.player_alive = 1;
+    world.lives = 3;
+    world.score = 12345;
+    world.level = 7;
+    world.player_die_timer = 0;
+    world.bullets[0] = {12, 200, 60, 3, -4};
+    world.bullets[1] = {0, 5, 100, -5, 1};
+    world.bullets[2] = {-1, 250, 200, 2, 2};
     place_shaped_rock(0, 230, 150, 4, 10, SHAPE_A);
     place_shaped_rock(1, 60, 60, 3, 200, SHAPE_B);
     place_shaped_rock(2, 305, 228, 2, 95, SHAPE_C);
     place_shaped_rock(3, 150, 200, 1, 359, SHAPE_A);
     place_shaped_rock(4, 100, 100, 4, 0, SHAPE_B);
-    asteroids[4].alive = 0;
-    bits[0] = {10, 120, 100, 3, -2};
-    bits[1] = {3, 121, 104, -2, -1};
-    bits[2] = {1, 318, 30, 4, 1};
-    bits[3] = {7, 50, 180, 0, 0};
-    bits[4] = {0, 160, 160, 5, 5};
+    world.asteroids[4].alive = 0;
+    world.bits[0] = {10, 120, 100, 3, -2};
+    world.bits[1] = {3, 121, 104, -2, -1};
+    world.bits[2] = {1, 318, 30, 4, 1};
+    world.bits[3] = {7, 50, 180, 0, 0};
+    world.bits[4] = {0, 160, 160, 5, 5};
     text_zoom = 24;
     std::strcpy(zoom_str, "LEVEL 7");
     loop.frame_count = 3;
@@ -150,17 +153,17 @@ void build_play_world(game_loop& loop)
 // colour, a bullet still in flight and the message of a level cleared meanwhile.
 void build_last_fall_world(game_loop& loop)
 {
-    ship = {200 * 16, 60 * 16, 12, -5, 300};
-    player_alive = 0;
-    lives = 0;
-    player_die_timer = 20;
-    score = 9990;
-    level = 3;
-    bullets[0] = {5, 140, 40, -2, -5};
+    world.ship = {200 * 16, 60 * 16, 12, -5, 300};
+    world.player_alive = 0;
+    world.lives = 0;
+    world.player_die_timer = 20;
+    world.score = 9990;
+    world.level = 3;
+    world.bullets[0] = {5, 140, 40, -2, -5};
     place_shaped_rock(0, 60, 170, 4, 100, SHAPE_C);
     place_shaped_rock(1, 250, 80, 2, 30, SHAPE_B);
-    bits[0] = {12, 200, 190, -3, 2};
-    bits[1] = {2, 10, 5, -4, -3};
+    world.bits[0] = {12, 200, 190, -3, 2};
+    world.bits[1] = {2, 10, 5, -4, -3};
     text_zoom = 10;
     std::strcpy(zoom_str, "LEVEL 3");
     loop.frame_count = 8;
@@ -179,28 +182,28 @@ constexpr golden_case GOLDEN[] = {
     {"golden-last-fall.ppm",    build_last_fall_world,  9 },
 };
 
-TEST_F(DrawTest, GoldenFramesMatchPixelForPixel)
+class GoldenFrame : public DrawTest, public testing::WithParamInterface<golden_case> {};
+INSTANTIATE_TEST_SUITE_P(Golden, GoldenFrame, testing::ValuesIn(GOLDEN));
+
+TEST_P(GoldenFrame, GoldenFramesMatchPixelForPixel)
 {
-    for (const golden_case& c : GOLDEN) {
-        SCOPED_TRACE(c.file);
-        SetUp();
-        c.build(loop);
-        draw();
-        EXPECT_EQ(text_zoom, c.zoom_after);
-        const std::string path = std::string(GAME_TEST_DIR) + "/" + c.file;
-        if (writing_golden()) {
-            ASSERT_TRUE(write_ppm(path.c_str(), canvas)) << path;
-            std::printf("wrote %s\n", path.c_str());
-            continue;
-        }
-        const std::vector<rgb_color> golden = read_ppm(path.c_str());
-        ASSERT_FALSE(golden.empty()) << "cannot read " << path;
-        const std::string differences = diff_colors(canvas, golden);
-        if (!differences.empty()) {
-            write_ppm((std::string("actual-") + c.file).c_str(), canvas);
-        }
-        EXPECT_EQ(differences, "") << "this run's picture is actual-" << c.file;
+    const golden_case& c = GetParam();
+    c.build(loop);
+    draw();
+    EXPECT_EQ(text_zoom, c.zoom_after);
+    const std::string path = std::string(GAME_TEST_DIR) + "/" + c.file;
+    if (writing_golden()) {
+        ASSERT_TRUE(write_ppm(path.c_str(), canvas)) << path;
+        std::printf("wrote %s\n", path.c_str());
+        return;
     }
+    const std::vector<rgb_color> golden = read_ppm(path.c_str());
+    ASSERT_FALSE(golden.empty()) << "cannot read " << path;
+    const std::string differences = diff_colors(canvas, golden);
+    if (!differences.empty()) {
+        write_ppm((std::string("actual-") + c.file).c_str(), canvas);
+    }
+    EXPECT_EQ(differences, "") << "this run's picture is actual-" << c.file;
 }
 
 // ---- texts --------------------------------------------------------------------
@@ -219,20 +222,20 @@ constexpr number_case NUMBERS[] = {
     {1234567,   105,  "1234567",  "105"},
 };
 
-TEST_F(DrawTest, ScoreHasSixDigitsOrMoreAndLevelItsOwn)
+class Numbers : public DrawTest, public testing::WithParamInterface<number_case> {};
+INSTANTIATE_TEST_SUITE_P(Numbers, Numbers, testing::ValuesIn(NUMBERS));
+
+TEST_P(Numbers, ScoreHasSixDigitsOrMoreAndLevelItsOwn)
 {
-    for (const number_case& c : NUMBERS) {
-        SCOPED_TRACE(c.score_text);
-        SetUp();
-        player_alive = 0;
-        lives = 1;
-        score = c.score;
-        level = c.level;
-        draw();
-        copy_picture(canvas, expected);
-        draw_texts(c.score_text, c.level_text);
-        EXPECT_TRUE(same_but_icons(canvas, expected));
-    }
+    const number_case& c = GetParam();
+    world.player_alive = 0;
+    world.lives = 1;
+    world.score = c.score;
+    world.level = c.level;
+    draw();
+    copy_picture(canvas, expected);
+    draw_texts(c.score_text, c.level_text);
+    EXPECT_TRUE(same_but_icons(canvas, expected));
 }
 
 struct zoom_case {
@@ -255,25 +258,25 @@ constexpr zoom_case ZOOMS[] = {
     {"LEVEL 1",      0,   4,    false, 0,   0,   0,   {0,   0,   0  }, 0 },
 };
 
-TEST_F(DrawTest, ZoomMessageShrinksEverySecondFrameAndStaysCentred)
+class Zoom : public DrawTest, public testing::WithParamInterface<zoom_case> {};
+INSTANTIATE_TEST_SUITE_P(Zooms, Zoom, testing::ValuesIn(ZOOMS));
+
+TEST_P(Zoom, ZoomMessageShrinksEverySecondFrameAndStaysCentred)
 {
-    for (const zoom_case& c : ZOOMS) {
-        SCOPED_TRACE(testing::Message() << c.text << " at " << c.zoom);
-        SetUp();
-        player_alive = 0;
-        lives = 1;
-        text_zoom = c.zoom;
-        std::strcpy(zoom_str, c.text);
-        loop.frame_count = c.frame_count;
-        draw();
-        EXPECT_EQ(text_zoom, c.zoom_after);
-        copy_picture(canvas, expected);
-        draw_texts("000000", "1");
-        if (c.drawn) {
-            draw_text(c.text, c.x, c.y, c.size, c.color);
-        }
-        EXPECT_TRUE(same_but_icons(canvas, expected));
+    const zoom_case& c = GetParam();
+    world.player_alive = 0;
+    world.lives = 1;
+    text_zoom = c.zoom;
+    std::strcpy(zoom_str, c.text);
+    loop.frame_count = c.frame_count;
+    draw();
+    EXPECT_EQ(text_zoom, c.zoom_after);
+    copy_picture(canvas, expected);
+    draw_texts("000000", "1");
+    if (c.drawn) {
+        draw_text(c.text, c.x, c.y, c.size, c.color);
     }
+    EXPECT_TRUE(same_but_icons(canvas, expected));
 }
 
 struct game_over_case {
@@ -291,27 +294,27 @@ constexpr game_over_case GAME_OVERS[] = {
     {0,     false, 97,   113, 14 },
 };
 
-TEST_F(DrawTest, GameOverZoomsInRandomColoursThenStandsStillInWhite)
+class GameOver : public DrawTest, public testing::WithParamInterface<game_over_case> {};
+INSTANTIATE_TEST_SUITE_P(GameOvers, GameOver, testing::ValuesIn(GAME_OVERS));
+
+TEST_P(GameOver, GameOverZoomsInRandomColoursThenStandsStillInWhite)
 {
-    for (const game_over_case& c : GAME_OVERS) {
-        SCOPED_TRACE(c.timer);
-        SetUp();
-        player_alive = 0;
-        lives = 0;
-        player_die_timer = c.timer;
-        draw();
-        copy_picture(canvas, expected);
-        rgb_color color = WHITE;
-        if (c.random_color) {
-            std::srand(SEED);
-            color.r = static_cast<Uint8>(std::rand() % 255);
-            color.g = static_cast<Uint8>(std::rand() % 255);
-            color.b = static_cast<Uint8>(std::rand() % 255);
-        }
-        draw_texts("000000", "1");
-        draw_text("GAME OVER", c.x, c.y, c.size, color);
-        EXPECT_TRUE(same_but_icons(canvas, expected));
+    const game_over_case& c = GetParam();
+    world.player_alive = 0;
+    world.lives = 0;
+    world.player_die_timer = c.timer;
+    draw();
+    copy_picture(canvas, expected);
+    rgb_color color = WHITE;
+    if (c.random_color) {
+        std::srand(SEED);
+        color.r = static_cast<Uint8>(std::rand() % 255);
+        color.g = static_cast<Uint8>(std::rand() % 255);
+        color.b = static_cast<Uint8>(std::rand() % 255);
     }
+    draw_texts("000000", "1");
+    draw_text("GAME OVER", c.x, c.y, c.size, color);
+    EXPECT_TRUE(same_but_icons(canvas, expected));
 }
 
 // ---- icons ----------------------------------------------------------------------
@@ -327,22 +330,21 @@ void icon_by_hand(int cx, int rn, int rs, int rw)
 }
 
 // Each further life adds one icon ten pixels left of the last, drawn over it.
-TEST_F(DrawTest, LivesIconsStandInARowFromTheRightEdge)
-{
-    for (const int n : {1, 2, 4, 12, 33}) {
-        SCOPED_TRACE(n);
-        SetUp();
-        lives = n - 1;
-        draw();
-        copy_picture(canvas, expected);
+class LivesIcons : public DrawTest, public testing::WithParamInterface<int> {};
+INSTANTIATE_TEST_SUITE_P(Lives, LivesIcons, testing::Values(1, 2, 4, 12, 33));
 
-        SetUp();
-        lives = n;
-        draw();
-        screen = expected;
-        icon_by_hand(310 - 10 * (n - 1), 16, 4, 8);
-        EXPECT_TRUE(same_pixels(canvas, expected, 0, 0, SCREEN_W, SCREEN_H));
-    }
+TEST_P(LivesIcons, LivesIconsStandInARowFromTheRightEdge)
+{
+    const int n = GetParam();
+    world.lives = n - 1;
+    draw();
+    copy_picture(canvas, expected);
+
+    world.lives = n;
+    draw();
+    screen = expected;
+    icon_by_hand(310 - 10 * (n - 1), 16, 4, 8);
+    EXPECT_TRUE(same_pixels(canvas, expected, 0, 0, SCREEN_W, SCREEN_H));
 }
 
 struct dying_case {
@@ -362,34 +364,31 @@ constexpr dying_case DYING[] = {
     {2,     -1,   false, 0,  0,  0},
 };
 
-TEST_F(DrawTest, LostLifeIconShrinksWithTheCountdownLeftOfTheLivesLeft)
-{
-    for (const dying_case& c : DYING) {
-        SCOPED_TRACE(testing::Message() << c.lives << " lives, timer " << c.timer);
-        SetUp();
-        player_alive = 0;
-        lives = c.lives;
-        player_die_timer = 0;
-        draw();
-        copy_picture(canvas, expected);
+class DyingIcon : public DrawTest, public testing::WithParamInterface<dying_case> {};
+INSTANTIATE_TEST_SUITE_P(Dying, DyingIcon, testing::ValuesIn(DYING));
 
-        SetUp();
-        player_alive = 0;
-        lives = c.lives;
-        player_die_timer = c.timer;
-        draw();
-        screen = expected;
-        if (c.drawn) {
-            icon_by_hand(310 - 10 * c.lives, c.rn, c.rs, c.rw);
-        }
-        EXPECT_TRUE(same_pixels(canvas, expected, 0, 0, SCREEN_W, SCREEN_H));
+TEST_P(DyingIcon, LostLifeIconShrinksWithTheCountdownLeftOfTheLivesLeft)
+{
+    const dying_case& c = GetParam();
+    world.player_alive = 0;
+    world.lives = c.lives;
+    world.player_die_timer = 0;
+    draw();
+    copy_picture(canvas, expected);
+
+    world.player_die_timer = c.timer;
+    draw();
+    screen = expected;
+    if (c.drawn) {
+        icon_by_hand(310 - 10 * c.lives, c.rn, c.rs, c.rw);
     }
+    EXPECT_TRUE(same_pixels(canvas, expected, 0, 0, SCREEN_W, SCREEN_H));
 }
 
 TEST_F(DrawTest, NoShipAndNoFlameWhileTheShipIsDead)
 {
-    player_alive = 0;
-    lives = 1;
+    world.player_alive = 0;
+    world.lives = 1;
     loop.up_held = 0;
     draw();
     copy_picture(canvas, expected);
@@ -399,7 +398,7 @@ TEST_F(DrawTest, NoShipAndNoFlameWhileTheShipIsDead)
     EXPECT_TRUE(same_pixels(canvas, expected, 0, 0, SCREEN_W, SCREEN_H));
     EXPECT_EQ(draws_since_seed(), 0);
 
-    player_alive = 1;
+    world.player_alive = 1;
     draw();
     EXPECT_FALSE(same_pixels(canvas, expected, 140, 100, 180, 140)) << "the live ship shows";
 }
@@ -425,21 +424,21 @@ constexpr draw_count_case DRAW_COUNTS[] = {
     {"bullet and GAME OVER",        0,    0,    60,   1,  {-1, 4, -1},    31},
 };
 
-TEST_F(DrawTest, EachRandomTermIsOneDraw)
+class DrawCount : public DrawTest, public testing::WithParamInterface<draw_count_case> {};
+INSTANTIATE_TEST_SUITE_P(DrawCounts, DrawCount, testing::ValuesIn(DRAW_COUNTS), case_name());
+
+TEST_P(DrawCount, EachRandomTermIsOneDraw)
 {
-    for (const draw_count_case& c : DRAW_COUNTS) {
-        SCOPED_TRACE(c.name);
-        SetUp();
-        player_alive = c.alive;
-        lives = c.lives;
-        player_die_timer = c.die_timer;
-        loop.up_held = c.up_held;
-        for (int i = 0; i < MAX_BULLETS; ++i) {
-            bullets[i] = {c.bullet_timers[i], 50 + 60 * i, 60, 2, -3};
-        }
-        draw();
-        EXPECT_EQ(draws_since_seed(), c.draws);
+    const draw_count_case& c = GetParam();
+    world.player_alive = c.alive;
+    world.lives = c.lives;
+    world.player_die_timer = c.die_timer;
+    loop.up_held = c.up_held;
+    for (int i = 0; i < MAX_BULLETS; ++i) {
+        world.bullets[i] = {c.bullet_timers[i], 50 + 60 * i, 60, 2, -3};
     }
+    draw();
+    EXPECT_EQ(draws_since_seed(), c.draws);
 }
 
 // The ship, its flame and the bullet crosses drawn by hand from their outlines
@@ -525,42 +524,42 @@ constexpr sprite_case SPRITES[] = {
     {"bullets on the edges", 160, 120, 300,  0,  {{5, 1, 100, 4, 1},    {-1, 0, 0, 0, 0},     {29, 200, 238, -2, 5}}},
 };
 
-TEST_F(DrawTest, ShipFlameAndBulletsTakeTheirRandomTermsInOrder)
-{
-    for (const sprite_case& c : SPRITES) {
-        SCOPED_TRACE(c.name);
-        SetUp();
-        lives = 0;
-        ship = {c.ship_x * 16 + 7, c.ship_y * 16 + 3, 0, 0, c.angle};
-        loop.up_held = c.up_held;
-        std::memcpy(bullets, c.shots, sizeof(bullets));
-        draw();
+class Sprite : public DrawTest, public testing::WithParamInterface<sprite_case> {};
+INSTANTIATE_TEST_SUITE_P(Sprites, Sprite, testing::ValuesIn(SPRITES), case_name());
 
-        screen = expected;
-        std::srand(SEED);
-        draw_game_background();
-        ship_by_hand(c.ship_x, c.ship_y, c.angle, c.up_held != 0);
-        for (const bullet_rec& b : c.shots) {
-            if (b.timer >= 0) {
-                bullet_by_hand(b);
-            }
+TEST_P(Sprite, ShipFlameAndBulletsTakeTheirRandomTermsInOrder)
+{
+    const sprite_case& c = GetParam();
+    world.lives = 0;
+    world.ship = {c.ship_x * 16 + 7, c.ship_y * 16 + 3, 0, 0, c.angle};
+    loop.up_held = c.up_held;
+    std::memcpy(world.bullets, c.shots, sizeof(world.bullets));
+    draw();
+
+    screen = expected;
+    std::srand(SEED);
+    draw_game_background();
+    ship_by_hand(c.ship_x, c.ship_y, c.angle, c.up_held != 0);
+    for (const bullet_rec& b : c.shots) {
+        if (b.timer >= 0) {
+            bullet_by_hand(b);
         }
-        draw_text("000000", 3, 3, 10, WHITE);
-        draw_text("000000", 4, 4, 10, WHITE);
-        draw_text("1", 153, 3, 10, WHITE);
-        draw_text("1", 154, 4, 10, WHITE);
-        EXPECT_TRUE(same_pixels(canvas, expected, 0, 0, SCREEN_W, SCREEN_H));
     }
+    draw_text("000000", 3, 3, 10, WHITE);
+    draw_text("000000", 4, 4, 10, WHITE);
+    draw_text("1", 153, 3, 10, WHITE);
+    draw_text("1", 154, 4, 10, WHITE);
+    EXPECT_TRUE(same_pixels(canvas, expected, 0, 0, SCREEN_W, SCREEN_H));
 }
 
 TEST_F(DrawTest, SpentBulletIsNotDrawn)
 {
-    bullets[1] = {-1, 100, 150, 3, 3};
-    player_alive = 0;
-    lives = 1;
+    world.bullets[1] = {-1, 100, 150, 3, 3};
+    world.player_alive = 0;
+    world.lives = 1;
     draw();
     EXPECT_TRUE(same_pixels(canvas, gradient, 80, 120, 120, 170));
-    bullets[1].timer = 0;
+    world.bullets[1].timer = 0;
     draw();
     EXPECT_FALSE(same_pixels(canvas, gradient, 80, 120, 120, 170));
 }

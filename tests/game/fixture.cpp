@@ -6,7 +6,8 @@
 
 #include <SDL_mixer.h>
 
-#include "gfx_test_support.h"
+#include "pixels.h"
+#include "sound/sound.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ void flush_events()
 
 void place_rock(int slot, int x, int y, int size)
 {
-    asteroid_rec& a = asteroids[slot];
+    asteroid_rec& a = world.asteroids[slot];
     a = {};
     a.alive = 1;
     a.size = size;
@@ -94,24 +95,25 @@ bool same_pixels(SDL_Surface* a, SDL_Surface* b, int x0, int y0, int x1, int y1)
 void GameTest::SetUp()
 {
     ASSERT_TRUE(open_test_sdl()) << SDL_GetError();
-    reset_globals();
+    reset_world();
     screen = display;
     bkgd = background;
+    use_sound = 0;
     use_test_sounds();
     Mix_HaltChannel(-1);
     flush_events();
     std::srand(1);
 
-    ship = {SHIP_UNITS_W / 2, SHIP_UNITS_H / 2, 0, 0, 90};
-    player_alive = 1;
-    lives = 3;
-    level = 1;
-    game_pending = 1;
+    world.ship = {SHIP_UNITS_W / 2, SHIP_UNITS_H / 2, 0, 0, 90};
+    world.player_alive = 1;
+    world.lives = 3;
+    world.level = 1;
+    world.game_pending = 1;
 }
 
 void GameTest::frames(int n)
 {
     for (int i = 0; i < n; ++i) {
-        game_frame(loop);
+        game_frame(loop, queued_input());
     }
 }

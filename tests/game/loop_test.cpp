@@ -2,12 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <tuple>
 
 #include <SDL_mixer.h>
 
+#include "case_name.h"
 #include "fixture.h"
 #include "game/loop.h"
 #include "game/world.h"
+#include "sound/sound.h"
 
 namespace {
 
@@ -23,7 +26,7 @@ void place_spare_rock()
 int bullets_in_flight()
 {
     int n = 0;
-    for (const bullet_rec& b : bullets) {
+    for (const bullet_rec& b : world.bullets) {
         n += b.timer > 0 ? 1 : 0;
     }
     return n;
@@ -32,7 +35,7 @@ int bullets_in_flight()
 int rocks_alive()
 {
     int n = 0;
-    for (const asteroid_rec& a : asteroids) {
+    for (const asteroid_rec& a : world.asteroids) {
         n += a.alive ? 1 : 0;
     }
     return n;
@@ -62,29 +65,29 @@ protected:
 
 TEST_F(LoopTest, NewGameStartsAtLevelOneWithTheShipAtTheCentre)
 {
-    game_pending = 0;
-    high = 700;
-    score = 450;
-    lives = 0;
-    level = 9;
-    ship = {100, 100, 30, -30, 10};
+    world.game_pending = 0;
+    world.high = 700;
+    world.score = 450;
+    world.lives = 0;
+    world.level = 9;
+    world.ship = {100, 100, 30, -30, 10};
     loop.frame_count = 55;
     loop.up_held = 1;
 
     enter();
 
-    EXPECT_EQ(ship.x, 2560);
-    EXPECT_EQ(ship.y, 1920);
-    EXPECT_EQ(ship.xm, 0);
-    EXPECT_EQ(ship.ym, 0);
-    EXPECT_EQ(ship.angle, 90);
-    EXPECT_EQ(lives, 3);
-    EXPECT_EQ(level, 1);
-    EXPECT_EQ(score, 0);
-    EXPECT_EQ(high, 700);
-    EXPECT_EQ(player_alive, 1);
-    EXPECT_EQ(player_die_timer, 0);
-    EXPECT_EQ(game_pending, 1);
+    EXPECT_EQ(world.ship.x, 2560);
+    EXPECT_EQ(world.ship.y, 1920);
+    EXPECT_EQ(world.ship.xm, 0);
+    EXPECT_EQ(world.ship.ym, 0);
+    EXPECT_EQ(world.ship.angle, 90);
+    EXPECT_EQ(world.lives, 3);
+    EXPECT_EQ(world.level, 1);
+    EXPECT_EQ(world.score, 0);
+    EXPECT_EQ(world.high, 700);
+    EXPECT_EQ(world.player_alive, 1);
+    EXPECT_EQ(world.player_die_timer, 0);
+    EXPECT_EQ(world.game_pending, 1);
     EXPECT_EQ(rocks_alive(), 2);
     EXPECT_STREQ(zoom_str, "LEVEL 1");
     EXPECT_EQ(text_zoom, ZOOM_START);
@@ -97,7 +100,7 @@ TEST_F(LoopTest, NewGameStartsAtLevelOneWithTheShipAtTheCentre)
 
 TEST_F(LoopTest, ContinuedGameKeepsTheWorldAndClearsTheKeyFlags)
 {
-    game_pending = 0;
+    world.game_pending = 0;
     std::srand(7);
     enter();
     push_key(SDL_KEYDOWN, SDLK_LEFT);
@@ -111,17 +114,17 @@ TEST_F(LoopTest, ContinuedGameKeepsTheWorldAndClearsTheKeyFlags)
     ASSERT_EQ(loop.left_held, 1);
     ASSERT_EQ(loop.up_held, 1);
     EXPECT_EQ(game_exit(loop), 0);
-    EXPECT_EQ(game_pending, 1);
+    EXPECT_EQ(world.game_pending, 1);
 
     asteroid_rec rocks_before[MAX_ASTEROIDS];
     bullet_rec bullets_before[MAX_BULLETS];
     bit_rec bits_before[MAX_BITS];
-    std::memcpy(rocks_before, asteroids, sizeof(asteroids));
-    std::memcpy(bullets_before, bullets, sizeof(bullets));
-    std::memcpy(bits_before, bits, sizeof(bits));
-    const ship_rec ship_before = ship;
+    std::memcpy(rocks_before, world.asteroids, sizeof(world.asteroids));
+    std::memcpy(bullets_before, world.bullets, sizeof(world.bullets));
+    std::memcpy(bits_before, world.bits, sizeof(world.bits));
+    const ship_rec ship_before = world.ship;
     const int zoom_before = text_zoom;
-    const int score_before = score;
+    const int score_before = world.score;
     ASSERT_NE(ship_before.ym, 0) << "the ship should have been thrusting";
 
     game_loop again{};
@@ -129,70 +132,24 @@ TEST_F(LoopTest, ContinuedGameKeepsTheWorldAndClearsTheKeyFlags)
     again.frame_count = 11;
     game_enter(again);
 
-    EXPECT_EQ(std::memcmp(rocks_before, asteroids, sizeof(asteroids)), 0);
-    EXPECT_EQ(std::memcmp(bullets_before, bullets, sizeof(bullets)), 0);
-    EXPECT_EQ(std::memcmp(bits_before, bits, sizeof(bits)), 0);
-    EXPECT_EQ(std::memcmp(&ship_before, &ship, sizeof(ship)), 0);
+    EXPECT_EQ(std::memcmp(rocks_before, world.asteroids, sizeof(world.asteroids)), 0);
+    EXPECT_EQ(std::memcmp(bullets_before, world.bullets, sizeof(world.bullets)), 0);
+    EXPECT_EQ(std::memcmp(bits_before, world.bits, sizeof(world.bits)), 0);
+    EXPECT_EQ(std::memcmp(&ship_before, &world.ship, sizeof(world.ship)), 0);
     EXPECT_EQ(text_zoom, zoom_before);
-    EXPECT_EQ(score, score_before);
-    EXPECT_EQ(level, 1);
-    EXPECT_EQ(lives, 3);
+    EXPECT_EQ(world.score, score_before);
+    EXPECT_EQ(world.level, 1);
+    EXPECT_EQ(world.lives, 3);
     EXPECT_EQ(again.frame_count, 0);
     EXPECT_EQ(again.left_held + again.right_held + again.up_held + again.return_held, 0);
     EXPECT_EQ(again.done + again.quit, 0);
 
     // The held keys count only after a new press: no turning and no thrust.
-    game_frame(again);
+    game_frame(again, queued_input());
     EXPECT_EQ(again.frame_count, 1);
-    EXPECT_EQ(ship.angle, ship_before.angle);
-    EXPECT_EQ(ship.xm, ship_before.xm);
-    EXPECT_EQ(ship.ym, ship_before.ym);
-}
-
-struct ending_case {
-    const char* name;
-    bool escape;
-    bool quit;
-    bool game_over;
-    int score, high;
-    int expect_return;
-    int expect_pending;
-    int expect_high;
-};
-
-constexpr ending_case ENDINGS[] = {
-    // name                escape quit   over   score high  ret pend high
-    {"escape",              true,  false, false, 500,  300,  0,  1,  500},
-    {"quit request",        false, true,  false, 100,  300,  1,  1,  300},
-    {"escape and quit",     true,  true,  false, 300,  300,  1,  1,  300},
-    {"game over",           false, false, true,  800,  900,  0,  0,  900},
-    {"game over and quit",  false, true,  true,  950,  900,  1,  0,  950},
-};
-
-TEST_F(LoopTest, GameEndsAfterOnePacedFrameByEscapeQuitOrGameOver)
-{
-    for (const ending_case& c : ENDINGS) {
-        SCOPED_TRACE(c.name);
-        SetUp();
-        score = c.score;
-        high = c.high;
-        if (c.game_over) {
-            player_alive = 0;
-            lives = 0;
-            player_die_timer = 1;
-        }
-        if (c.escape) {
-            push_key(SDL_KEYDOWN, SDLK_ESCAPE);
-        }
-        if (c.quit) {
-            push_quit();
-        }
-        const Uint32 before = SDL_GetTicks();
-        EXPECT_EQ(game(), c.expect_return);
-        EXPECT_GE(SDL_GetTicks() - before, static_cast<Uint32>(FRAME_MS));
-        EXPECT_EQ(game_pending, c.expect_pending);
-        EXPECT_EQ(high, c.expect_high);
-    }
+    EXPECT_EQ(world.ship.angle, ship_before.angle);
+    EXPECT_EQ(world.ship.xm, ship_before.xm);
+    EXPECT_EQ(world.ship.ym, ship_before.ym);
 }
 
 // ---- input ------------------------------------------------------------------
@@ -237,38 +194,38 @@ constexpr input_case INPUTS[] = {
     {"mouse button",    SDL_MOUSEBUTTONDOWN, SDLK_UNKNOWN, NONE,    NONE,          0,   0,   0,  0},
 };
 
-TEST_F(LoopTest, EachEventHasExactlyTheEffectOfItsRow)
+class EventRow : public LoopTest, public testing::WithParamInterface<input_case> {};
+INSTANTIATE_TEST_SUITE_P(Inputs, EventRow, testing::ValuesIn(INPUTS), case_name());
+
+TEST_P(EventRow, EachEventHasExactlyTheEffectOfItsRow)
 {
-    for (const input_case& c : INPUTS) {
-        SCOPED_TRACE(c.name);
-        SetUp();
-        enter();
-        loop.left_held = c.before.left;
-        loop.right_held = c.before.right;
-        loop.up_held = c.before.up;
-        loop.return_held = c.before.ret;
-        if (c.type == SDL_QUIT) {
-            push_quit();
-        } else if (c.type == SDL_MOUSEBUTTONDOWN) {
-            push_button(0, 0, SDL_BUTTON_LEFT, SDL_MOUSEBUTTONDOWN);
-        } else {
-            push_key(c.type, c.key);
-        }
-        const int volume_before = volume;
-        frames(1);
-        EXPECT_EQ(loop.left_held, c.after.left);
-        EXPECT_EQ(loop.right_held, c.after.right);
-        EXPECT_EQ(loop.up_held, c.after.up);
-        EXPECT_EQ(loop.return_held, c.after.ret);
-        EXPECT_EQ(loop.done, c.done);
-        EXPECT_EQ(loop.quit, c.quit);
-        EXPECT_EQ(volume - volume_before, c.volume_change);
-        EXPECT_EQ(bullets_in_flight(), c.bullets_fired);
-        EXPECT_EQ(game_pending, 1);
+    const input_case& c = GetParam();
+    enter();
+    loop.left_held = c.before.left;
+    loop.right_held = c.before.right;
+    loop.up_held = c.before.up;
+    loop.return_held = c.before.ret;
+    if (c.type == SDL_QUIT) {
+        push_quit();
+    } else if (c.type == SDL_MOUSEBUTTONDOWN) {
+        push_button(0, 0, SDL_BUTTON_LEFT, SDL_MOUSEBUTTONDOWN);
+    } else {
+        push_key(c.type, c.key);
     }
+    const int volume_before = volume;
+    frames(1);
+    EXPECT_EQ(loop.left_held, c.after.left);
+    EXPECT_EQ(loop.right_held, c.after.right);
+    EXPECT_EQ(loop.up_held, c.after.up);
+    EXPECT_EQ(loop.return_held, c.after.ret);
+    EXPECT_EQ(loop.done, c.done);
+    EXPECT_EQ(loop.quit, c.quit);
+    EXPECT_EQ(volume - volume_before, c.volume_change);
+    EXPECT_EQ(bullets_in_flight(), c.bullets_fired);
+    EXPECT_EQ(world.game_pending, 1);
 }
 
-TEST_F(LoopTest, EveryEventQueuedSinceTheLastFrameIsTakenInOneFrame)
+TEST_F(LoopTest, EveryEventOfTheFrameTakesEffectInIt)
 {
     enter();
     push_key(SDL_KEYDOWN, SDLK_SPACE);
@@ -279,8 +236,6 @@ TEST_F(LoopTest, EveryEventQueuedSinceTheLastFrameIsTakenInOneFrame)
     EXPECT_EQ(bullets_in_flight(), 2);
     EXPECT_EQ(loop.left_held, 1);
     EXPECT_EQ(loop.up_held, 1);
-    SDL_Event event;
-    EXPECT_EQ(SDL_PollEvent(&event), 0);
 }
 
 TEST_F(LoopTest, OneBulletPerKeyPressAndNoneWhileAllAreBusy)
@@ -300,12 +255,12 @@ TEST_F(LoopTest, OneBulletPerKeyPressAndNoneWhileAllAreBusy)
     EXPECT_EQ(bullets_in_flight(), 3);
 
     bullet_rec before[MAX_BULLETS];
-    std::memcpy(before, bullets, sizeof(bullets));
+    std::memcpy(before, world.bullets, sizeof(world.bullets));
     push_key(SDL_KEYDOWN, SDLK_SPACE);
     frames(1);
     EXPECT_EQ(bullets_in_flight(), 3);
     for (int i = 0; i < MAX_BULLETS; ++i) {
-        EXPECT_EQ(bullets[i].timer, before[i].timer - 1) << "slot " << i << " was not refired";
+        EXPECT_EQ(world.bullets[i].timer, before[i].timer - 1) << "slot " << i << " was not refired";
     }
 }
 
@@ -316,26 +271,26 @@ TEST_F(LoopTest, BulletMovesInItsFiringFrameAndIsDrawnForThirtyFrames)
     enter();
     push_key(SDL_KEYDOWN, SDLK_SPACE);
     frames(1);
-    EXPECT_EQ(bullets[0].timer, 29);
-    EXPECT_EQ(bullets[0].x, 160);
-    EXPECT_EQ(bullets[0].y, 115);
+    EXPECT_EQ(world.bullets[0].timer, 29);
+    EXPECT_EQ(world.bullets[0].x, 160);
+    EXPECT_EQ(world.bullets[0].y, 115);
 
     for (int k = 2; k <= 30; ++k) {
         frames(1);
-        ASSERT_EQ(bullets[0].timer, 30 - k) << "frame " << k;
+        ASSERT_EQ(world.bullets[0].timer, 30 - k) << "frame " << k;
     }
     // Frame 30: timer 0 at (160, 210), still drawn.
-    EXPECT_EQ(bullets[0].y, 210);
+    EXPECT_EQ(world.bullets[0].y, 210);
     EXPECT_FALSE(untouched(155, 205, 167, 217));
 
     frames(1);
-    EXPECT_EQ(bullets[0].timer, -1);
-    EXPECT_EQ(bullets[0].y, 205);
+    EXPECT_EQ(world.bullets[0].timer, -1);
+    EXPECT_EQ(world.bullets[0].y, 205);
     EXPECT_TRUE(untouched(150, 195, 172, 220)) << "a bullet at -1 is not drawn";
 
     frames(1);
-    EXPECT_EQ(bullets[0].timer, -1) << "a spent bullet rests";
-    EXPECT_EQ(bullets[0].y, 205);
+    EXPECT_EQ(world.bullets[0].timer, -1) << "a spent bullet rests";
+    EXPECT_EQ(world.bullets[0].y, 205);
 }
 
 struct bullet_hit_case {
@@ -353,25 +308,25 @@ constexpr bullet_hit_case BULLET_HITS[] = {
     {"reachable in the 30th only",   198,   0},
 };
 
-TEST_F(LoopTest, BulletCanHitInTheFirstTwentyNineFramesOnly)
+class BulletHit : public LoopTest, public testing::WithParamInterface<bullet_hit_case> {};
+INSTANTIATE_TEST_SUITE_P(BulletHits, BulletHit, testing::ValuesIn(BULLET_HITS), case_name());
+
+TEST_P(BulletHit, BulletCanHitInTheFirstTwentyNineFramesOnly)
 {
-    for (const bullet_hit_case& c : BULLET_HITS) {
-        SCOPED_TRACE(c.name);
-        SetUp();
-        place_rock(0, 160, c.rock_y, 1);
-        enter();
-        push_key(SDL_KEYDOWN, SDLK_SPACE);
-        int hit = 0;
-        for (int k = 1; k <= 32 && hit == 0; ++k) {
-            frames(1);
-            if (!asteroids[0].alive) {
-                hit = k;
-                EXPECT_EQ(bullets[0].timer, 0) << "the hit stops the bullet";
-                EXPECT_EQ(score, 50);
-            }
+    const bullet_hit_case& c = GetParam();
+    place_rock(0, 160, c.rock_y, 1);
+    enter();
+    push_key(SDL_KEYDOWN, SDLK_SPACE);
+    int hit = 0;
+    for (int k = 1; k <= 32 && hit == 0; ++k) {
+        frames(1);
+        if (!world.asteroids[0].alive) {
+            hit = k;
+            EXPECT_EQ(world.bullets[0].timer, 0) << "the hit stops the bullet";
+            EXPECT_EQ(world.score, 50);
         }
-        EXPECT_EQ(hit, c.hit_frame);
     }
+    EXPECT_EQ(hit, c.hit_frame);
 }
 
 struct box_case {
@@ -401,28 +356,28 @@ constexpr box_case BOXES[] = {
     {"bullet: size 1 at 13",           false, 100, 100, 100,   113,   1,   false},
 };
 
-TEST_F(LoopTest, ShipAndBulletBoxesHaveTheirBoundsAndDoNotWrap)
+class HitBox : public LoopTest, public testing::WithParamInterface<box_case> {};
+INSTANTIATE_TEST_SUITE_P(Boxes, HitBox, testing::ValuesIn(BOXES), case_name());
+
+TEST_P(HitBox, ShipAndBulletBoxesHaveTheirBoundsAndDoNotWrap)
 {
-    for (const box_case& c : BOXES) {
-        SCOPED_TRACE(c.name);
-        SetUp();
-        if (c.by_ship) {
-            ship.x = c.x * 16;
-            ship.y = c.y * 16;
-        } else {
-            bullets[0] = {10, c.x, c.y, 0, 0};
-        }
-        place_rock(0, c.rock_x, c.rock_y, c.size);
-        enter();
-        frames(1);
-        if (c.by_ship) {
-            EXPECT_EQ(player_alive, c.hit ? 0 : 1);
-        } else {
-            EXPECT_EQ(bullets[0].timer, c.hit ? 0 : 9);
-            EXPECT_EQ(player_alive, 1);
-        }
-        EXPECT_EQ(asteroids[0].alive, c.hit ? 0 : 1);
+    const box_case& c = GetParam();
+    if (c.by_ship) {
+        world.ship.x = c.x * 16;
+        world.ship.y = c.y * 16;
+    } else {
+        world.bullets[0] = {10, c.x, c.y, 0, 0};
     }
+    place_rock(0, c.rock_x, c.rock_y, c.size);
+    enter();
+    frames(1);
+    if (c.by_ship) {
+        EXPECT_EQ(world.player_alive, c.hit ? 0 : 1);
+    } else {
+        EXPECT_EQ(world.bullets[0].timer, c.hit ? 0 : 9);
+        EXPECT_EQ(world.player_alive, 1);
+    }
+    EXPECT_EQ(world.asteroids[0].alive, c.hit ? 0 : 1);
 }
 
 struct hit_velocity_case {
@@ -441,35 +396,35 @@ constexpr hit_velocity_case HIT_VELOCITIES[] = {
     {"ship",      true,  -17, 40,  -1,    2,     -2,    1,     25},
 };
 
-TEST_F(LoopTest, HitsPassTheVelocityOfWhatHitAndThrowTheirDebris)
+class HitVelocity : public LoopTest, public testing::WithParamInterface<hit_velocity_case> {};
+INSTANTIATE_TEST_SUITE_P(HitVelocities, HitVelocity, testing::ValuesIn(HIT_VELOCITIES), case_name());
+
+TEST_P(HitVelocity, HitsPassTheVelocityOfWhatHitAndThrowTheirDebris)
 {
-    for (const hit_velocity_case& c : HIT_VELOCITIES) {
-        SCOPED_TRACE(c.name);
-        SetUp();
-        if (c.by_ship) {
-            ship.xm = c.xm;
-            ship.ym = c.ym;
-            place_rock(0, 160, 120, 2);
-        } else {
-            bullets[0] = {10, 100 - c.xm, 60 - c.ym, c.xm, c.ym};
-            place_rock(0, 100, 60, 2);
-        }
-        enter();
-        frames(1);
-        ASSERT_EQ(asteroids[0].alive, 0);
-        ASSERT_EQ(asteroids[1].alive, 1);
-        ASSERT_EQ(asteroids[2].alive, 1);
-        EXPECT_EQ(asteroids[1].size, 1);
-        EXPECT_EQ(asteroids[1].xm, c.first_xm);
-        EXPECT_EQ(asteroids[1].ym, c.first_ym);
-        EXPECT_EQ(asteroids[2].xm, c.second_xm);
-        EXPECT_EQ(asteroids[2].ym, c.second_ym);
-        int thrown = 0;
-        for (const bit_rec& b : bits) {
-            thrown += b.timer > 0 ? 1 : 0;
-        }
-        EXPECT_EQ(thrown, c.bits_thrown);
+    const hit_velocity_case& c = GetParam();
+    if (c.by_ship) {
+        world.ship.xm = c.xm;
+        world.ship.ym = c.ym;
+        place_rock(0, 160, 120, 2);
+    } else {
+        world.bullets[0] = {10, 100 - c.xm, 60 - c.ym, c.xm, c.ym};
+        place_rock(0, 100, 60, 2);
     }
+    enter();
+    frames(1);
+    ASSERT_EQ(world.asteroids[0].alive, 0);
+    ASSERT_EQ(world.asteroids[1].alive, 1);
+    ASSERT_EQ(world.asteroids[2].alive, 1);
+    EXPECT_EQ(world.asteroids[1].size, 1);
+    EXPECT_EQ(world.asteroids[1].xm, c.first_xm);
+    EXPECT_EQ(world.asteroids[1].ym, c.first_ym);
+    EXPECT_EQ(world.asteroids[2].xm, c.second_xm);
+    EXPECT_EQ(world.asteroids[2].ym, c.second_ym);
+    int thrown = 0;
+    for (const bit_rec& b : world.bits) {
+        thrown += b.timer > 0 ? 1 : 0;
+    }
+    EXPECT_EQ(thrown, c.bits_thrown);
 }
 
 // ---- steering ---------------------------------------------------------------
@@ -490,22 +445,21 @@ constexpr turn_case TURNS[] = {
     {SDLK_RIGHT,   0,     352},
 };
 
-TEST_F(LoopTest, TurningWorksAliveAndDead)
+// Each turn with the ship alive (1) and dead (0).
+class Turn : public LoopTest, public testing::WithParamInterface<std::tuple<int, turn_case>> {};
+INSTANTIATE_TEST_SUITE_P(AliveAndDead, Turn, testing::Combine(testing::Values(1, 0), testing::ValuesIn(TURNS)));
+
+TEST_P(Turn, TurningWorksAliveAndDead)
 {
-    for (const int alive : {1, 0}) {
-        for (const turn_case& c : TURNS) {
-            SCOPED_TRACE(testing::Message() << "alive " << alive << " from " << c.angle_before);
-            SetUp();
-            player_alive = alive;
-            player_die_timer = 50;
-            lives = 2;
-            ship.angle = c.angle_before;
-            enter();
-            push_key(SDL_KEYDOWN, c.key);
-            frames(1);
-            EXPECT_EQ(ship.angle, c.angle_after);
-        }
-    }
+    const auto& [alive, c] = GetParam();
+    world.player_alive = alive;
+    world.player_die_timer = 50;
+    world.lives = 2;
+    world.ship.angle = c.angle_before;
+    enter();
+    push_key(SDL_KEYDOWN, c.key);
+    frames(1);
+    EXPECT_EQ(world.ship.angle, c.angle_after);
 }
 
 TEST_F(LoopTest, FullTurnTakesFortyFiveFrames)
@@ -513,35 +467,35 @@ TEST_F(LoopTest, FullTurnTakesFortyFiveFrames)
     enter();
     push_key(SDL_KEYDOWN, SDLK_RIGHT);
     frames(44);
-    EXPECT_NE(ship.angle, 90);
+    EXPECT_NE(world.ship.angle, 90);
     frames(1);
-    EXPECT_EQ(ship.angle, 90);
+    EXPECT_EQ(world.ship.angle, 90);
 }
 
 TEST_F(LoopTest, DeadShipTurnsDriftsAndSlowsButNeitherFiresNorThrusts)
 {
-    player_alive = 0;
-    player_die_timer = 50;
-    lives = 2;
-    ship.xm = 32;
+    world.player_alive = 0;
+    world.player_die_timer = 50;
+    world.lives = 2;
+    world.ship.xm = 32;
     enter();
     push_key(SDL_KEYDOWN, SDLK_LEFT);
     push_key(SDL_KEYDOWN, SDLK_UP);
     push_key(SDL_KEYDOWN, SDLK_SPACE);
     frames(1);
-    EXPECT_EQ(ship.angle, 98);
+    EXPECT_EQ(world.ship.angle, 98);
     EXPECT_EQ(bullets_in_flight(), 0);
-    EXPECT_EQ(ship.xm, 32);
-    EXPECT_EQ(ship.ym, 0);
-    EXPECT_EQ(ship.x, 2560 + 32);
+    EXPECT_EQ(world.ship.xm, 32);
+    EXPECT_EQ(world.ship.ym, 0);
+    EXPECT_EQ(world.ship.x, 2560 + 32);
 
     frames(18);
-    EXPECT_EQ(ship.xm, 32);
-    EXPECT_EQ(ship.x, 2560 + 19 * 32);
+    EXPECT_EQ(world.ship.xm, 32);
+    EXPECT_EQ(world.ship.x, 2560 + 19 * 32);
     frames(1);
-    EXPECT_EQ(ship.xm, 28) << "drag on the 20th frame";
-    EXPECT_EQ(ship.x, 2560 + 19 * 32 + 28);
-    EXPECT_EQ(player_die_timer, 30);
+    EXPECT_EQ(world.ship.xm, 28) << "drag on the 20th frame";
+    EXPECT_EQ(world.ship.x, 2560 + 19 * 32 + 28);
+    EXPECT_EQ(world.player_die_timer, 30);
 }
 
 struct drag_case {
@@ -562,22 +516,22 @@ constexpr drag_case DRAGS[] = {
     {-100,    -87},
 };
 
-TEST_F(LoopTest, DragEveryTwentiethFrameTruncatesTowardZero)
+class Drag : public LoopTest, public testing::WithParamInterface<drag_case> {};
+INSTANTIATE_TEST_SUITE_P(Drags, Drag, testing::ValuesIn(DRAGS));
+
+TEST_P(Drag, DragEveryTwentiethFrameTruncatesTowardZero)
 {
-    for (const drag_case& c : DRAGS) {
-        SCOPED_TRACE(c.before);
-        SetUp();
-        ship.xm = c.before;
-        ship.ym = -c.before;
-        enter();
-        frames(19);
-        EXPECT_EQ(ship.xm, c.before);
-        EXPECT_EQ(ship.ym, -c.before);
-        frames(1);
-        EXPECT_EQ(ship.xm, c.after);
-        EXPECT_EQ(ship.ym, -c.after);
-        EXPECT_EQ(player_alive, 1);
-    }
+    const drag_case& c = GetParam();
+    world.ship.xm = c.before;
+    world.ship.ym = -c.before;
+    enter();
+    frames(19);
+    EXPECT_EQ(world.ship.xm, c.before);
+    EXPECT_EQ(world.ship.ym, -c.before);
+    frames(1);
+    EXPECT_EQ(world.ship.xm, c.after);
+    EXPECT_EQ(world.ship.ym, -c.after);
+    EXPECT_EQ(world.player_alive, 1);
 }
 
 struct thrust_case {
@@ -596,21 +550,21 @@ constexpr thrust_case THRUSTS[] = {
     {84,     0,  -2},
 };
 
-TEST_F(LoopTest, ThrustAddsTheHeadingWithoutDrag)
+class Thrust : public LoopTest, public testing::WithParamInterface<thrust_case> {};
+INSTANTIATE_TEST_SUITE_P(Thrusts, Thrust, testing::ValuesIn(THRUSTS));
+
+TEST_P(Thrust, ThrustAddsTheHeadingWithoutDrag)
 {
-    for (const thrust_case& c : THRUSTS) {
-        SCOPED_TRACE(c.angle);
-        SetUp();
-        ship.angle = c.angle;
-        enter();
-        push_key(SDL_KEYDOWN, SDLK_UP);
-        frames(20);
-        EXPECT_EQ(ship.xm, 20 * c.dxm) << "no drag while thrusting";
-        EXPECT_EQ(ship.ym, 20 * c.dym);
-        push_key(SDL_KEYUP, SDLK_UP);
-        frames(1);
-        EXPECT_EQ(ship.xm, 20 * c.dxm);
-    }
+    const thrust_case& c = GetParam();
+    world.ship.angle = c.angle;
+    enter();
+    push_key(SDL_KEYDOWN, SDLK_UP);
+    frames(20);
+    EXPECT_EQ(world.ship.xm, 20 * c.dxm) << "no drag while thrusting";
+    EXPECT_EQ(world.ship.ym, 20 * c.dym);
+    push_key(SDL_KEYUP, SDLK_UP);
+    frames(1);
+    EXPECT_EQ(world.ship.xm, 20 * c.dxm);
 }
 
 TEST_F(LoopTest, ThrustSoundStartsOnceOnChannelZero)
@@ -627,99 +581,78 @@ TEST_F(LoopTest, ThrustSoundStartsOnceOnChannelZero)
 
 struct respawn_case {
     const char* name;
+    bool return_held;
     int rock_x, rock_y;
-    bool freed;  // the slot was emptied but keeps its place
-    bool blocked;
+    bool freed;       // the slot was emptied but keeps its place
+    int alive_after;  // 0: blocked, or, with RETURN held, hit at once
+    int lives_after;
+    int timer_after;
 };
 
-// The box spans pixels 96..224 across and 72..168 down, bounds included.
+// The box spans pixels 96..224 across and 72..168 down, bounds included. RETURN held
+// respawns whatever lies in it, even a rock on the centre, which then takes the ship.
 constexpr respawn_case RESPAWNS[] = {
-    // name                  rock_x rock_y freed  blocked
-    {"bottom right corner",  224,   168,   false, true },
-    {"top left corner",      96,    72,    false, true },
-    {"right of the box",     225,   120,   false, false},
-    {"left of the box",      95,    120,   false, false},
-    {"below the box",        160,   169,   false, false},
-    {"above the box",        160,   71,    false, false},
-    {"freed slot on centre", 160,   120,   true,  false},
+    // name                        return rock_x rock_y freed  alive lives timer
+    {"bottom right corner",        false, 224,   168,   false, 0,    2,    0 },
+    {"top left corner",            false, 96,    72,    false, 0,    2,    0 },
+    {"right of the box",           false, 225,   120,   false, 1,    2,    0 },
+    {"left of the box",            false, 95,    120,   false, 1,    2,    0 },
+    {"below the box",              false, 160,   169,   false, 1,    2,    0 },
+    {"above the box",              false, 160,   71,    false, 1,    2,    0 },
+    {"freed slot on centre",       false, 160,   120,   true,  1,    2,    0 },
+    {"return, rock in the box",    true,  200,   120,   false, 1,    2,    0 },
+    {"return, rock on the centre", true,  160,   120,   false, 0,    1,    30},
 };
 
-TEST_F(LoopTest, RespawnWaitsWhileARockCentreIsInTheBox)
+class Respawn : public LoopTest, public testing::WithParamInterface<respawn_case> {};
+INSTANTIATE_TEST_SUITE_P(Respawns, Respawn, testing::ValuesIn(RESPAWNS), case_name());
+
+TEST_P(Respawn, RespawnWaitsWhileARockCentreIsInTheBoxUnlessReturnIsHeld)
 {
-    for (const respawn_case& c : RESPAWNS) {
-        SCOPED_TRACE(c.name);
-        SetUp();
-        player_alive = 0;
-        player_die_timer = 1;
-        lives = 2;
-        ship = {800, 3000, 5, -7, 200};
-        place_rock(0, c.rock_x, c.rock_y, 2);
-        asteroids[0].alive = c.freed ? 0 : 1;
-        enter();
-        // Turning and thrust come before the respawn, which undoes them.
-        push_key(SDL_KEYDOWN, SDLK_LEFT);
-        push_key(SDL_KEYDOWN, SDLK_UP);
-        frames(1);
-        EXPECT_EQ(player_alive, c.blocked ? 0 : 1);
-        EXPECT_EQ(player_die_timer, 0);
-        EXPECT_EQ(ship.x, 2560);
-        EXPECT_EQ(ship.y, 1920);
-        EXPECT_EQ(ship.xm, 0);
-        EXPECT_EQ(ship.ym, 0);
-        EXPECT_EQ(ship.angle, 90);
-        EXPECT_EQ(lives, 2);
-        EXPECT_EQ(loop.done, 0);
+    const respawn_case& c = GetParam();
+    world.player_alive = 0;
+    world.player_die_timer = 1;
+    world.lives = 2;
+    world.ship = {800, 3000, 5, -7, 200};
+    place_rock(0, c.rock_x, c.rock_y, 2);
+    world.asteroids[0].alive = c.freed ? 0 : 1;
+    enter();
+    // Turning and thrust come before the respawn, which undoes them.
+    push_key(SDL_KEYDOWN, SDLK_LEFT);
+    push_key(SDL_KEYDOWN, SDLK_UP);
+    if (c.return_held) {
+        push_key(SDL_KEYDOWN, SDLK_RETURN);
     }
+    frames(1);
+    EXPECT_EQ(world.player_alive, c.alive_after);
+    EXPECT_EQ(world.lives, c.lives_after);
+    EXPECT_EQ(world.player_die_timer, c.timer_after);
+    EXPECT_EQ(world.ship.x, 2560);
+    EXPECT_EQ(world.ship.y, 1920);
+    EXPECT_EQ(world.ship.xm, 0);
+    EXPECT_EQ(world.ship.ym, 0);
+    EXPECT_EQ(world.ship.angle, 90);
+    EXPECT_EQ(loop.done, 0);
 }
 
 TEST_F(LoopTest, BlockedRespawnIsRetriedEveryFrame)
 {
-    player_alive = 0;
-    player_die_timer = 1;
-    lives = 1;
+    world.player_alive = 0;
+    world.player_die_timer = 1;
+    world.lives = 1;
     place_rock(0, 200, 100, 2);
     enter();
     frames(1);
-    EXPECT_EQ(player_alive, 0);
-    EXPECT_EQ(player_die_timer, 0);
+    EXPECT_EQ(world.player_alive, 0);
+    EXPECT_EQ(world.player_die_timer, 0);
     frames(1);
-    EXPECT_EQ(player_alive, 0);
-    EXPECT_EQ(player_die_timer, 0);
-    asteroids[0].x = 300;
+    EXPECT_EQ(world.player_alive, 0);
+    EXPECT_EQ(world.player_die_timer, 0);
+    world.asteroids[0].x = 300;
     frames(1);
-    EXPECT_EQ(player_alive, 1);
-    EXPECT_EQ(player_die_timer, 0);
-    EXPECT_EQ(lives, 1);
-}
-
-struct forced_case {
-    const char* name;
-    int rock_x, rock_y;
-    int alive_after, lives_after, timer_after;
-};
-
-constexpr forced_case FORCED[] = {
-    // name                       rock_x rock_y alive lives timer
-    {"rock in the box",           200,   120,   1,    2,    0 },
-    {"rock on the centre",        160,   120,   0,    1,    30},
-};
-
-TEST_F(LoopTest, ReturnForcesTheRespawn)
-{
-    for (const forced_case& c : FORCED) {
-        SCOPED_TRACE(c.name);
-        SetUp();
-        player_alive = 0;
-        player_die_timer = 1;
-        lives = 2;
-        place_rock(0, c.rock_x, c.rock_y, 1);
-        enter();
-        push_key(SDL_KEYDOWN, SDLK_RETURN);
-        frames(1);
-        EXPECT_EQ(player_alive, c.alive_after);
-        EXPECT_EQ(lives, c.lives_after);
-        EXPECT_EQ(player_die_timer, c.timer_after);
-    }
+    EXPECT_EQ(world.player_alive, 1);
+    EXPECT_EQ(world.player_die_timer, 0);
+    EXPECT_EQ(world.lives, 1);
 }
 
 TEST_F(LoopTest, ShipHitCostsALifeAndDiesForThirtyFrames)
@@ -728,28 +661,28 @@ TEST_F(LoopTest, ShipHitCostsALifeAndDiesForThirtyFrames)
     place_rock(0, 165, 125, 3);
     enter();
     frames(1);
-    EXPECT_EQ(player_alive, 0);
-    EXPECT_EQ(player_die_timer, 30);
-    EXPECT_EQ(lives, 2);
-    EXPECT_EQ(score, 25);
+    EXPECT_EQ(world.player_alive, 0);
+    EXPECT_EQ(world.player_die_timer, 30);
+    EXPECT_EQ(world.lives, 2);
+    EXPECT_EQ(world.score, 25);
     EXPECT_EQ(count_playing(SND_EXPLODE), 1);
     EXPECT_EQ(count_playing(SND_GAMEOVER), 0);
     EXPECT_EQ(rocks_alive(), 3) << "two halves and the spare";
     frames(29);
-    EXPECT_EQ(player_alive, 0);
-    EXPECT_EQ(player_die_timer, 1);
+    EXPECT_EQ(world.player_alive, 0);
+    EXPECT_EQ(world.player_die_timer, 1);
 }
 
 TEST_F(LoopTest, LastFallPlaysThreeGameOverSoundsShowsGameOverAndEndsTheGame)
 {
     use_sound = 1;
-    lives = 1;
+    world.lives = 1;
     place_rock(0, 160, 120, 1);
     enter();
     frames(1);
-    EXPECT_EQ(player_alive, 0);
-    EXPECT_EQ(lives, 0);
-    EXPECT_EQ(player_die_timer, 100);
+    EXPECT_EQ(world.player_alive, 0);
+    EXPECT_EQ(world.lives, 0);
+    EXPECT_EQ(world.player_die_timer, 100);
     EXPECT_EQ(count_playing(SND_GAMEOVER), 3);
     EXPECT_EQ(count_playing(SND_EXPLODE), 1);
     EXPECT_EQ(count_playing(SND_AST1), 1);
@@ -759,65 +692,65 @@ TEST_F(LoopTest, LastFallPlaysThreeGameOverSoundsShowsGameOverAndEndsTheGame)
         frames(1);
         ++frame;
         // In its last 15 frames GAME OVER stands still in white at (97, 113).
-        if (player_die_timer < 15) {
+        if (world.player_die_timer < 15) {
             EXPECT_TRUE(is_white(pixel_at(screen, 100, 113))) << "frame " << frame;
         }
     }
     EXPECT_EQ(frame, 101) << "GAME OVER shows in the death frame and 100 more";
-    EXPECT_EQ(player_die_timer, 0);
-    EXPECT_EQ(game_pending, 0);
+    EXPECT_EQ(world.player_die_timer, 0);
+    EXPECT_EQ(world.game_pending, 0);
     EXPECT_EQ(game_exit(loop), 0);
-    EXPECT_EQ(high, 50);
+    EXPECT_EQ(world.high, 50);
 }
 
 TEST_F(LoopTest, ExtraLifeDuringTheLastFallTurnsItsEndIntoARespawn)
 {
-    lives = 1;
-    score = 9900;
+    world.lives = 1;
+    world.score = 9900;
     place_rock(0, 160, 120, 1);  // takes the last ship in frame 1
     place_rock(1, 30, 60, 1);    // the bullet reaches it in frame 6
-    bullets[0] = {30, 30, 100, 0, -5};
+    world.bullets[0] = {30, 30, 100, 0, -5};
     enter();
     frames(1);
-    ASSERT_EQ(lives, 0);
-    ASSERT_EQ(player_die_timer, 100);
+    ASSERT_EQ(world.lives, 0);
+    ASSERT_EQ(world.player_die_timer, 100);
     frames(4);
-    EXPECT_EQ(score, 9950);
+    EXPECT_EQ(world.score, 9950);
     frames(1);
-    EXPECT_EQ(score, 10000);
-    EXPECT_EQ(lives, 1);
+    EXPECT_EQ(world.score, 10000);
+    EXPECT_EQ(world.lives, 1);
     EXPECT_STREQ(zoom_str, "EXTRA LIFE");
 
     frames(94);
-    EXPECT_EQ(player_alive, 0);
-    EXPECT_EQ(player_die_timer, 1);
+    EXPECT_EQ(world.player_alive, 0);
+    EXPECT_EQ(world.player_die_timer, 1);
     frames(1);
-    EXPECT_EQ(player_alive, 1);
+    EXPECT_EQ(world.player_alive, 1);
     EXPECT_EQ(loop.done, 0);
-    EXPECT_EQ(game_pending, 1);
-    EXPECT_EQ(lives, 1);
+    EXPECT_EQ(world.game_pending, 1);
+    EXPECT_EQ(world.lives, 1);
 }
 
 // ---- levels -----------------------------------------------------------------
 
 TEST_F(LoopTest, LevelRisesAtTheEndOfTheFrameABulletClearedTheField)
 {
-    asteroids[SPARE_SLOT].alive = 0;
-    player_alive = 0;  // no ship in the middle of the picture
-    player_die_timer = 50;
-    lives = 2;
+    world.asteroids[SPARE_SLOT].alive = 0;
+    world.player_alive = 0;  // no ship in the middle of the picture
+    world.player_die_timer = 50;
+    world.lives = 2;
     place_rock(0, 60, 200, 1);
-    bullets[0] = {10, 60, 200, 0, 0};
+    world.bullets[0] = {10, 60, 200, 0, 0};
     enter();
     frames(1);
-    EXPECT_EQ(level, 2);
+    EXPECT_EQ(world.level, 2);
     EXPECT_EQ(rocks_alive(), 3);
     EXPECT_STREQ(zoom_str, "LEVEL 2");
     EXPECT_EQ(text_zoom, ZOOM_START);
-    for (const bullet_rec& b : bullets) {
+    for (const bullet_rec& b : world.bullets) {
         EXPECT_EQ(b.timer, 0);
     }
-    for (const bit_rec& b : bits) {
+    for (const bit_rec& b : world.bits) {
         EXPECT_EQ(b.timer, 0);
     }
     // The frame was drawn before the new level: its fresh debris shows.
@@ -833,59 +766,59 @@ TEST_F(LoopTest, LevelRisesAtTheEndOfTheFrameABulletClearedTheField)
 
 TEST_F(LoopTest, LevelRisesOneFrameLaterWhenTheShipClearedTheField)
 {
-    asteroids[SPARE_SLOT].alive = 0;
+    world.asteroids[SPARE_SLOT].alive = 0;
     place_rock(0, 160, 120, 1);
     enter();
     frames(1);
-    EXPECT_EQ(player_alive, 0);
-    EXPECT_EQ(level, 1);
+    EXPECT_EQ(world.player_alive, 0);
+    EXPECT_EQ(world.level, 1);
     frames(1);
-    EXPECT_EQ(level, 2);
+    EXPECT_EQ(world.level, 2);
     EXPECT_EQ(rocks_alive(), 3);
 }
 
 TEST_F(LoopTest, RocksMoveEveryFourthFrameAndSpinEveryFrame)
 {
     place_rock(0, 100, 50, 2);
-    asteroids[0].xm = -3;
-    asteroids[0].ym = 2;
-    asteroids[0].angle = 1;
-    asteroids[0].angle_m = -3;
+    world.asteroids[0].xm = -3;
+    world.asteroids[0].ym = 2;
+    world.asteroids[0].angle = 1;
+    world.asteroids[0].angle_m = -3;
     place_rock(1, 250, 30, 2);
-    asteroids[1].xm = 1;
-    asteroids[1].angle = 358;
-    asteroids[1].angle_m = 2;
+    world.asteroids[1].xm = 1;
+    world.asteroids[1].angle = 358;
+    world.asteroids[1].angle_m = 2;
     enter();
     frames(3);
-    EXPECT_EQ(asteroids[0].x, 100);
-    EXPECT_EQ(asteroids[0].angle, 1 - 9 + 360);
-    EXPECT_EQ(asteroids[1].angle, 358 + 6 - 360);
+    EXPECT_EQ(world.asteroids[0].x, 100);
+    EXPECT_EQ(world.asteroids[0].angle, 1 - 9 + 360);
+    EXPECT_EQ(world.asteroids[1].angle, 358 + 6 - 360);
     frames(1);
-    EXPECT_EQ(asteroids[0].x, 97);
-    EXPECT_EQ(asteroids[0].y, 52);
-    EXPECT_EQ(asteroids[1].x, 251);
+    EXPECT_EQ(world.asteroids[0].x, 97);
+    EXPECT_EQ(world.asteroids[0].y, 52);
+    EXPECT_EQ(world.asteroids[1].x, 251);
     EXPECT_EQ(loop.live_asteroids, 3);
 }
 
 TEST_F(LoopTest, DebrisMovesForItsLifeAndIsDrawnWhileItLasts)
 {
-    bits[0] = {BIT_LIFE, 100, 100, 2, -1};
+    world.bits[0] = {BIT_LIFE, 100, 100, 2, -1};
     enter();
     frames(1);
-    EXPECT_EQ(bits[0].timer, 15);
-    EXPECT_EQ(bits[0].x, 102);
-    EXPECT_EQ(bits[0].y, 99);
+    EXPECT_EQ(world.bits[0].timer, 15);
+    EXPECT_EQ(world.bits[0].x, 102);
+    EXPECT_EQ(world.bits[0].y, 99);
     frames(14);
-    EXPECT_EQ(bits[0].timer, 1);
-    EXPECT_EQ(bits[0].x, 130);
-    EXPECT_EQ(bits[0].y, 85);
+    EXPECT_EQ(world.bits[0].timer, 1);
+    EXPECT_EQ(world.bits[0].x, 130);
+    EXPECT_EQ(world.bits[0].y, 85);
     EXPECT_FALSE(untouched(128, 82, 136, 88));
     frames(1);
-    EXPECT_EQ(bits[0].timer, 0);
+    EXPECT_EQ(world.bits[0].timer, 0);
     EXPECT_TRUE(untouched(128, 78, 140, 88));
     frames(1);
-    EXPECT_EQ(bits[0].timer, 0) << "a spent particle rests";
-    EXPECT_EQ(bits[0].x, 132);
+    EXPECT_EQ(world.bits[0].timer, 0) << "a spent particle rests";
+    EXPECT_EQ(world.bits[0].x, 132);
 }
 
 // ---- wrapping -----------------------------------------------------------------
@@ -925,52 +858,52 @@ constexpr wrap_case WRAPS[] = {
     {"debris down past a playfield", BIT,    false, 200,   500,           220 },
 };
 
-TEST_F(LoopTest, EveryPositionWrapsIntoThePlayfield)
+class Wrap : public LoopTest, public testing::WithParamInterface<wrap_case> {};
+INSTANTIATE_TEST_SUITE_P(Wraps, Wrap, testing::ValuesIn(WRAPS), case_name());
+
+TEST_P(Wrap, EveryPositionWrapsIntoThePlayfield)
 {
-    for (const wrap_case& c : WRAPS) {
-        SCOPED_TRACE(c.name);
-        SetUp();
-        int* pos = nullptr;
-        int* speed = nullptr;
-        switch (c.kind) {
-        case SHIP:
-            pos = c.across ? &ship.x : &ship.y;
-            speed = c.across ? &ship.xm : &ship.ym;
-            break;
-        case BULLET:
-            bullets[0] = {10, 250, 100, 0, 0};
-            pos = c.across ? &bullets[0].x : &bullets[0].y;
-            speed = c.across ? &bullets[0].xm : &bullets[0].ym;
-            break;
-        case ROCK:
-            place_rock(0, 250, 50, 1);
-            pos = c.across ? &asteroids[0].x : &asteroids[0].y;
-            speed = c.across ? &asteroids[0].xm : &asteroids[0].ym;
-            break;
-        case BIT:
-            bits[0] = {5, 250, 100, 0, 0};
-            pos = c.across ? &bits[0].x : &bits[0].y;
-            speed = c.across ? &bits[0].xm : &bits[0].ym;
-            break;
-        }
-        *pos = c.pos;
-        *speed = c.speed;
-        enter();
-        // Rocks move on every fourth frame only.
-        frames(c.kind == ROCK ? 4 : 1);
-        EXPECT_EQ(*pos, c.expected);
+    const wrap_case& c = GetParam();
+    int* pos = nullptr;
+    int* speed = nullptr;
+    switch (c.kind) {
+    case SHIP:
+        pos = c.across ? &world.ship.x : &world.ship.y;
+        speed = c.across ? &world.ship.xm : &world.ship.ym;
+        break;
+    case BULLET:
+        world.bullets[0] = {10, 250, 100, 0, 0};
+        pos = c.across ? &world.bullets[0].x : &world.bullets[0].y;
+        speed = c.across ? &world.bullets[0].xm : &world.bullets[0].ym;
+        break;
+    case ROCK:
+        place_rock(0, 250, 50, 1);
+        pos = c.across ? &world.asteroids[0].x : &world.asteroids[0].y;
+        speed = c.across ? &world.asteroids[0].xm : &world.asteroids[0].ym;
+        break;
+    case BIT:
+        world.bits[0] = {5, 250, 100, 0, 0};
+        pos = c.across ? &world.bits[0].x : &world.bits[0].y;
+        speed = c.across ? &world.bits[0].xm : &world.bits[0].ym;
+        break;
     }
+    *pos = c.pos;
+    *speed = c.speed;
+    enter();
+    // Rocks move on every fourth frame only.
+    frames(c.kind == ROCK ? 4 : 1);
+    EXPECT_EQ(*pos, c.expected);
 }
 
 TEST_F(LoopTest, ShipFasterThanAPlayfieldStaysInsideAndCanStillBeHit)
 {
-    ship.xm = 6 * SHIP_UNITS_W + 16;  // one pixel a frame net
+    world.ship.xm = 6 * SHIP_UNITS_W + 16;  // one pixel a frame net
     enter();
     frames(5);
-    EXPECT_EQ(ship.x, 2560 + 5 * 16);
+    EXPECT_EQ(world.ship.x, 2560 + 5 * 16);
     place_rock(0, 166, 120, 1);
     frames(1);
-    EXPECT_EQ(player_alive, 0);
+    EXPECT_EQ(world.player_alive, 0);
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "game/world.h"
+#include "gfx/screen.h"
 
 namespace {
 

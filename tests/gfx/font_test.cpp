@@ -4,7 +4,7 @@
 
 #include "gfx/font.h"
 #include "gfx/line.h"
-#include "gfx_test_support.h"
+#include "pixels.h"
 
 namespace {
 

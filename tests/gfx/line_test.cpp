@@ -5,7 +5,7 @@
 #include <random>
 
 #include "gfx/line.h"
-#include "gfx_test_support.h"
+#include "pixels.h"
 #include "sdl12_compat.h"
 
 namespace {

@@ -7,13 +7,15 @@
 #include <cstring>
 #include <new>
 
+#include <SDL.h>
+
 #include "alloc_count.h"
 #include "sdl_events.h"
 #include "sdl12_compat.h"
-#include "game/loop.h"
 #include "game/world.h"
+#include "shell/run.h"
 #include "shell/setup.h"
-#include "title/title.h"
+#include "sound/sound.h"
 
 namespace {
 
@@ -75,53 +77,59 @@ struct game_run {
 };
 
 // Shots that hit, a new level, deaths and a game's end: frames of every kind.
-bool eventful(const game_run& run)
+bool eventful(const game_run& r)
 {
-    return run.best_score > 0 && run.highest_level >= 2 && run.deaths >= 3 && run.games_ended >= 1;
+    return r.best_score > 0 && r.highest_level >= 2 && r.deaths >= 3 && r.games_ended >= 1;
 }
 
-// Allocations made by the frames after the first of a new game, FRAMES of them, and
-// more until the run has been eventful (at most ten times as many). A game that ends
-// is followed by a new one, entered outside the count as title() would hand over.
+// From the start of a run into a new game: SPACE ends the title's first frame, and the
+// next frame enters the game and runs its first frame.
+void into_a_new_game()
+{
+    world.game_pending = 0;
+    push_key(SDL_KEYDOWN, SDLK_SPACE);
+    run_frame();
+    run_frame();
+}
+
+// Allocations made by the frames of the run after the first of a new game, FRAMES of
+// them, and more until the run has been eventful (at most ten times as many). A game
+// that ends is followed by a new one, entered outside the count: the frames that hand
+// over between the screens are not counted.
 game_run game_frame_allocations()
 {
-    game_run run{};
-    game_pending = 0;
-    game_loop loop;
-    game_enter(loop);
-    game_frame(loop);
-    for (run.frames = 1; run.frames < FRAMES || (!eventful(run) && run.frames < 10 * FRAMES);) {
-        run.frames += 1;
-        play_input(run.frames);
-        const int was_alive = player_alive;
+    game_run r{};
+    run = {};
+    into_a_new_game();
+    for (r.frames = 1; r.frames < FRAMES || (!eventful(r) && r.frames < 10 * FRAMES);) {
+        r.frames += 1;
+        play_input(r.frames);
+        const int was_alive = world.player_alive;
         start_counting_allocations();
-        game_frame(loop);
-        run.allocations += stop_counting_allocations();
-        run.deaths += was_alive && !player_alive;
-        run.best_score = std::max(run.best_score, score);
-        run.highest_level = std::max(run.highest_level, level);
-        if (loop.done) {
-            run.games_ended += 1;
-            game_exit(loop);
-            game_pending = 0;
-            game_enter(loop);
+        run_frame();
+        r.allocations += stop_counting_allocations();
+        EXPECT_EQ(run.on, RUN_GAME) << "frame " << r.frames;
+        r.deaths += was_alive && !world.player_alive;
+        r.best_score = std::max(r.best_score, world.score);
+        r.highest_level = std::max(r.highest_level, world.level);
+        if (run.ended) {
+            r.games_ended += 1;
+            run_frame();  // back on the title screen
+            into_a_new_game();
         }
     }
-    game_exit(loop);
-    return run;
+    return r;
 }
 
 // Allocations made by frames 2..FRAMES of the title screen, with a score to show,
 // keys that leave nothing and clicks beside the menu.
 long title_frame_allocations()
 {
-    score = 1200;
-    high = 3400;
-    game_pending = 1;
-    title_screen t;
-    title_enter(t);
-    title_frame(t);
-    title_frame_end(t);
+    world.score = 1200;
+    world.high = 3400;
+    world.game_pending = 1;
+    run = {};
+    run_frame();
     long seen = 0;
     for (int frame = 2; frame <= FRAMES; ++frame) {
         if (frame % 25 == 0) {
@@ -129,10 +137,10 @@ long title_frame_allocations()
             push_button(10, 10, SDL_BUTTON_LEFT, SDL_MOUSEBUTTONDOWN);
         }
         start_counting_allocations();
-        title_frame(t);
-        title_frame_end(t);
+        run_frame();
         seen += stop_counting_allocations();
-        EXPECT_EQ(t.done, 0) << "the title screen was left in frame " << frame;
+        EXPECT_EQ(run.on, RUN_TITLE);
+        EXPECT_FALSE(run.ended) << "the title screen was left in frame " << frame;
     }
     return seen;
 }
@@ -146,11 +154,11 @@ TEST(Allocations, GameFramesAfterTheFirstAllocateNothing)
     }
     start_up();
     ASSERT_EQ(use_sound, 1) << "the run must play its sounds";
-    const game_run run = game_frame_allocations();
-    EXPECT_EQ(run.allocations, 0);
-    EXPECT_TRUE(eventful(run)) << run.frames << " frames: best score " << run.best_score << ", level "
-                               << run.highest_level << ", " << run.deaths << " deaths, "
-                               << run.games_ended << " games ended";
+    const game_run r = game_frame_allocations();
+    EXPECT_EQ(r.allocations, 0);
+    EXPECT_TRUE(eventful(r)) << r.frames << " frames: best score " << r.best_score << ", level "
+                             << r.highest_level << ", " << r.deaths << " deaths, "
+                             << r.games_ended << " games ended";
 }
 
 TEST(Allocations, TitleFramesAfterTheFirstAllocateNothing)
@@ -188,12 +196,10 @@ TEST(Allocations, TheCounterSeesEveryKindOfAllocation)
 TEST(Allocations, AnAllocationInsideAFrameIsSeen)
 {
     start_up();
-    game_pending = 0;
-    game_loop loop;
-    game_enter(loop);
-    game_frame(loop);
+    run = {};
+    into_a_new_game();
     start_counting_allocations();
-    game_frame(loop);
+    run_frame();
     kept = std::malloc(1);
     std::free(kept);
     EXPECT_EQ(stop_counting_allocations(), 1);

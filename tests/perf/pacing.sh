@@ -11,8 +11,13 @@ mode="${1:?strict or loose}"
 frames="${PACING_FRAMES:-500}"
 stats="$(dirname "$0")/pacing_stats.py"
 
+# Until the recorder has written its first line there is no log: no flips yet.
 game_flips() {
-    grep -c '^G' "$1" || true
+    if [ -f "$1" ]; then
+        grep -c '^G' "$1" || true
+    else
+        echo 0
+    fi
 }
 
 # record_game LOG COUNT [NAME=VALUE...]: a run of the program into a game (again when a
@@ -27,7 +32,7 @@ record_game() {
         sleep 0.5
         kill -0 "$GAME_PID" 2>/dev/null || e2e_fail "the program ended during the recording"
         # Back on the title screen: the game ended; start another.
-        if [ "$(tail -n 1 "$log" | cut -c1)" = T ]; then
+        if [ -f "$log" ] && [ "$(tail -n 1 "$log" | cut -c1)" = T ]; then
             e2e_key space
         fi
     done

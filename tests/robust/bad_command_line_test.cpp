@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "../shell/harness.h"
+#include "harness.h"
 #include "sdl12_compat.h"
 
 namespace {
@@ -210,7 +210,6 @@ TEST_P(BadCommandLine, GivesTheUsageOrThePrintingFormThatComesFirst)
         "HOME=" + home.path.string(),
         "SDL_VIDEODRIVER=dummy",
         "SDL_AUDIODRIVER=dummy",
-        "LD_PRELOAD=" + harness::fake_mixer_path(),
     };
 
     // The texts of the printing forms, from a run of each alone.

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "../shell/harness.h"
+#include "harness.h"
 #include "sdl12_compat.h"
 
 namespace {
@@ -175,7 +175,6 @@ TEST_P(DamagedData, StopsWithTheFilesMessageOrStartsAndKeepsTheSavedGame)
         "HOME=" + home.path.string(),
         "SDL_VIDEODRIVER=dummy",
         "SDL_AUDIODRIVER=dummy",
-        "LD_PRELOAD=" + harness::fake_mixer_path(),
         "FAKE_MIXER_OPEN_LOG=" + open_log.string(),
     };
     request.cwd = work.path;

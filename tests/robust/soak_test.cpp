@@ -7,8 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstdarg>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +26,7 @@
 #include "game/loop.h"
 #include "game/rules.h"
 #include "game/world.h"
+#include "sound/sound.h"
 #include "sdl_events.h"
 #include "shell/setup.h"
 #include "shell/state.h"
@@ -62,28 +66,28 @@ bool on_screen(int x, int y)
 // The ranges the world keeps at the end of every game frame.
 void check_world(fault& f)
 {
-    f.check(in_range(ship.x, 0, SHIP_UNITS_W - 1) && in_range(ship.y, 0, SHIP_UNITS_H - 1),
-            "ship at (%d, %d)", ship.x, ship.y);
-    f.check(in_range(ship.angle, 0, 359), "ship angle %d", ship.angle);
-    f.check(in_range(player_alive, 0, 1), "player_alive %d", player_alive);
-    f.check(!player_alive || player_die_timer == 0, "alive with player_die_timer %d",
-            player_die_timer);
-    f.check(in_range(player_die_timer, -1, 100), "player_die_timer %d", player_die_timer);
-    f.check(lives >= 0, "lives %d", lives);
-    f.check(level >= 1, "level %d", level);
-    f.check(score >= 0 && high >= 0, "score %d, high %d", score, high);
-    f.check(in_range(game_pending, 0, 1), "game_pending %d", game_pending);
+    f.check(in_range(world.ship.x, 0, SHIP_UNITS_W - 1) && in_range(world.ship.y, 0, SHIP_UNITS_H - 1),
+            "ship at (%d, %d)", world.ship.x, world.ship.y);
+    f.check(in_range(world.ship.angle, 0, 359), "ship angle %d", world.ship.angle);
+    f.check(in_range(world.player_alive, 0, 1), "player_alive %d", world.player_alive);
+    f.check(!world.player_alive || world.player_die_timer == 0, "alive with player_die_timer %d",
+            world.player_die_timer);
+    f.check(in_range(world.player_die_timer, -1, 100), "player_die_timer %d", world.player_die_timer);
+    f.check(world.lives >= 0, "lives %d", world.lives);
+    f.check(world.level >= 1, "level %d", world.level);
+    f.check(world.score >= 0 && world.high >= 0, "score %d, high %d", world.score, world.high);
+    f.check(in_range(world.game_pending, 0, 1), "game_pending %d", world.game_pending);
     f.check(in_range(text_zoom, 0, ZOOM_START), "text_zoom %d", text_zoom);
     f.check(std::memchr(zoom_str, '\0', ZOOM_STR_SIZE) != nullptr, "zoom_str unterminated");
     f.check(in_range(volume, 0, 100), "volume %d", volume);
 
     for (int i = 0; i < MAX_BULLETS; ++i) {
-        const bullet_rec& b = bullets[i];
+        const bullet_rec& b = world.bullets[i];
         f.check(in_range(b.timer, -1, BULLET_LIFE), "bullet %d timer %d", i, b.timer);
         f.check(on_screen(b.x, b.y), "bullet %d at (%d, %d)", i, b.x, b.y);
     }
     for (int i = 0; i < MAX_ASTEROIDS; ++i) {
-        const asteroid_rec& a = asteroids[i];
+        const asteroid_rec& a = world.asteroids[i];
         f.check(in_range(a.alive, 0, 1), "rock %d alive %d", i, a.alive);
         if (!a.alive) {
             f.check(in_range(a.size, 0, 4), "free rock %d size %d", i, a.size);
@@ -102,7 +106,7 @@ void check_world(fault& f)
         }
     }
     for (int i = 0; i < MAX_BITS; ++i) {
-        const bit_rec& b = bits[i];
+        const bit_rec& b = world.bits[i];
         f.check(in_range(b.timer, 0, BIT_LIFE), "debris %d timer %d", i, b.timer);
         f.check(b.timer == 0 || on_screen(b.x, b.y), "debris %d at (%d, %d)", i, b.x, b.y);
     }
@@ -133,65 +137,30 @@ void check_title(fault& f, const title_screen& t, int frames)
     f.check(in_range(t.rock_divisor, 1, 40), "title rock divisor %d", t.rock_divisor);
     f.check(in_range(t.result, 0, 1) && in_range(t.done, 0, 1), "result %d, done %d", t.result,
             t.done);
-    f.check(in_range(game_pending, 0, 1), "game_pending %d on the title screen", game_pending);
+    f.check(in_range(world.game_pending, 0, 1), "game_pending %d on the title screen",
+            world.game_pending);
 }
 
-// The restored world against the saved one: the one-byte fields come back as their low 8 bits.
-void compare_restored(fault& f, const saved_world& saved)
+// The restored world against the saved one, word by word in the record's order: the
+// fields before the score, one byte each in the file, come back as their low 8 bits.
+void compare_restored(fault& f, const world_rec& saved)
 {
-    const saved_world now = gather_world();
-    const int bytes[][2] = {
-        {saved.game_pending,     now.game_pending},
-        {saved.lives,            now.lives},
-        {saved.level,            now.level},
-        {saved.player_alive,     now.player_alive},
-        {saved.player_die_timer, now.player_die_timer},
-    };
-    for (const auto& b : bytes) {
-        f.check((b[0] & 0xff) == b[1], "a one-byte field saved as %d came back as %d", b[0], b[1]);
+    using words = std::array<int32_t, WORLD_WORDS>;
+    const words want = std::bit_cast<words>(saved);
+    const words got = std::bit_cast<words>(world);
+    constexpr int byte_fields = offsetof(world_rec, score) / sizeof(int32_t);
+    for (int i = 0; i < WORLD_WORDS; ++i) {
+        const int32_t expected = i < byte_fields ? want[i] & 0xff : want[i];
+        f.check(got[i] == expected, "word %d of the world, saved as %d, came back as %d", i,
+                want[i], got[i]);
     }
-    f.check(saved.score == now.score && saved.high == now.high, "score %d/%d came back as %d/%d",
-            saved.score, saved.high, now.score, now.high);
-    f.check(std::memcmp(&saved.ship, &now.ship, sizeof now.ship) == 0, "the ship came back changed");
-    for (int i = 0; i < MAX_BULLETS; ++i) {
-        f.check(std::memcmp(&saved.bullets[i], &now.bullets[i], sizeof(bullet_rec)) == 0,
-                "bullet slot %d came back changed", i);
-    }
-    for (int i = 0; i < MAX_ASTEROIDS; ++i) {
-        f.check(std::memcmp(&saved.asteroids[i], &now.asteroids[i], sizeof(asteroid_rec)) == 0,
-                "rock slot %d came back changed", i);
-    }
-    for (int i = 0; i < MAX_BITS; ++i) {
-        f.check(std::memcmp(&saved.bits[i], &now.bits[i], sizeof(bit_rec)) == 0,
-                "debris slot %d came back changed", i);
-    }
-}
-
-// What a new process holds before its restore: the world at its start values, with the
-// display, the data and the sound setting of this process kept.
-void start_world_afresh()
-{
-    const int sound = use_sound;
-    const int vol = volume;
-    SDL_Surface* const display = screen;
-    SDL_Surface* const background = bkgd;
-    Mix_Music* const music = game_music;
-    Mix_Chunk* chunks[NUM_SOUNDS];
-    std::memcpy(chunks, sounds, sizeof chunks);
-    reset_globals();
-    use_sound = sound;
-    volume = vol;
-    screen = display;
-    bkgd = background;
-    game_music = music;
-    std::memcpy(sounds, chunks, sizeof chunks);
 }
 
 // Saves, starts afresh, restores and compares. The zooming message is not saved: a restore
 // at a random point of play hands it back, so that the game goes on as if never interrupted.
 void save_and_restore(fault& f, const std::string& path, bool keep_message)
 {
-    const saved_world saved = gather_world();
+    const world_rec saved = world;
     const int zoom = text_zoom;
     char message[ZOOM_STR_SIZE];
     std::memcpy(message, zoom_str, sizeof message);
@@ -199,7 +168,7 @@ void save_and_restore(fault& f, const std::string& path, bool keep_message)
     save_state(path.c_str());
     f.check(std::filesystem::file_size(path) == 1827, "the state file has %ju bytes",
             static_cast<uintmax_t>(std::filesystem::file_size(path)));
-    start_world_afresh();
+    reset_world();
     load_state(path.c_str());
     compare_restored(f, saved);
     f.check(text_zoom == 0 && zoom_str[0] == '\0', "the zooming message came back from the file");
@@ -263,10 +232,10 @@ void aimed_input(input& in, bool& turning_left, bool& turning_right)
 {
     int best = -1;
     long best_d = 0;
-    const int sx = ship.x >> 4;
-    const int sy = ship.y >> 4;
+    const int sx = world.ship.x >> 4;
+    const int sy = world.ship.y >> 4;
     for (int i = 0; i < MAX_ASTEROIDS; ++i) {
-        const asteroid_rec& a = asteroids[i];
+        const asteroid_rec& a = world.asteroids[i];
         if (!a.alive) {
             continue;
         }
@@ -279,8 +248,9 @@ void aimed_input(input& in, bool& turning_left, bool& turning_right)
     if (best < 0) {
         return;
     }
-    const double want = std::atan2(sy - asteroids[best].y, asteroids[best].x - sx) * 180 / std::numbers::pi;
-    const int diff = ((static_cast<int>(want) - ship.angle) % 360 + 540) % 360 - 180;
+    const asteroid_rec& target = world.asteroids[best];
+    const double want = std::atan2(sy - target.y, target.x - sx) * 180 / std::numbers::pi;
+    const int diff = ((static_cast<int>(want) - world.ship.angle) % 360 + 540) % 360 - 180;
     const bool left = diff > 8;
     const bool right = diff < -8;
     if (left != turning_left) {
@@ -365,9 +335,9 @@ TEST(Soak, TitleAndGameKeepTheWorldInRangeAndRestoreItWhole)
         // One run of the program: restore, then title and game in turn until one quits.
         ++runs;
         use_sound = in.one_in(3) ? 0 : 1;
-        high = 0;
-        score = 0;
-        game_pending = 0;
+        world.high = 0;
+        world.score = 0;
+        world.game_pending = 0;
         load_state(path.c_str());
         bool quit = false;
         while (!quit && frame < total && !f.found) {
@@ -375,7 +345,7 @@ TEST(Soak, TitleAndGameKeepTheWorldInRangeAndRestoreItWhole)
             title_enter(t);
             for (int n = 1;; ++n) {
                 title_input(in);
-                title_frame(t);
+                title_frame(t, queued_input());
                 ++frame;
                 check_title(f, t, n);
                 if (t.done || f.found) {
@@ -389,18 +359,18 @@ TEST(Soak, TitleAndGameKeepTheWorldInRangeAndRestoreItWhole)
             }
 
             ++games;
-            const bool fresh = game_pending == 0;
+            const bool fresh = world.game_pending == 0;
             game_loop loop;
             game_enter(loop);
             if (fresh && in.one_in(3)) {
                 // As far into a long session as random play seldom gets: a crowded level
                 // and a score just short of an extra life.
-                level = 1 + in.below(12);
+                world.level = 1 + in.below(12);
                 const int multiple = 10000 * (1 + in.below(5));
-                score = multiple - 1 - in.below(300);
+                world.score = multiple - 1 - in.below(300);
                 reset_level();
             }
-            f.check(game_pending == 1, "game_pending %d in play", game_pending);
+            f.check(world.game_pending == 1, "game_pending %d in play", world.game_pending);
             const bool aimed = in.one_in(2);
             bool turning_left = false;
             bool turning_right = false;
@@ -409,19 +379,20 @@ TEST(Soak, TitleAndGameKeepTheWorldInRangeAndRestoreItWhole)
                     aimed_input(in, turning_left, turning_right);
                 }
                 game_input(in);
-                game_frame(loop);
+                game_frame(loop, queued_input());
                 ++frame;
                 check_world(f);
                 check_loop(f, loop, n);
-                best_level = std::max(best_level, level);
+                best_level = std::max(best_level, world.level);
                 if (!loop.done && in.one_in(2500)) {
                     ++restores;
                     save_and_restore(f, path, true);
                 }
             }
-            game_overs += game_pending == 0 ? 1 : 0;
+            game_overs += world.game_pending == 0 ? 1 : 0;
             quit = game_exit(loop) != 0;
-            f.check(high >= score, "high %d below score %d after the game", high, score);
+            f.check(world.high >= world.score, "high %d below score %d after the game", world.high,
+                    world.score);
         }
         if (!f.found) {
             // The end of the run, and the next run's restore of what it saved.
@@ -433,7 +404,7 @@ TEST(Soak, TitleAndGameKeepTheWorldInRangeAndRestoreItWhole)
     }
     std::printf("soak: %ld frames, %ld runs, %ld games, %ld games over, %ld restores, "
                 "best level %d, high score %d\n",
-                frame, runs, games, game_overs, restores, best_level, high);
+                frame, runs, games, game_overs, restores, best_level, world.high);
     EXPECT_GE(frame, total) << replay;
     // The input must take the play everywhere: most runs into a game, games to their end,
     // fields cleared.

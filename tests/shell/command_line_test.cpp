@@ -136,7 +136,6 @@ harness::run_result run_case(const command_case& c, const std::string& argv0,
         "HOME=" + home.path.string(),
         "SDL_VIDEODRIVER=x11",
         "SDL_AUDIODRIVER=dummy",
-        "LD_PRELOAD=" + harness::fake_mixer_path(),
         "FAKE_MIXER_LOG=" + mixer_log.string(),
         "FAKE_MIXER_OPEN_LOG=" + open_log.string(),
     };

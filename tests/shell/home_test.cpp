@@ -27,7 +27,6 @@ harness::launch_request full_run(const fs::path& work, const fs::path& logs)
     request.env = {
         "SDL_VIDEODRIVER=dummy",
         "SDL_AUDIODRIVER=dummy",
-        "LD_PRELOAD=" + harness::fake_mixer_path(),
         "FAKE_MIXER_LOG=" + (logs / "mixer").string(),
         "FAKE_MIXER_OPEN_LOG=" + (logs / "opens").string(),
     };

@@ -162,7 +162,6 @@ TEST_P(StartUp, OpensInOrderAndFailsWithTheExactMessage)
         "HOME=" + home.path.string(),
         "SDL_VIDEODRIVER=dummy",
         "SDL_AUDIODRIVER=dummy",
-        "LD_PRELOAD=" + harness::fake_mixer_path(),
         "FAKE_MIXER_LOG=" + mixer_log.string(),
         "FAKE_MIXER_OPEN_LOG=" + open_log.string(),
     };

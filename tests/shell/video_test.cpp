@@ -122,7 +122,7 @@ TEST_P(StartUpCalls, InOrderWithTheirArguments)
         "HOME=" + home.path.string(),
         "SDL_VIDEODRIVER=dummy",
         "SDL_AUDIODRIVER=dummy",
-        "LD_PRELOAD=" + harness::fake_mixer_path() + ":" + harness::fake_video_path(),
+        "LD_PRELOAD=" + harness::fake_video_path(),
         "FAKE_VIDEO_LOG=" + video_log.string(),
         "FAKE_VIDEO_REFUSE=" + c.refuse,
         "FAKE_VIDEO_DEPTH=" + c.depth,

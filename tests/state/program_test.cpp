@@ -1,80 +1,25 @@
 // Whole runs of the built program, ended on its title screen by SIGTERM: what it restores,
 // what it prints, and the state file it leaves.
-#include <algorithm>
-#include <chrono>
-#include <csignal>
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "harness.h"
 #include "state_support.h"
 
 using namespace state_test;
 
 namespace {
 
-using namespace std::chrono_literals;
-
 // The program reads its background image from data/ below its working directory.
 const fs::path SOURCE_DIR = STARSHARDS_SOURCE_DIR;
 
-// SDL turns SIGTERM into a quit request once its handler is in place, which
-// the process's caught-signal mask shows.
-bool catches_sigterm(pid_t pid)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("SigCgt:", 0) == 0) {
-            const unsigned long long mask = std::strtoull(line.c_str() + 7, nullptr, 16);
-            return (mask >> (SIGTERM - 1)) & 1;
-        }
-    }
-    return false;
-}
-
-// The fake mixer in front of the libraries the test itself was given (the mixer guard):
-// the program sets the system volume at start-up, even with --nosound.
-std::vector<fs::path> preloads()
-{
-    std::vector<fs::path> paths = {STARSHARDS_FAKE_MIXER};
-    const char* inherited = std::getenv("LD_PRELOAD");
-    std::string rest = inherited != nullptr ? inherited : "";
-    for (size_t at = 0; at < rest.size();) {
-        const size_t end = std::min(rest.find_first_of(": ", at), rest.size());
-        if (end > at) {
-            paths.emplace_back(rest.substr(at, end - at));
-        }
-        at = end + 1;
-    }
-    return paths;
-}
-
-std::string preload_list(const std::vector<fs::path>& paths)
-{
-    std::string list;
-    for (const fs::path& p : paths) {
-        list += (list.empty() ? "" : ":") + p.string();
-    }
-    return list;
-}
-
-// For a run as "nobody": the program, its background and the preloaded libraries in a
-// directory that any user can reach, since the build tree may lie under a private directory.
+// For a run as "nobody": the program and its background in a directory that any user
+// can reach, since the build tree may lie under a private directory.
 struct program_copy {
     fs::path dir;
     fs::path program;
-    std::string preload;
 };
 
 const program_copy& copy_for_any_user()
@@ -87,19 +32,11 @@ const program_copy& copy_for_any_user()
         fs::copy_file(SOURCE_DIR / "data" / "images" / "redspot-e.bmp", images / "redspot-e.bmp");
         copy.dir = store.path;
         copy.program = store.path / "starshards";
-        fs::copy_file(STARSHARDS_PROGRAM, copy.program);
-        std::vector<fs::path> copied = {store.path, store.path / "data", images,
-                                        images / "redspot-e.bmp", copy.program};
-        std::vector<fs::path> libraries;
-        for (const fs::path& p : preloads()) {
-            libraries.push_back(store.path / ("preload" + std::to_string(libraries.size()) + ".so"));
-            fs::copy_file(p, libraries.back());
-            copied.push_back(libraries.back());
-        }
-        copy.preload = preload_list(libraries);
+        fs::copy_file(harness::program_path(), copy.program);
         const auto readable = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec
                               | fs::perms::others_read | fs::perms::others_exec;
-        for (const fs::path& p : copied) {
+        for (const fs::path& p : {store.path, store.path / "data", images, images / "redspot-e.bmp",
+                                  copy.program}) {
             fs::permissions(p, readable);
         }
     }
@@ -118,65 +55,25 @@ struct program_run {
 program_run run_program(const fs::path& home, bool as_user = false)
 {
     temp_dir logs;
-    const fs::path err_path = logs.path / "stderr";
     const fs::path mixer_log = logs.path / "mixer";
-    const fs::path cwd = as_user ? copy_for_any_user().dir : SOURCE_DIR;
-    const std::string program = as_user ? copy_for_any_user().program.string() : STARSHARDS_PROGRAM;
-    const std::string preload = as_user ? copy_for_any_user().preload : preload_list(preloads());
-
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int null = open("/dev/null", O_RDWR);
-        dup2(null, 0);
-        dup2(null, 1);
-        dup2(err, 2);
-        if (chdir(cwd.c_str()) != 0 || (as_user && !drop_root())) {
-            _exit(SKIP_STATUS);
-        }
-        std::signal(SIGTERM, SIG_DFL);
-        setenv("HOME", home.c_str(), 1);
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        setenv("LD_PRELOAD", preload.c_str(), 1);
-        setenv("FAKE_MIXER_LOG", mixer_log.c_str(), 1);
-        execl(program.c_str(), program.c_str(), "--nosound", static_cast<char*>(nullptr));
-        _exit(127);
+    harness::launch_request request;
+    request.program = as_user ? copy_for_any_user().program : fs::path(harness::program_path());
+    request.argv = {request.program.string(), "--nosound"};
+    request.env = {
+        "HOME=" + home.string(),
+        "SDL_VIDEODRIVER=dummy",
+        "SDL_AUDIODRIVER=dummy",
+        "FAKE_MIXER_LOG=" + mixer_log.string(),
+    };
+    request.cwd = as_user ? copy_for_any_user().dir : SOURCE_DIR;
+    request.as_user = as_user;
+    request.term_when_catching = true;
+    request.timeout_ms = 20000;
+    const harness::run_result r = harness::run(request);
+    if (r.timed_out) {
+        ADD_FAILURE() << "the program did not end";
     }
-
-    program_run run;
-    int status = 0;
-    bool ended = false;
-    bool told = false;
-    const auto start = std::chrono::steady_clock::now();
-    auto last_term = start;
-    while (!ended) {
-        if (waitpid(pid, &status, WNOHANG) == pid) {
-            ended = true;
-            break;
-        }
-        const auto now = std::chrono::steady_clock::now();
-        if (now - start > 20s) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            ADD_FAILURE() << "the program did not end";
-            break;
-        }
-        // A quit request sent before the event queue runs is lost: ask again later.
-        if (catches_sigterm(pid) && (!told || now - last_term > 3s)) {
-            std::this_thread::sleep_for(100ms);
-            kill(pid, SIGTERM);
-            told = true;
-            last_term = std::chrono::steady_clock::now();
-        }
-        std::this_thread::sleep_for(10ms);
-    }
-    if (ended && WIFEXITED(status)) {
-        run.exit_status = WEXITSTATUS(status);
-    }
-    run.err = read_file(err_path);
-    run.mixer = read_file(mixer_log);
-    return run;
+    return {r.exit_status, r.err, read_file(mixer_log)};
 }
 
 TEST(StateProgram, ARunWithNoGameWritesBackWhatItRestored)

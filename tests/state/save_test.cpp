@@ -218,7 +218,7 @@ TEST(StateSave, AFailedSaveKeepsEverythingAndPrintsOneLine)
             }
             c.prepare();
             set_known_world();
-            ship.x = 1;  // anything but the old file's world
+            world.ship.x = 1;  // anything but the old file's world
             save_state(path.c_str());
         });
         if (r.exit_status == SKIP_STATUS) {

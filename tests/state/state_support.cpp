@@ -5,7 +5,6 @@
 #include <sstream>
 
 #include <fcntl.h>
-#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -61,21 +60,21 @@ std::string zero_world_bytes()
 // The same formulas as fixtures/known_world.py, which packed the fixture.
 void set_known_world()
 {
-    reset_globals();
-    game_pending = 1;
-    lives = 2;
-    level = 7;
-    player_alive = 0;
-    player_die_timer = 23;
-    score = 123456;
-    high = 654321;
-    ship = {4097, 3001, -300, 70000, 344};
+    reset_world();
+    world.game_pending = 1;
+    world.lives = 2;
+    world.level = 7;
+    world.player_alive = 0;
+    world.player_die_timer = 23;
+    world.score = 123456;
+    world.high = 654321;
+    world.ship = {4097, 3001, -300, 70000, 344};
     const int timers[MAX_BULLETS] = {17, -1, 0};
     for (int i = 0; i < MAX_BULLETS; ++i) {
-        bullets[i] = {timers[i], 100 + 101 * i, 200 - 77 * i, -6 + 5 * i, 3 - 4 * i};
+        world.bullets[i] = {timers[i], 100 + 101 * i, 200 - 77 * i, -6 + 5 * i, 3 - 4 * i};
     }
     for (int i = 0; i < MAX_ASTEROIDS; ++i) {
-        asteroid_rec& a = asteroids[i];
+        asteroid_rec& a = world.asteroids[i];
         a.alive = i % 3 == 2 ? 0 : 1;
         a.size = 1 + i % 4;
         a.x = 20 * i + 3;
@@ -89,27 +88,27 @@ void set_known_world()
         }
     }
     for (int j = 0; j < MAX_BITS; ++j) {
-        bits[j] = {16 - j, 12 * j + 5, 9 * j + 2, j % 7 - 3, 3 - j % 5};
+        world.bits[j] = {16 - j, 12 * j + 5, 9 * j + 2, j % 7 - 3, 3 - j % 5};
     }
 }
 
 void set_sentinel_world()
 {
-    reset_globals();
-    game_pending = 0;
-    lives = 91;
-    level = 92;
-    player_alive = 0;
-    player_die_timer = 93;
-    score = 94;
-    high = 95;
-    ship = {-96, -97, -98, -99, -100};
+    reset_world();
+    world.game_pending = 0;
+    world.lives = 91;
+    world.level = 92;
+    world.player_alive = 0;
+    world.player_die_timer = 93;
+    world.score = 94;
+    world.high = 95;
+    world.ship = {-96, -97, -98, -99, -100};
     int32_t v = -1000;
-    for (bullet_rec& b : bullets) {
+    for (bullet_rec& b : world.bullets) {
         b = {v, v - 1, v - 2, v - 3, v - 4};
         v -= 5;
     }
-    for (asteroid_rec& a : asteroids) {
+    for (asteroid_rec& a : world.asteroids) {
         a = {v, v - 1, v - 2, v - 3, v - 4, v - 5, v - 6, v - 7, {}};
         for (shape_point& p : a.shape) {
             p = {v - 8, v - 9};
@@ -117,7 +116,7 @@ void set_sentinel_world()
         }
         v -= 8;
     }
-    for (bit_rec& b : bits) {
+    for (bit_rec& b : world.bits) {
         b = {v, v - 1, v - 2, v - 3, v - 4};
         v -= 5;
     }
@@ -126,17 +125,18 @@ void set_sentinel_world()
 std::string describe_world()
 {
     std::ostringstream s;
-    s << "game_pending " << game_pending << "\nlives " << lives << "\nlevel " << level
-      << "\nplayer_alive " << player_alive << "\nplayer_die_timer " << player_die_timer
-      << "\nscore " << score << "\nhigh " << high << "\nship " << ship.x << ' ' << ship.y << ' '
-      << ship.xm << ' ' << ship.ym << ' ' << ship.angle << '\n';
+    const world_rec& w = world;
+    s << "game_pending " << w.game_pending << "\nlives " << w.lives << "\nlevel " << w.level
+      << "\nplayer_alive " << w.player_alive << "\nplayer_die_timer " << w.player_die_timer
+      << "\nscore " << w.score << "\nhigh " << w.high << "\nship " << w.ship.x << ' ' << w.ship.y
+      << ' ' << w.ship.xm << ' ' << w.ship.ym << ' ' << w.ship.angle << '\n';
     for (int i = 0; i < MAX_BULLETS; ++i) {
-        const bullet_rec& b = bullets[i];
+        const bullet_rec& b = world.bullets[i];
         s << "bullet " << i << ": " << b.timer << ' ' << b.x << ' ' << b.y << ' ' << b.xm << ' '
           << b.ym << '\n';
     }
     for (int i = 0; i < MAX_ASTEROIDS; ++i) {
-        const asteroid_rec& a = asteroids[i];
+        const asteroid_rec& a = world.asteroids[i];
         s << "rock " << i << ": " << a.alive << ' ' << a.size << ' ' << a.x << ' ' << a.y << ' '
           << a.xm << ' ' << a.ym << ' ' << a.angle << ' ' << a.angle_m << " |";
         for (const shape_point& p : a.shape) {
@@ -145,7 +145,7 @@ std::string describe_world()
         s << '\n';
     }
     for (int j = 0; j < MAX_BITS; ++j) {
-        const bit_rec& b = bits[j];
+        const bit_rec& b = world.bits[j];
         s << "bit " << j << ": " << b.timer << ' ' << b.x << ' ' << b.y << ' ' << b.xm << ' '
           << b.ym << '\n';
     }
@@ -199,14 +199,6 @@ child_result in_child(const std::function<void()>& fn)
     }
     std::fclose(sink);
     return result;
-}
-
-bool drop_root()
-{
-    if (geteuid() != 0) {
-        return true;
-    }
-    return setgroups(0, nullptr) == 0 && setgid(NOBODY) == 0 && setuid(NOBODY) == 0;
 }
 
 } // namespace state_test

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "harness.h"
 #include "test_files.h"
 
 namespace state_test {
@@ -78,10 +79,10 @@ struct child_result {
 };
 child_result in_child(const std::function<void()>& fn);
 
-// In a child run as root: becomes the unprivileged user "nobody" (user and group
-// NOBODY), so that file permissions apply. Returns false when that is not possible.
-constexpr unsigned NOBODY = 65534;
-bool drop_root();
-constexpr int SKIP_STATUS = 77;
+// In a child run as root: the unprivileged user "nobody", as the launcher of the
+// program becomes it.
+using harness::drop_root;
+using harness::NOBODY;
+using harness::SKIP_STATUS;
 
 } // namespace state_test

@@ -89,22 +89,22 @@ void set_random_world(std::mt19937& rng)
     };
     auto any = [&] { return range(INT32_MIN, INT32_MAX); };
 
-    reset_globals();
-    game_pending = range(0, 1);
-    lives = range(0, 255);
-    level = range(0, 255);
-    player_alive = range(0, 1);
-    player_die_timer = range(0, 255);
-    score = range(INT32_MIN, 2000000000);
-    high = any();
-    ship = {range(0, 5119), range(0, 3839), range(-SHIP_SPEED, SHIP_SPEED),
+    reset_world();
+    world.game_pending = range(0, 1);
+    world.lives = range(0, 255);
+    world.level = range(0, 255);
+    world.player_alive = range(0, 1);
+    world.player_die_timer = range(0, 255);
+    world.score = range(INT32_MIN, 2000000000);
+    world.high = any();
+    world.ship = {range(0, 5119), range(0, 3839), range(-SHIP_SPEED, SHIP_SPEED),
             range(-SHIP_SPEED, SHIP_SPEED), range(0, 359)};
-    for (bullet_rec& b : bullets) {
+    for (bullet_rec& b : world.bullets) {
         b = {range(-100, BULLET_LIFE), range(0, 319), range(0, 239), range(-SPEED, SPEED),
              range(-SPEED, SPEED)};
     }
     // Free slots carry whatever they hold, but for a size the game could leave.
-    for (asteroid_rec& a : asteroids) {
+    for (asteroid_rec& a : world.asteroids) {
         if (range(0, 1) == 1) {
             const int32_t size = range(1, 4);
             const int32_t top = ROCK_SPEED[size];
@@ -120,7 +120,7 @@ void set_random_world(std::mt19937& rng)
             }
         }
     }
-    for (bit_rec& b : bits) {
+    for (bit_rec& b : world.bits) {
         const int32_t timer = range(-50, BIT_LIFE);
         if (timer > 0) {
             b = {timer, range(0, 319), range(0, 239), range(-BIT_SPEED, BIT_SPEED),
@@ -139,7 +139,7 @@ TEST(StateBytes, TheKnownWorldIsSavedAsTheFixture)
 
 TEST(StateBytes, AFreshWorldIsTheTwoLinesAndZeros)
 {
-    reset_globals();
+    reset_world();
     EXPECT_TRUE(same_bytes(saved_bytes(), zero_world_bytes()));
 }
 
@@ -173,12 +173,12 @@ TEST(StateBytes, OneByteFieldsComeBackAsTheirLowEightBits)
         int back;
     };
     const row rows[] = {
-        {"lives 300",           &lives,            300,  44},
-        {"lives -1",            &lives,             -1, 255},
-        {"level 256",           &level,            256,   0},
-        {"level 511",           &level,            511, 255},
-        {"die timer -1",        &player_die_timer,  -1, 255},
-        {"die timer 255",       &player_die_timer, 255, 255},
+        {"lives 300",           &world.lives,            300,  44},
+        {"lives -1",            &world.lives,             -1, 255},
+        {"level 256",           &world.level,            256,   0},
+        {"level 511",           &world.level,            511, 255},
+        {"die timer -1",        &world.player_die_timer,  -1, 255},
+        {"die timer 255",       &world.player_die_timer, 255, 255},
     };
     for (const row& r : rows) {
         set_known_world();
@@ -239,14 +239,14 @@ TEST(StateVersion, AnyFirstLinePasses)
 TEST(StateVersion, AfterAMismatchHighScoreAndPendingGameAreZero)
 {
     // As the program starts: everything at its start value, then the load.
-    reset_globals();
+    reset_world();
     temp_dir dir;
     const fs::path path = dir.path / STATE_NAME;
     write_file(path, HEADER + "2001.12.01e\r\n" + known_body());
     EXPECT_EQ(capture_stderr([&] { load_state(path.c_str()); }), VERSION_MESSAGE);
-    EXPECT_EQ(high, 0);
-    EXPECT_EQ(score, 0);
-    EXPECT_EQ(game_pending, 0);
+    EXPECT_EQ(world.high, 0);
+    EXPECT_EQ(world.score, 0);
+    EXPECT_EQ(world.game_pending, 0);
 }
 
 TEST(StateVersion, AnAbsentFileIsSilent)

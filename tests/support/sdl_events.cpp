@@ -1,4 +1,4 @@
-// Input for the frame loops under test: events pushed into SDL's queue, as a player makes them.
+// Input for the frames under test: events pushed into SDL's queue and taken from it.
 #include "sdl_events.h"
 
 bool push_key(Uint8 type, SDLKey key)
@@ -26,4 +26,14 @@ bool push_quit()
     SDL_Event event{};
     event.type = SDL_QUIT;
     return SDL_PushEvent(&event) == 0;
+}
+
+const frame_input& queued_input()
+{
+    static frame_input input;
+    input.count = 0;
+    while (input.count < MAX_FRAME_EVENTS && SDL_PollEvent(&input.events[input.count])) {
+        ++input.count;
+    }
+    return input;
 }

@@ -10,10 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include "game/world.h"
 #include "gfx/font.h"
 #include "gfx/line.h"
-#include "gfx_test_support.h"
+#include "pixels.h"
 #include "sdl_events.h"
 #include "title/title.h"
 
@@ -154,7 +156,7 @@ class TitleTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        reset_globals();
+        reset_world();
         screen = display();
         ASSERT_NE(screen, nullptr) << SDL_GetError();
         drain_events();
@@ -217,7 +219,6 @@ TEST_F(TitleTest, EntryDrawsLettersThenRockInOrder)
     for (const start_value& s : starts) {
         EXPECT_EQ(s.value, s.expected) << s.name;
     }
-    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), 0);
 }
 
 TEST_F(TitleTest, RockDriftStaysInItsRanges)
@@ -267,9 +268,9 @@ constexpr settle_case SETTLE_CASES[] = {
 
 TEST_F(TitleTest, LettersSettleWithinSixtyTwoFramesAndStayHome)
 {
-    high = 123456;
-    score = 654321;
-    game_pending = 1;
+    world.high = 123456;
+    world.score = 654321;
+    world.game_pending = 1;
     for (const settle_case& c : SETTLE_CASES) {
         SCOPED_TRACE(c.name);
         title_screen t;
@@ -282,7 +283,7 @@ TEST_F(TitleTest, LettersSettleWithinSixtyTwoFramesAndStayHome)
         std::array<int, TITLE_LETTERS> settled_in{};
         for (int frame = 1; frame <= 80; ++frame) {
             ASSERT_EQ(t.title_frame, frame);
-            title_frame(t);
+            title_frame(t, queued_input());
             for (int i = 0; i < TITLE_LETTERS; ++i) {
                 const title_letter& l = t.letters[i];
                 const bool at_home = l.x == home_x(i) && l.y == TITLE_HOME_Y && l.xm == 0 && l.ym == 0;
@@ -347,7 +348,7 @@ TEST_F(TitleTest, LetterStartingOnItsHomePointCountsAsHome)
     title_enter(t);
     EXPECT_EQ(t.letters_home, 1);
     for (int frame = 1; frame <= 62; ++frame) {
-        title_frame(t);
+        title_frame(t, queued_input());
         ASSERT_EQ(t.letters[on_home].x, home_x(on_home));
         ASSERT_EQ(t.letters[on_home].y, TITLE_HOME_Y);
         ASSERT_LE(t.letters_home, TITLE_LETTERS);
@@ -385,7 +386,7 @@ TEST_F(TitleTest, LetterColours)
             t.letters_home = 9;
         }
         skip_to_frame(t, c.frame);
-        title_frame(t);
+        title_frame(t, queued_input());
         ASSERT_EQ(t.letters_home, c.all_home ? 10 : 9);
         // The top stroke of the S runs from its right edge to its left.
         EXPECT_EQ(read_pixel(screen, home_x(c.letter) + 5, TITLE_HOME_Y), map_color(screen, c.expected));
@@ -481,16 +482,14 @@ TEST_F(TitleTest, InputTable)
         SCOPED_TRACE(c.name);
         title_screen t;
         title_enter(t);
-        game_pending = c.pending;
+        world.game_pending = c.pending;
         for (const test_event& e : c.events) {
             push(e);
         }
-        title_frame(t);
+        title_frame(t, queued_input());
         EXPECT_EQ(t.done, c.done);
         EXPECT_EQ(t.result, c.result);
-        EXPECT_EQ(game_pending, c.pending_after);
-        SDL_Event left;
-        EXPECT_EQ(SDL_PollEvent(&left), 0) << "events left in the queue";
+        EXPECT_EQ(world.game_pending, c.pending_after);
         drain_events();
     }
 }
@@ -500,9 +499,9 @@ TEST_F(TitleTest, DoneFlagIsClearedEveryFrame)
     title_screen t;
     title_enter(t);
     queue_key(SDLK_SPACE, SDL_KEYDOWN);
-    title_frame(t);
+    title_frame(t, queued_input());
     ASSERT_EQ(t.done, 1);
-    title_frame(t);
+    title_frame(t, queued_input());
     EXPECT_EQ(t.done, 0);
 }
 
@@ -513,11 +512,11 @@ TEST_F(TitleTest, ContinueIsDrawnOnlyWhileAGameIsPending)
     const band start_band = {180, 196};
     for (int pending : {0, 1}) {
         SCOPED_TRACE(pending);
-        game_pending = pending;
+        world.game_pending = pending;
         title_screen t;
         title_enter(t);
         park_rock(t);
-        title_frame(t);
+        title_frame(t, queued_input());
         EXPECT_GT(count_in_band(start_band, MENU_GREEN), 0);
         EXPECT_EQ(count_in_band(continue_band, MENU_GREEN) > 0, pending != 0);
     }
@@ -565,9 +564,9 @@ TEST_F(TitleTest, ScoreLine)
 {
     for (const score_case& c : SCORE_CASES) {
         SCOPED_TRACE(c.name);
-        score = c.score;
-        high = c.high;
-        game_pending = c.pending;
+        world.score = c.score;
+        world.high = c.high;
+        world.game_pending = c.pending;
         const std::vector<bool> score_mask = text_mask(c.score_text, 105, 25, SCORE_BLUE, SCORE_BAND, true);
         const std::vector<bool> no_score = text_mask("", 105, 25, SCORE_BLUE, SCORE_BAND, true);
         const std::vector<bool> high_mask = text_mask(c.high_text, 105, 5, HIGH_CYAN, HIGH_BAND, true);
@@ -579,7 +578,7 @@ TEST_F(TitleTest, ScoreLine)
         for (const frame_range& r : BLINK_FRAMES) {
             for (int frame = r.first; frame <= r.last; ++frame) {
                 ASSERT_EQ(t.title_frame, frame);
-                title_frame(t);
+                title_frame(t, queued_input());
                 const bool expected = c.when == shown::always || (c.when == shown::blinking && r.shown);
                 EXPECT_TRUE(band_mask(SCORE_BAND, SCORE_BLUE) == (expected ? score_mask : no_score))
                     << "frame " << frame;
@@ -598,7 +597,7 @@ TEST_F(TitleTest, CreditsAreCentred)
     title_enter(t);
     park_rock(t);
     put_letters_home(t);
-    title_frame(t);
+    title_frame(t, queued_input());
     EXPECT_TRUE(band_mask(CREDITS_BAND, AUTHOR_GREY) == author);
     EXPECT_TRUE(band_mask(CREDITS_BAND, STUDIO_GREY) == studio);
 }
@@ -637,7 +636,7 @@ TEST_F(TitleTest, RockDivisorAngleAndDriftOverARun)
     for (int frame = 1; frame <= 400; ++frame) {
         const int x0 = t.rock_x;
         const int y0 = t.rock_y;
-        title_frame(t);
+        title_frame(t, queued_input());
         ASSERT_EQ(t.title_frame, frame);
         int x = x0 + t.rock_xm;
         if (x >= 320) {
@@ -686,7 +685,7 @@ TEST_F(TitleTest, RockWrapsAtTheEdges)
         t.rock_y = c.y;
         t.rock_xm = c.xm;
         t.rock_ym = c.ym;
-        title_frame(t);
+        title_frame(t, queued_input());
         EXPECT_EQ(t.rock_x, c.expected_x);
         EXPECT_EQ(t.rock_y, c.expected_y);
     }
@@ -731,7 +730,7 @@ TEST_F(TitleTest, RockGrowsFromASpeck)
         t.rock_xm = 2;
         t.rock_ym = 0;
         skip_to_frame(t, c.frame);
-        title_frame(t);
+        title_frame(t, queued_input());
         ASSERT_EQ(t.rock_x, 40);
         int count = 0;
         const int reach = rock_reach(40, 55, &count);
@@ -745,18 +744,18 @@ TEST_F(TitleTest, RockGrowsFromASpeck)
 
 TEST_F(TitleTest, FrameWithLettersHomeMatchesTheExpectedImage)
 {
-    high = 24680;
-    score = 13579;
-    game_pending = 1;
+    world.high = 24680;
+    world.score = 13579;
+    world.game_pending = 1;
     std::srand(2024);
     title_screen t;
     title_enter(t);
     // Frame 120: all letters home and the rock at full size.
     for (int frame = 1; frame < 120; ++frame) {
-        title_frame(t);
+        title_frame(t, queued_input());
         title_frame_end(t);
     }
-    title_frame(t);
+    title_frame(t, queued_input());
     ASSERT_EQ(t.title_frame, 120);
     ASSERT_EQ(t.letters_home, TITLE_LETTERS);
     ASSERT_EQ(screen->format->BitsPerPixel, 16);
@@ -786,8 +785,8 @@ TEST_F(TitleTest, ColoursAndBlinkGoOnPastTheLargestInt)
     int64_t frame = INT_MAX - 200;
     int64_t green = INT_MAX - 300;
     int64_t blue = INT_MAX - 200;
-    score = 1234;
-    high = 1234;
+    world.score = 1234;
+    world.high = 1234;
     title_screen t;
     title_enter(t);
     park_rock(t);
@@ -802,69 +801,15 @@ TEST_F(TitleTest, ColoursAndBlinkGoOnPastTheLargestInt)
         small.title_frame = static_cast<int>(frame % 1020 + 1020);
         small.green_phase = static_cast<int>(green % 1020 + 1020);
         small.blue_phase = static_cast<int>(blue % 1020 + 1020);
-        title_frame(small);
+        title_frame(small, queued_input());
         const std::vector<Uint8> want = screen_bytes();
-        title_frame(t);
+        title_frame(t, queued_input());
         ASSERT_TRUE(screen_bytes() == want);
         title_frame_end(t);
         frame += 1;
         green += 2;
         blue += 5;
     }
-}
-
-// ---- title() ---------------------------------------------------------------
-
-TEST_F(TitleTest, TitleReturnsAfterADrawnShownAndPacedFrame)
-{
-    struct call_case {
-        const char* name;
-        test_event event;
-        int pending;
-        int result;
-        int pending_after;
-    };
-    const call_case cases[] = {
-        {"SPACE",          key(SDLK_SPACE),  1, 0, 1},
-        {"click START",    click(150, 185),  1, 0, 0},
-        {"click CONTINUE", click(150, 205),  1, 0, 1},
-        {"Escape",         key(SDLK_ESCAPE), 0, 1, 0},
-        {"quit request",   quit(),           1, 1, 1},
-    };
-    for (const call_case& c : cases) {
-        SCOPED_TRACE(c.name);
-        game_pending = c.pending;
-        // A colour the title screen never draws, to see that it cleared the screen.
-        SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 255, 0, 255));
-        push(c.event);
-        const Uint32 start = SDL_GetTicks();
-        EXPECT_EQ(title(), c.result);
-        const Uint32 took = SDL_GetTicks() - start;
-        EXPECT_EQ(game_pending, c.pending_after);
-        EXPECT_GE(took, static_cast<Uint32>(FRAME_MS));
-        EXPECT_LT(took, 1000u);
-        EXPECT_EQ(count_in_band({0, SCREEN_H - 1}, {255, 0, 255}), 0);
-        EXPECT_GT(count_in_band({180, 196}, MENU_GREEN), 0);
-    }
-}
-
-// Runs on SDL's timer thread, where no test assertion may be made: a lost push shows
-// as a title screen that never returns.
-Uint32 push_escape(Uint32, void*)
-{
-    push_key(SDL_KEYDOWN, SDLK_ESCAPE);
-    return 0;
-}
-
-TEST_F(TitleTest, TitleRunsFramesUntilInputArrives)
-{
-    SDL_TimerID timer = SDL_AddTimer(300, push_escape, nullptr);
-    ASSERT_NE(timer, nullptr);
-    const Uint32 start = SDL_GetTicks();
-    EXPECT_EQ(title(), 1);
-    const Uint32 took = SDL_GetTicks() - start;
-    EXPECT_GE(took, 300u);
-    EXPECT_LT(took, 3000u);
 }
 
 } // namespace

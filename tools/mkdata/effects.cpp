@@ -8,18 +8,6 @@
 
 namespace mkdata {
 
-const char* const EFFECT_PATHS[NUM_EFFECTS] = {
-    "sounds/bullet.wav",
-    "sounds/ast1.wav",
-    "sounds/ast2.wav",
-    "sounds/ast3.wav",
-    "sounds/ast4.wav",
-    "sounds/thrust.wav",
-    "sounds/explode.wav",
-    "sounds/gameover.wav",
-    "sounds/extralife.wav",
-};
-
 namespace {
 
 constexpr double RATE = EFFECT_RATE;

@@ -2,15 +2,16 @@
 #pragma once
 
 #include <cstdint>
+#include <iterator>
 #include <vector>
+
+#include "shell/data_paths.h"
 
 namespace mkdata {
 
 constexpr uint32_t EFFECT_RATE = 22050;
-constexpr int NUM_EFFECTS = 9;
-
-// File names under the data directory, in the game's sound index order.
-extern const char* const EFFECT_PATHS[NUM_EFFECTS];
+// One for each of the game's effect files, in its sound index order.
+constexpr int NUM_EFFECTS = static_cast<int>(std::size(sound_names));
 
 std::vector<int16_t> make_effect(int index);
 

@@ -5,8 +5,6 @@
 
 namespace mkdata {
 
-constexpr const char* MUSIC_PATH = "music/decision.s3m";
-
 bytes make_music();
 
 } // namespace mkdata

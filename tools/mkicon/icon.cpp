@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "game/ship_outline.h"
 #include "synth.h"
 
 namespace mkicon {
@@ -14,36 +15,15 @@ struct point {
     double x, y;
 };
 
-struct color {
-    uint8_t r, g, b;
-};
-
 // One line of the drawing, with round ends, in the order drawn.
 struct stroke {
     point a, b;
-    color c;
+    rgb_color c;
 };
 
-// The ship's outline as the game draws it: corners as (radius, degrees) around the
-// ship's centre, 0 degrees along the heading, and the colour of each edge.
-struct polar_edge {
-    int r1, a1;
-    int r2, a2;
-    color c;
-};
+constexpr rgb_color SHADOW = { 0,  0,  0};
+constexpr rgb_color TILE   = {10, 12, 34};
 
-constexpr color SHIP_LIGHT = {128, 128, 255};
-constexpr color SHIP_DARK  = {  0,   0, 192};
-constexpr color SHIP_MID   = { 64,  64, 230};
-constexpr color SHADOW     = {  0,   0,   0};
-constexpr color TILE       = { 10,  12,  34};
-
-constexpr polar_edge SHIP_EDGES[] = {
-    {12,   0,  6, 135, SHIP_LIGHT},
-    { 6, 135,  0,   0, SHIP_DARK },
-    { 0,   0,  6, 225, SHIP_MID  },
-    { 6, 225, 12,   0, SHIP_DARK },
-};
 constexpr int NUM_EDGES = sizeof SHIP_EDGES / sizeof SHIP_EDGES[0];
 
 // Pointing up, as the lives icons do.
@@ -91,7 +71,7 @@ drawing make_drawing()
         const point a = ship_point(e.r1, e.a1);
         const point b = ship_point(e.r2, e.a2);
         d.strokes[i] = {shifted(a, SHADOW_OFFSET), shifted(b, SHADOW_OFFSET), SHADOW};
-        d.strokes[NUM_EDGES + i] = {a, b, e.c};
+        d.strokes[NUM_EDGES + i] = {a, b, e.color};
     }
     return d;
 }
@@ -130,7 +110,7 @@ struct paint {
     double r, g, b, a;
 };
 
-void over(paint& dst, color c, double coverage)
+void over(paint& dst, rgb_color c, double coverage)
 {
     const double keep = 1.0 - coverage;
     dst.r = c.r / 255.0 * coverage + dst.r * keep;
@@ -173,7 +153,7 @@ void put_number(std::string& out, const char* name, double units)
     out += text;
 }
 
-void put_color(std::string& out, const char* name, color c)
+void put_color(std::string& out, const char* name, rgb_color c)
 {
     char text[32];
     std::snprintf(text, sizeof text, " %s=\"#%02x%02x%02x\"", name, c.r, c.g, c.b);

@@ -1,23 +1,14 @@
 // Effects and music through SDL_mixer; the master volume through the OSS mixer.
-#include "shell/sound.h"
+#include "sound/sound.h"
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-const char* const sound_names[NUM_SOUNDS] = {
-    "data/sounds/bullet.wav",
-    "data/sounds/ast1.wav",
-    "data/sounds/ast2.wav",
-    "data/sounds/ast3.wav",
-    "data/sounds/ast4.wav",
-    "data/sounds/thrust.wav",
-    "data/sounds/explode.wav",
-    "data/sounds/gameover.wav",
-    "data/sounds/extralife.wav",
-};
-
-const char* const mus_game_name = "data/music/decision.s3m";
+int use_sound;
+int volume = START_VOLUME;
+Mix_Chunk* sounds[NUM_SOUNDS];
+Mix_Music* game_music;
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The whole font and a ring of rock outlines, compared pixel for pixel with a checked-in image.
 #include <vector>
 
+#include "game/draw.h"
 #include "gfx/font.h"
-#include "gfx/outline.h"
-#include "gfx_test_support.h"
+#include "pixels.h"
 
 namespace {
 
@@ -56,12 +56,12 @@ TEST_P(GoldenTest, FontAndRocksMatchTheImage)
         ASSERT_NE(exact, nullptr);
         screen = exact;
         draw_scene(exact);
-        EXPECT_TRUE(write_ppm(GFX_GOLDEN_IMAGE, exact)) << GFX_GOLDEN_IMAGE;
+        EXPECT_TRUE(write_ppm(FONT_AND_ROCKS_IMAGE, exact)) << FONT_AND_ROCKS_IMAGE;
         screen = drawn;
         SDL_FreeSurface(exact);
     }
-    const std::vector<rgb_color> golden = read_ppm(GFX_GOLDEN_IMAGE);
-    ASSERT_EQ(golden.size(), static_cast<size_t>(SCREEN_W * SCREEN_H)) << "cannot read " << GFX_GOLDEN_IMAGE;
+    const std::vector<rgb_color> golden = read_ppm(FONT_AND_ROCKS_IMAGE);
+    ASSERT_EQ(golden.size(), static_cast<size_t>(SCREEN_W * SCREEN_H)) << "cannot read " << FONT_AND_ROCKS_IMAGE;
 
     draw_scene(drawn);
     // Every surface must hold the pixel value its own format gives the image's colour.

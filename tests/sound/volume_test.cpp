@@ -12,8 +12,10 @@
 #include <string>
 #include <vector>
 
+#include <SDL.h>
+
 #include "harness.h"
-#include "shell/sound.h"
+#include "sound/sound.h"
 
 namespace {
 
@@ -45,7 +47,8 @@ protected:
         setenv("FAKE_MIXER_LOG", log.c_str(), 1);
         unsetenv("FAKE_MIXER_ABSENT");
         unsetenv("FAKE_MIXER_REFUSE");
-        reset_globals();
+        use_sound = 0;
+        volume = START_VOLUME;
     }
     void TearDown() override
     {
@@ -197,11 +200,13 @@ protected:
                 harness::make_data_file(data.path, file);
             }
         }
+        // The effects follow the background in the order of loading, in sound index order.
         for (int i = 0; i < NUM_SOUNDS; ++i) {
-            chunks[i] = Mix_LoadWAV((data.path / sound_names[i]).c_str());
-            ASSERT_NE(chunks[i], nullptr) << sound_names[i] << ": " << SDL_GetError();
+            const char* file = harness::DATA_FILES[1 + i];
+            chunks[i] = Mix_LoadWAV((data.path / file).c_str());
+            ASSERT_NE(chunks[i], nullptr) << file << ": " << SDL_GetError();
         }
-        music = Mix_LoadMUS((data.path / mus_game_name).c_str());
+        music = Mix_LoadMUS((data.path / harness::MUSIC).c_str());
         ASSERT_NE(music, nullptr) << SDL_GetError();
     }
     static void TearDownTestSuite()
@@ -213,7 +218,6 @@ protected:
     {
         Mix_HaltChannel(-1);
         Mix_HaltMusic();
-        reset_globals();
         use_sound = 1;
         for (int i = 0; i < NUM_SOUNDS; ++i) {
             sounds[i] = chunks[i];

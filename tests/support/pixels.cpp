@@ -1,5 +1,5 @@
 // Test surfaces of every pixel size, pixel-exact comparisons and golden image files.
-#include "gfx_test_support.h"
+#include "pixels.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,9 +1,9 @@
-// The child-process runner and the fixture data files of the shell tests.
+// The launcher of the built program and the small data files it can run on.
 #include "harness.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstdint>
 #include <fstream>
@@ -58,80 +59,162 @@ bool log_has(const fs::path& log, const std::string& text)
     return read_file(log).find(text) != std::string::npos;
 }
 
-// A sanitized build's program reports its findings as the test itself is told to, and
-// the libraries preloaded into the test (the mixer guard) stay behind those the run asks for.
-std::vector<std::string> with_test_environment(std::vector<std::string> env)
+// SDL turns SIGTERM into a quit request once its handler is in place, which the
+// process's caught-signal mask shows.
+bool catches_sigterm(pid_t pid)
 {
-    for (const std::string name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "LD_PRELOAD"}) {
-        const char* value = std::getenv(name.c_str());
-        if (value == nullptr) {
-            continue;
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("SigCgt:", 0) == 0) {
+            const unsigned long long mask = std::strtoull(line.c_str() + 7, nullptr, 16);
+            return (mask >> (SIGTERM - 1)) & 1;
         }
-        const auto given = std::find_if(env.begin(), env.end(), [&](const std::string& e) {
-            return e.compare(0, name.size() + 1, name + "=") == 0;
+    }
+    return false;
+}
+
+std::vector<std::string> split_preload(const std::string& list)
+{
+    std::vector<std::string> paths;
+    for (size_t at = 0; at < list.size();) {
+        const size_t end = std::min(list.find_first_of(": ", at), list.size());
+        if (end > at) {
+            paths.push_back(list.substr(at, end - at));
+        }
+        at = end + 1;
+    }
+    return paths;
+}
+
+// A library copied once per process where any user can read it, since the build tree
+// may lie under a private directory.
+std::string readable_copy(const std::string& library)
+{
+    static temp_dir store;
+    static std::vector<std::pair<std::string, std::string>> copies;
+    for (const auto& [from, to] : copies) {
+        if (from == library) {
+            return to;
+        }
+    }
+    fs::permissions(store.path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec
+                                    | fs::perms::others_read | fs::perms::others_exec);
+    const fs::path to = store.path / ("preload" + std::to_string(copies.size()) + ".so");
+    fs::copy_file(library, to);
+    fs::permissions(to, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
+    copies.emplace_back(library, to.string());
+    return to.string();
+}
+
+// The request's environment with the test's sanitizer settings, and LD_PRELOAD in the
+// order the fake mixer, the request's own, then those the test was started with.
+std::vector<std::string> run_environment(const launch_request& request)
+{
+    std::vector<std::string> env;
+    std::vector<std::string> preload;
+    if (request.fake_mixer) {
+        preload.push_back(fake_mixer_path());
+    }
+    for (const std::string& e : request.env) {
+        if (e.rfind("LD_PRELOAD=", 0) == 0) {
+            for (const std::string& p : split_preload(e.substr(11))) {
+                preload.push_back(p);
+            }
+        } else {
+            env.push_back(e);
+        }
+    }
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+        const char* value = std::getenv(name);
+        const bool given = std::any_of(env.begin(), env.end(), [&](const std::string& e) {
+            return e.rfind(std::string(name) + "=", 0) == 0;
         });
-        if (given == env.end()) {
-            env.push_back(name + "=" + value);
-        } else if (name == "LD_PRELOAD") {
-            *given += std::string(":") + value;
+        if (value != nullptr && !given) {
+            env.push_back(std::string(name) + "=" + value);
         }
+    }
+    const char* inherited = std::getenv("LD_PRELOAD");
+    for (const std::string& p : split_preload(inherited != nullptr ? inherited : "")) {
+        preload.push_back(p);
+    }
+    if (!preload.empty()) {
+        std::string list;
+        for (const std::string& p : preload) {
+            list += (list.empty() ? "" : ":") + (request.as_user ? readable_copy(p) : p);
+        }
+        env.push_back("LD_PRELOAD=" + list);
     }
     return env;
 }
 
+// In the child: the files, the directory, the user and SDL's signals, then the program.
+[[noreturn]] void start_child(const launch_request& request, const std::string& program,
+                              const fs::path& out_path, const fs::path& err_path,
+                              char* const* argv, char* const* envp)
+{
+    const int null = open("/dev/null", O_RDONLY);
+    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (null < 0 || out < 0 || err < 0 || dup2(null, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) {
+        _exit(126);
+    }
+    if (!request.cwd.empty() && chdir(request.cwd.c_str()) != 0) {
+        _exit(126);
+    }
+    if (request.as_user && !drop_root()) {
+        _exit(SKIP_STATUS);
+    }
+    // SDL turns SIGTERM into a quit request only where its handler is the default,
+    // whatever the test runner left in place.
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGINT, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    execve(program.c_str(), argv, envp);
+    _exit(127);
+}
+
 }  // namespace
+
+bool drop_root()
+{
+    if (geteuid() != 0) {
+        return true;
+    }
+    return setgroups(0, nullptr) == 0 && setgid(NOBODY) == 0 && setuid(NOBODY) == 0;
+}
 
 run_result run(const launch_request& request)
 {
     temp_dir capture;
-    const fs::path out_path = capture.path / "stdout";
+    const fs::path out_path = request.stdout_to.empty() ? capture.path / "stdout" : request.stdout_to;
     const fs::path err_path = capture.path / "stderr";
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    const fs::path& stdout_path = request.stdout_to.empty() ? out_path : request.stdout_to;
-    posix_spawn_file_actions_addopen(&actions, 1, stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (!request.cwd.empty()) {
-        posix_spawn_file_actions_addchdir_np(&actions, request.cwd.c_str());
-    }
-
-    // SDL turns SIGTERM into a quit request only where its handler is the default,
-    // whatever the test runner left in place.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGTERM);
-    sigaddset(&defaults, SIGINT);
-    sigset_t no_mask;
-    sigemptyset(&no_mask);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setsigmask(&attributes, &no_mask);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-
+    const std::string program = request.program.empty() ? program_path() : request.program.string();
     std::vector<char*> argv = c_strings(request.argv);
-    const std::vector<std::string> env = with_test_environment(request.env);
+    const std::vector<std::string> env = run_environment(request);
     std::vector<char*> envp = c_strings(env);
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, program_path().c_str(), &actions, &attributes,
-                               argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    if (rc != 0) {
-        throw std::runtime_error("posix_spawn failed for " + program_path());
+
+    const pid_t pid = fork();
+    if (pid < 0) {
+        throw std::runtime_error("fork failed for " + program);
+    }
+    if (pid == 0) {
+        start_child(request, program, out_path, err_path, argv.data(), envp.data());
     }
 
     run_result result;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(request.timeout_ms);
+    const auto start = std::chrono::steady_clock::now();
+    const auto deadline = start + std::chrono::milliseconds(request.timeout_ms);
+    auto last_term = start;
     int status = 0;
     for (;;) {
         const pid_t done = waitpid(pid, &status, WNOHANG);
         if (done == pid) {
             break;
         }
-        if (std::chrono::steady_clock::now() > deadline) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now > deadline) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
             result.timed_out = true;
@@ -140,6 +223,14 @@ run_result run(const launch_request& request)
         if (!result.terminated && !request.ready_log.empty() && log_has(request.ready_log, request.ready_text)) {
             kill(pid, SIGTERM);
             result.terminated = true;
+        }
+        // A quit request sent before the event queue runs is lost: ask again later.
+        if (request.term_when_catching && catches_sigterm(pid)
+            && (!result.terminated || now - last_term > std::chrono::seconds(3))) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            kill(pid, SIGTERM);
+            result.terminated = true;
+            last_term = std::chrono::steady_clock::now();
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }

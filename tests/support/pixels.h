@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "game/world.h"
+#include <SDL.h>
+
+#include "gfx/screen.h"
 
 // Distinct from black and from each other on every test surface, the 8-bit one included.
 constexpr rgb_color BACKGROUND = {0, 0, 255};

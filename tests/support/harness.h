@@ -21,16 +21,26 @@ std::string fake_mixer_path();
 std::string fake_video_path();
 
 // A run of the program: its argv (argv[0] included), its whole environment, its working
-// directory. When ready_log is set, the child gets SIGTERM as soon as that file contains
-// ready_text; a run still going at timeout_ms is killed and counts as timed out. When
-// stdout_to is set (such as /dev/full), standard output goes there and is not read back.
+// directory. The test's own sanitizer settings and preloads (the mixer guard) join the
+// environment, and the fake mixer device goes in front of every preload unless the request
+// says otherwise, so that no run sets this machine's volume. as_user: a run as root becomes
+// "nobody", so that permissions apply, its preloads copied where any user can read them;
+// where root cannot be given up the child exits with SKIP_STATUS. The child gets SIGTERM
+// when ready_log contains ready_text, or, with term_when_catching, as soon as it catches
+// SIGTERM (SDL's quit request) and again every three seconds until it ends. A run still
+// going at timeout_ms is killed and counts as timed out. When stdout_to is set (such as
+// /dev/full), standard output goes there and is not read back.
 struct launch_request {
     std::vector<std::string> argv;
     std::vector<std::string> env;
     std::filesystem::path cwd;
+    std::filesystem::path program;  // empty: the built program
+    bool fake_mixer = true;
+    bool as_user = false;
     std::filesystem::path stdout_to;
     std::filesystem::path ready_log;
     std::string ready_text;
+    bool term_when_catching = false;
     int timeout_ms = 10000;
 };
 
@@ -38,17 +48,28 @@ struct run_result {
     int exit_status = -1;  // the exit status, or -1 when the child did not exit
     int signal = 0;        // the signal that ended the child, or 0
     bool timed_out = false;
-    bool terminated = false;  // SIGTERM was sent after the ready text appeared
+    bool terminated = false;  // SIGTERM was sent by the rules of the request
     std::string out;
     std::string err;
 };
+
+// The exit status of a child that could not become the user it was asked to be.
+constexpr int SKIP_STATUS = 77;
+
+// The unprivileged user "nobody", user and group.
+constexpr unsigned NOBODY = 65534;
+
+// Gives up root for NOBODY in a child process, so that file permissions apply; true when
+// not root to begin with, false when root cannot be given up.
+bool drop_root();
 
 run_result run(const launch_request& request);
 
 // The lines of a file; none when there is no such file.
 std::vector<std::string> read_lines(const std::filesystem::path& path);
 
-// The data files of the program, in the order it opens them.
+// The data files of the program, in the order it opens them: written out here rather
+// than taken from the program's own list, so that a change to that list shows.
 constexpr const char* BACKGROUND = "data/images/redspot-e.bmp";
 constexpr const char* MUSIC = "data/music/decision.s3m";
 inline constexpr std::array<const char*, 11> DATA_FILES = {

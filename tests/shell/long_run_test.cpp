@@ -43,13 +43,13 @@ protected:
         SCOPED_TRACE(when);
         test_files::temp_dir home;
         const std::string path = (home.path / ".starshards-state").string();
-        const saved_world before = gather_world();
+        const world_rec before = world;
         save_state(path.c_str());
-        commit_world(saved_world{});
+        world = {};
         testing::internal::CaptureStderr();
         load_state(path.c_str());
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "the game refused its own file";
-        const saved_world after = gather_world();
+        const world_rec after = world;
         EXPECT_EQ(std::memcmp(&after, &before, sizeof before), 0) << "the loaded world differs";
     }
 };
@@ -77,19 +77,19 @@ TEST_F(LongRunTest, ThrustHeldForWeeksKeepsTheSpeedAtTheLimit)
     for (const hold_case& c : HOLDS) {
         SCOPED_TRACE(c.angle);
         SetUp();
-        ship.angle = c.angle;
-        ship.*c.axis = c.sign * (SHIP_SPEED_LIMIT - 4);
+        world.ship.angle = c.angle;
+        world.ship.*c.axis = c.sign * (SHIP_SPEED_LIMIT - 4);
         enter();
         push_key(SDL_KEYDOWN, SDLK_UP);
         frames(1);
-        EXPECT_EQ(ship.*c.axis, c.sign * (SHIP_SPEED_LIMIT - 1));
+        EXPECT_EQ(world.ship.*c.axis, c.sign * (SHIP_SPEED_LIMIT - 1));
         frames(18);
-        EXPECT_EQ(ship.*c.axis, c.sign * SHIP_SPEED_LIMIT);
+        EXPECT_EQ(world.ship.*c.axis, c.sign * SHIP_SPEED_LIMIT);
         expect_saved_and_loaded("thrusting at the limit");
         push_key(SDL_KEYUP, SDLK_UP);
         frames(1);
         ASSERT_EQ(loop.frame_count, 20);
-        EXPECT_EQ(ship.*c.axis, c.sign * (7 * SHIP_SPEED_LIMIT / 8)) << "the drag of frame 20";
+        EXPECT_EQ(world.ship.*c.axis, c.sign * (7 * SHIP_SPEED_LIMIT / 8)) << "the drag of frame 20";
     }
 }
 
@@ -100,20 +100,20 @@ TEST_F(LongRunTest, ThrustHeldForWeeksKeepsTheSpeedAtTheLimit)
 TEST_F(LongRunTest, FrameCountKeepsEveryCadencePastTheLargestInt)
 {
     constexpr int64_t FIRST = INT_MAX - 30;
-    asteroids[SPARE_SLOT].xm = 1;
-    ship.xm = 1 << 20;
+    world.asteroids[SPARE_SLOT].xm = 1;
+    world.ship.xm = 1 << 20;
     text_zoom = ZOOM_START;
     enter();
     loop.frame_count = static_cast<int>(FIRST - 1);
     for (int64_t frame = FIRST; frame < FIRST + 60; ++frame) {
         SCOPED_TRACE(frame);
-        const int xm = ship.xm;
-        const int rock_x = asteroids[SPARE_SLOT].x;
+        const int xm = world.ship.xm;
+        const int rock_x = world.asteroids[SPARE_SLOT].x;
         const int zoom = text_zoom;
         frames(1);
         ASSERT_GE(loop.frame_count, 1);
-        EXPECT_EQ(ship.xm, frame % 20 == 0 ? 7 * xm / 8 : xm);
-        EXPECT_EQ(asteroids[SPARE_SLOT].x, frame % 4 == 0 ? rock_x + 1 : rock_x);
+        EXPECT_EQ(world.ship.xm, frame % 20 == 0 ? 7 * xm / 8 : xm);
+        EXPECT_EQ(world.asteroids[SPARE_SLOT].x, frame % 4 == 0 ? rock_x + 1 : rock_x);
         EXPECT_EQ(text_zoom, frame % 2 == 0 ? zoom - 1 : zoom);
     }
 }
@@ -122,18 +122,18 @@ TEST_F(LongRunTest, FrameCountKeepsEveryCadencePastTheLargestInt)
 
 TEST_F(LongRunTest, LevelStopsRisingAtTheLargestInt)
 {
-    level = INT_MAX - 1;
-    asteroids[SPARE_SLOT].alive = 0;
+    world.level = INT_MAX - 1;
+    world.asteroids[SPARE_SLOT].alive = 0;
     enter();
     for (int clear = 0; clear < 3; ++clear) {
         SCOPED_TRACE(clear);
-        for (asteroid_rec& a : asteroids) {
+        for (asteroid_rec& a : world.asteroids) {
             a.alive = 0;
         }
         frames(1);
-        EXPECT_EQ(level, INT_MAX);
+        EXPECT_EQ(world.level, INT_MAX);
         int rocks = 0;
-        for (const asteroid_rec& a : asteroids) {
+        for (const asteroid_rec& a : world.asteroids) {
             rocks += a.alive ? 1 : 0;
         }
         EXPECT_EQ(rocks, 10);
@@ -147,21 +147,21 @@ TEST_F(LongRunTest, LevelStopsRisingAtTheLargestInt)
 void shoot_small_rock(int slot)
 {
     place_rock(slot, 160, 110, 1);
-    bullets[0] = {BULLET_LIFE, 160, 115, 0, -5};
+    world.bullets[0] = {BULLET_LIFE, 160, 115, 0, -5};
 }
 
 TEST_F(LongRunTest, ScoreStopsAtTheLimitAndLoadsAgain)
 {
-    score = SCORE_LIMIT - 30;
+    world.score = SCORE_LIMIT - 30;
     enter();
     shoot_small_rock(0);
     frames(1);
-    EXPECT_EQ(score, SCORE_LIMIT);
-    EXPECT_EQ(lives, 4) << "the limit is a multiple of 10000";
+    EXPECT_EQ(world.score, SCORE_LIMIT);
+    EXPECT_EQ(world.lives, 4) << "the limit is a multiple of 10000";
     shoot_small_rock(0);
     frames(1);
-    EXPECT_EQ(score, SCORE_LIMIT);
-    EXPECT_EQ(lives, 4);
+    EXPECT_EQ(world.score, SCORE_LIMIT);
+    EXPECT_EQ(world.lives, 4);
     expect_saved_and_loaded("the score at the limit");
 }
 
@@ -173,32 +173,32 @@ TEST_F(LongRunTest, ScoreStopsAtTheLimitAndLoadsAgain)
 // each frame's world is one the next start accepts.
 TEST_F(LongRunTest, AWorldAtEveryLimitStaysWithinThemFrameAfterFrame)
 {
-    ship = {2560, 1920, SHIP_SPEED_LIMIT, -SHIP_SPEED_LIMIT, 0};
-    const int ship_x = land(ship.x, ship.xm, SHIP_UNITS_W) >> 4;
-    const int ship_y = land(ship.y, ship.ym, SHIP_UNITS_H) >> 4;
+    world.ship = {2560, 1920, SHIP_SPEED_LIMIT, -SHIP_SPEED_LIMIT, 0};
+    const int ship_x = land(world.ship.x, world.ship.xm, SHIP_UNITS_W) >> 4;
+    const int ship_y = land(world.ship.y, world.ship.ym, SHIP_UNITS_H) >> 4;
     place_rock(0, ship_x, ship_y, 4);
-    asteroids[0].xm = ROCK_TOP[4];
-    asteroids[0].ym = -ROCK_TOP[4];
+    world.asteroids[0].xm = ROCK_TOP[4];
+    world.asteroids[0].ym = -ROCK_TOP[4];
 
-    bullets[0] = {BULLET_LIFE, 10, 10, BULLET_TOP, -BULLET_TOP};
+    world.bullets[0] = {BULLET_LIFE, 10, 10, BULLET_TOP, -BULLET_TOP};
     place_rock(1, land(10, BULLET_TOP, SCREEN_W), land(10, -BULLET_TOP, SCREEN_H), 2);
-    asteroids[1].xm = ROCK_TOP[2];
-    asteroids[1].ym = -ROCK_TOP[2];
+    world.asteroids[1].xm = ROCK_TOP[2];
+    world.asteroids[1].ym = -ROCK_TOP[2];
 
-    bullets[1] = {BULLET_LIFE, 300, 220, -BULLET_TOP, BULLET_TOP};
+    world.bullets[1] = {BULLET_LIFE, 300, 220, -BULLET_TOP, BULLET_TOP};
     place_rock(2, land(300, -BULLET_TOP, SCREEN_W), land(220, BULLET_TOP, SCREEN_H), 1);
-    asteroids[2].xm = -ROCK_TOP[1];
-    asteroids[2].ym = ROCK_TOP[1];
+    world.asteroids[2].xm = -ROCK_TOP[1];
+    world.asteroids[2].ym = ROCK_TOP[1];
 
     enter();
     push_key(SDL_KEYDOWN, SDLK_UP);
     frames(1);
-    ASSERT_EQ(player_alive, 0) << "the ship should have hit the largest rock";
-    ASSERT_EQ(bullets[0].timer, 0) << "the first bullet should have hit";
-    ASSERT_EQ(bullets[1].timer, 0) << "the second bullet should have hit";
+    ASSERT_EQ(world.player_alive, 0) << "the ship should have hit the largest rock";
+    ASSERT_EQ(world.bullets[0].timer, 0) << "the first bullet should have hit";
+    ASSERT_EQ(world.bullets[1].timer, 0) << "the second bullet should have hit";
     // The size-2 rock's second child: the hit and the rock together on both axes.
     bool fastest = false;
-    for (const asteroid_rec& a : asteroids) {
+    for (const asteroid_rec& a : world.asteroids) {
         fastest = fastest || (a.alive && a.size == 1 && a.xm == ROCK_TOP[1]);
     }
     EXPECT_TRUE(fastest) << "no size-1 rock at its limit";

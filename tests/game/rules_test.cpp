@@ -11,6 +11,7 @@
 
 #include "game/rules.h"
 #include "game/world.h"
+#include "sound/sound.h"
 #include "test_sounds.h"
 
 namespace {
@@ -28,7 +29,7 @@ protected:
     // Start values everywhere, sound on with the test chunks, every channel quiet.
     static void fresh_world()
     {
-        reset_globals();
+        reset_world();
         Mix_HaltChannel(-1);
         use_test_sounds();
         use_sound = 1;
@@ -118,12 +119,12 @@ void fill_rocks(unsigned mask, int alive_value = 1)
 {
     for (int i = 0; i < MAX_ASTEROIDS; ++i) {
         if ((mask >> i) & 1u) {
-            asteroids[i] = asteroid_rec{};
-            asteroids[i].alive = alive_value;
-            asteroids[i].size = 1 + i % 4;
-            asteroids[i].x = 11 * i;
-            asteroids[i].y = 7 * i;
-            asteroids[i].xm = 1;
+            world.asteroids[i] = asteroid_rec{};
+            world.asteroids[i].alive = alive_value;
+            world.asteroids[i].size = 1 + i % 4;
+            world.asteroids[i].x = 11 * i;
+            world.asteroids[i].y = 7 * i;
+            world.asteroids[i].xm = 1;
         }
     }
 }
@@ -131,13 +132,13 @@ void fill_rocks(unsigned mask, int alive_value = 1)
 // A live rock with a plain outline in `slot`.
 void place_rock(int slot, int size, int x, int y, int xm, int ym)
 {
-    asteroids[slot] = asteroid_rec{};
-    asteroids[slot].alive = 1;
-    asteroids[slot].size = size;
-    asteroids[slot].x = x;
-    asteroids[slot].y = y;
-    asteroids[slot].xm = xm;
-    asteroids[slot].ym = ym;
+    world.asteroids[slot] = asteroid_rec{};
+    world.asteroids[slot].alive = 1;
+    world.asteroids[slot].size = size;
+    world.asteroids[slot].x = x;
+    world.asteroids[slot].y = y;
+    world.asteroids[slot].xm = xm;
+    world.asteroids[slot].ym = ym;
 }
 
 constexpr unsigned ALL_ROCKS = (1u << MAX_ASTEROIDS) - 1;
@@ -164,17 +165,17 @@ TEST_F(AddAsteroid, TakesTheLowestFreeSlotAndStoresTheRequestUnchanged)
         fresh_world();
         fill_rocks(c.busy, c.busy_value);
         asteroid_rec before[MAX_ASTEROIDS];
-        std::memcpy(before, asteroids, sizeof(before));
+        std::memcpy(before, world.asteroids, sizeof(before));
 
         // Off-field position and a zero ym: neither is wrapped nor changed.
         const int next = run_seeded(SEED, [] { add_asteroid(-7, 300, 5, 0, 4); });
 
         std::srand(SEED);
-        expect_rock(asteroids[c.slot], replay_rock(-7, 300, 5, 0, 4));
+        expect_rock(world.asteroids[c.slot], replay_rock(-7, 300, 5, 0, 4));
         expect_next_draw(next);
         for (int i = 0; i < MAX_ASTEROIDS; ++i) {
             if (i != c.slot) {
-                EXPECT_TRUE(same(asteroids[i], before[i])) << "slot " << i;
+                EXPECT_TRUE(same(world.asteroids[i], before[i])) << "slot " << i;
             }
         }
     }
@@ -189,13 +190,13 @@ TEST_F(AddAsteroid, ZeroXmIsRedrawnToMinusOneOrPlusOne)
         fresh_world();
         const int next = run_seeded(seed, [] { add_asteroid(50, 60, 0, 0, 3); });
 
-        EXPECT_TRUE(asteroids[0].xm == -1 || asteroids[0].xm == 1) << asteroids[0].xm;
-        EXPECT_EQ(asteroids[0].ym, 0);
-        seen_minus = seen_minus || asteroids[0].xm == -1;
-        seen_plus = seen_plus || asteroids[0].xm == 1;
+        EXPECT_TRUE(world.asteroids[0].xm == -1 || world.asteroids[0].xm == 1) << world.asteroids[0].xm;
+        EXPECT_EQ(world.asteroids[0].ym, 0);
+        seen_minus = seen_minus || world.asteroids[0].xm == -1;
+        seen_plus = seen_plus || world.asteroids[0].xm == 1;
 
         std::srand(seed);
-        expect_rock(asteroids[0], replay_rock(50, 60, 0, 0, 3));
+        expect_rock(world.asteroids[0], replay_rock(50, 60, 0, 0, 3));
         expect_next_draw(next);
     }
     EXPECT_TRUE(seen_minus);
@@ -219,11 +220,11 @@ TEST_F(AddAsteroid, FullFieldStoresNothingButStillRedrawsAZeroXm)
             fresh_world();
             fill_rocks(ALL_ROCKS);
             asteroid_rec before[MAX_ASTEROIDS];
-            std::memcpy(before, asteroids, sizeof(before));
+            std::memcpy(before, world.asteroids, sizeof(before));
 
             const int next = run_seeded(seed, [&] { add_asteroid(1, 2, c.xm, 3, 2); });
 
-            EXPECT_EQ(std::memcmp(before, asteroids, sizeof(before)), 0) << "seed " << seed;
+            EXPECT_EQ(std::memcmp(before, world.asteroids, sizeof(before)), 0) << "seed " << seed;
             std::srand(seed);
             int redraws = 0;
             replay_xm(c.xm, &redraws);
@@ -240,6 +241,24 @@ TEST_F(AddAsteroid, FullFieldStoresNothingButStillRedrawsAZeroXm)
 }
 
 // ---- reset_level --------------------------------------------------------------
+
+// The ten rocks reset_level places first from SEED, as add_asteroid stores them; a level
+// of n rocks has the first n. Each takes twenty draws, six for its place, speed and size
+// and fourteen for its turn and outline, as none has a speed across of 0 to draw again.
+constexpr asteroid_rec SEED_ROCKS[MAX_LEVEL_ROCKS] = {
+    // alive size  x    y    xm  ym angle spin  shape
+    {1,    3,    225, 223,  -8,  4, 166,  -2,  {{0,  37}, {2,  76}, {2, 123}, {0, 213}, {1, 254}, {1, 306}}},
+    {1,    4,    161,  10,  -8,  3, 169,  -1,  {{2,   2}, {2,  82}, {1, 159}, {2, 189}, {2, 271}, {2, 309}}},
+    {1,    2,     21, 207,   4, -1, 180,   0,  {{0,  24}, {1,  68}, {2, 152}, {2, 213}, {2, 257}, {2, 315}}},
+    {1,    4,    251, 225, -16,  3, 157,  -1,  {{1,  27}, {0,  78}, {2, 124}, {1, 201}, {1, 257}, {1, 336}}},
+    {1,    4,     73,  21,  16,  2, 197,   0,  {{0,  26}, {0,  84}, {1, 131}, {1, 200}, {0, 249}, {2, 331}}},
+    {1,    4,    188, 225,   8,  2, 307,   1,  {{2,   5}, {2,  69}, {0, 122}, {0, 204}, {0, 250}, {1, 319}}},
+    {1,    2,    316, 214,  -4,  2, 181,   0,  {{2,  19}, {0,  96}, {1, 156}, {1, 198}, {2, 270}, {0, 310}}},
+    {1,    4,    116, 235, -16,  4, 351,  -3,  {{2,  23}, {0,  82}, {2, 155}, {2, 204}, {0, 276}, {0, 311}}},
+    {1,    2,    167,  22,  -4, -1, 263,  -3,  {{2,   4}, {2,  81}, {0, 137}, {2, 193}, {0, 252}, {1, 327}}},
+    {1,    4,     27,  34,  12,  3, 193,  -1,  {{1,  21}, {1,  80}, {0, 156}, {2, 193}, {2, 272}, {1, 324}}},
+};
+constexpr int DRAWS_PER_SEED_ROCK = 20;
 
 TEST_F(ResetLevel, FreesEverySlotAndPlacesTheLevelsRocks)
 {
@@ -263,12 +282,12 @@ TEST_F(ResetLevel, FreesEverySlotAndPlacesTheLevelsRocks)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.level);
         fresh_world();
-        level = c.level;
+        world.level = c.level;
         fill_rocks(ALL_ROCKS);
-        for (bullet_rec& bullet : bullets) {
+        for (bullet_rec& bullet : world.bullets) {
             bullet = {12, 40, 50, 1, 2};
         }
-        for (bit_rec& bit : bits) {
+        for (bit_rec& bit : world.bits) {
             bit = {9, 60, 70, 3, 4};
         }
         std::strcpy(zoom_str, "EXTRA LIFE");
@@ -276,28 +295,24 @@ TEST_F(ResetLevel, FreesEverySlotAndPlacesTheLevelsRocks)
 
         const int next = run_seeded(SEED, [] { reset_level(); });
 
-        // Six draws per rock, then that rock's own, before the next rock's.
-        std::srand(SEED);
         for (int i = 0; i < c.rocks; ++i) {
             SCOPED_TRACE(i);
-            const int x = std::rand() % 320;
-            int y = std::rand() % 40;
-            y += 200 * (std::rand() % 2);
-            const int xm = 4 * (std::rand() % 9 - 4);
-            const int ym = std::rand() % 9 - 4;
-            const int size = std::rand() % 3 + 2;
-            expect_rock(asteroids[i], replay_rock(x, y, xm, ym, size));
+            expect_rock(world.asteroids[i], SEED_ROCKS[i]);
+        }
+        std::srand(SEED);
+        for (int i = 0; i < DRAWS_PER_SEED_ROCK * c.rocks; ++i) {
+            std::rand();
         }
         expect_next_draw(next);
 
         for (int i = c.rocks; i < MAX_ASTEROIDS; ++i) {
-            EXPECT_EQ(asteroids[i].alive, 0) << "slot " << i;
+            EXPECT_EQ(world.asteroids[i].alive, 0) << "slot " << i;
         }
         // Freeing a slot clears its first field only.
-        for (const bullet_rec& bullet : bullets) {
+        for (const bullet_rec& bullet : world.bullets) {
             EXPECT_TRUE(same(bullet, bullet_rec{0, 40, 50, 1, 2}));
         }
-        for (const bit_rec& bit : bits) {
+        for (const bit_rec& bit : world.bits) {
             EXPECT_TRUE(same(bit, bit_rec{0, 60, 70, 3, 4}));
         }
         EXPECT_STREQ(zoom_str, c.message);
@@ -313,12 +328,12 @@ TEST_F(ResetLevel, RocksStartInTheTopOrBottomBandWithSizesTwoToFour)
     bool seen_size[5] = {};
     for (unsigned seed = 1; seed <= 20; ++seed) {
         fresh_world();
-        level = 50;
+        world.level = 50;
         std::srand(seed);
         reset_level();
         for (int i = 0; i < MAX_LEVEL_ROCKS; ++i) {
             SCOPED_TRACE(seed);
-            const asteroid_rec& rock = asteroids[i];
+            const asteroid_rec& rock = world.asteroids[i];
             ASSERT_EQ(rock.alive, 1);
             const bool top = rock.y >= 0 && rock.y <= 39;
             const bool bottom = rock.y >= 200 && rock.y <= 239;
@@ -371,9 +386,9 @@ TEST_F(AddBullet, VelocityIsTheHeadingTimesFivePlusTheShootersShiftedVelocity)
 
         const int next = run_seeded(SEED, [&] { add_bullet(160, 120, c.angle, c.ship_xm, c.ship_ym); });
 
-        EXPECT_TRUE(same(bullets[0], bullet_rec{BULLET_LIFE, 160, 120, c.xm, c.ym}))
-            << bullets[0].timer << " " << bullets[0].x << " " << bullets[0].y << " "
-            << bullets[0].xm << " " << bullets[0].ym;
+        EXPECT_TRUE(same(world.bullets[0], bullet_rec{BULLET_LIFE, 160, 120, c.xm, c.ym}))
+            << world.bullets[0].timer << " " << world.bullets[0].x << " " << world.bullets[0].y << " "
+            << world.bullets[0].xm << " " << world.bullets[0].ym;
         EXPECT_EQ(playing_sounds(), std::vector<int>{SND_BULLET});
         std::srand(SEED);
         expect_next_draw(next);
@@ -399,18 +414,18 @@ TEST_F(AddBullet, TakesTheFirstSlotWhoseTimerIsZeroOrLess)
         SCOPED_TRACE(c.name);
         fresh_world();
         for (int i = 0; i < MAX_BULLETS; ++i) {
-            bullets[i] = {c.timers[i], 1, 2, 3, 4};
+            world.bullets[i] = {c.timers[i], 1, 2, 3, 4};
         }
         bullet_rec before[MAX_BULLETS];
-        std::memcpy(before, bullets, sizeof(before));
+        std::memcpy(before, world.bullets, sizeof(before));
 
         add_bullet(20, 30, 0, 0, 0);
 
         for (int i = 0; i < MAX_BULLETS; ++i) {
             if (i == c.slot) {
-                EXPECT_TRUE(same(bullets[i], bullet_rec{BULLET_LIFE, 20, 30, 5, 0})) << "slot " << i;
+                EXPECT_TRUE(same(world.bullets[i], bullet_rec{BULLET_LIFE, 20, 30, 5, 0})) << "slot " << i;
             } else {
-                EXPECT_TRUE(same(bullets[i], before[i])) << "slot " << i;
+                EXPECT_TRUE(same(world.bullets[i], before[i])) << "slot " << i;
             }
         }
         const std::vector<int> expected = c.slot < 0 ? std::vector<int>{} : std::vector<int>{SND_BULLET};
@@ -425,12 +440,12 @@ TEST_F(AddBullet, AFourthShotDoesNothingAndPlaysNothing)
     add_bullet(30, 30, 180, 0, 0);
     EXPECT_EQ(playing_sounds(), (std::vector<int>{SND_BULLET, SND_BULLET, SND_BULLET}));
     bullet_rec before[MAX_BULLETS];
-    std::memcpy(before, bullets, sizeof(before));
+    std::memcpy(before, world.bullets, sizeof(before));
     Mix_HaltChannel(-1);
 
     add_bullet(40, 40, 270, 0, 0);
 
-    EXPECT_EQ(std::memcmp(before, bullets, sizeof(before)), 0);
+    EXPECT_EQ(std::memcmp(before, world.bullets, sizeof(before)), 0);
     EXPECT_TRUE(playing_sounds().empty());
 }
 
@@ -455,18 +470,18 @@ TEST_F(AddBit, TakesTheLowestSlotWhoseTimerIsZeroOrLess)
         SCOPED_TRACE(c.name);
         fresh_world();
         for (int i = 0; i < MAX_BITS; ++i) {
-            bits[i] = {i < c.busy ? 1 + i : c.free_timer, 5, 6, 7, 8};
+            world.bits[i] = {i < c.busy ? 1 + i : c.free_timer, 5, 6, 7, 8};
         }
         bit_rec before[MAX_BITS];
-        std::memcpy(before, bits, sizeof(before));
+        std::memcpy(before, world.bits, sizeof(before));
 
         const int next = run_seeded(SEED, [] { add_bit(-3, 250, -2, 9); });
 
         for (int i = 0; i < MAX_BITS; ++i) {
             if (i == c.slot) {
-                EXPECT_TRUE(same(bits[i], bit_rec{BIT_LIFE, -3, 250, -2, 9})) << "slot " << i;
+                EXPECT_TRUE(same(world.bits[i], bit_rec{BIT_LIFE, -3, 250, -2, 9})) << "slot " << i;
             } else {
-                EXPECT_TRUE(same(bits[i], before[i])) << "slot " << i;
+                EXPECT_TRUE(same(world.bits[i], before[i])) << "slot " << i;
             }
         }
         std::srand(SEED);
@@ -503,15 +518,15 @@ TEST_F(AddScore, AnExtraLifeOnReachingAFurtherMultipleOfTenThousand)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fresh_world();
-        score = c.score;
-        lives = 2;
+        world.score = c.score;
+        world.lives = 2;
         std::strcpy(zoom_str, "LEVEL 7");
         text_zoom = 12;
 
         const int next = run_seeded(SEED, [&] { add_score(c.points); });
 
-        EXPECT_EQ(score, c.new_score);
-        EXPECT_EQ(lives, c.life ? 3 : 2);
+        EXPECT_EQ(world.score, c.new_score);
+        EXPECT_EQ(world.lives, c.life ? 3 : 2);
         EXPECT_STREQ(zoom_str, c.life ? "EXTRA LIFE" : "LEVEL 7");
         EXPECT_EQ(text_zoom, c.life ? 40 : 12);
         const std::vector<int> expected = c.life ? std::vector<int>{SND_EXTRALIFE} : std::vector<int>{};
@@ -524,19 +539,19 @@ TEST_F(AddScore, AnExtraLifeOnReachingAFurtherMultipleOfTenThousand)
 // A player who scores on for months after the limit: the score stays there.
 TEST_F(AddScore, PointsForMonthsPastTheLimitLeaveTheScoreThere)
 {
-    score = SCORE_LIMIT - EXTRA_LIFE_STEP;
-    lives = 3;
+    world.score = SCORE_LIMIT - EXTRA_LIFE_STEP;
+    world.lives = 3;
     for (int i = 0; i < 3000000; ++i) {
         add_score(50);
     }
-    EXPECT_EQ(score, SCORE_LIMIT);
-    EXPECT_EQ(lives, 4);
+    EXPECT_EQ(world.score, SCORE_LIMIT);
+    EXPECT_EQ(world.lives, 4);
 }
 
 TEST_F(AddScore, ExtraLifeMessageReplacesALongerOneWholly)
 {
     std::strcpy(zoom_str, "LEVEL -2147483648");
-    score = 9999;
+    world.score = 9999;
     add_score(1);
     EXPECT_STREQ(zoom_str, "EXTRA LIFE");
 }
@@ -560,27 +575,27 @@ TEST_F(HurtAsteroid, ScoresSoundsAndSplitsBySize)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);
         fresh_world();
-        lives = 3;
+        world.lives = 3;
         place_rock(0, c.size, 100, 80, 3, -2);
-        asteroid_rec hit = asteroids[0];
+        asteroid_rec hit = world.asteroids[0];
 
         // Combined velocity (5, -1): children (5 / 2, -1) and (5, -1 / 2).
         const int next = run_seeded(SEED, [] { hurt_asteroid(0, 2, 1, 0); });
 
-        EXPECT_EQ(score, c.points);
-        EXPECT_EQ(lives, 3);
+        EXPECT_EQ(world.score, c.points);
+        EXPECT_EQ(world.lives, 3);
         hit.alive = 0;
-        EXPECT_TRUE(same(asteroids[0], hit)) << "only alive changes in the hit rock";
+        EXPECT_TRUE(same(world.asteroids[0], hit)) << "only alive changes in the hit rock";
         EXPECT_EQ(playing_sounds(), std::vector<int>{c.sound});
 
         std::srand(SEED);
         if (c.children == 2) {
-            expect_rock(asteroids[1], replay_rock(100, 80, 2, -1, c.size - 1));
-            expect_rock(asteroids[2], replay_rock(100, 80, 5, 0, c.size - 1));
+            expect_rock(world.asteroids[1], replay_rock(100, 80, 2, -1, c.size - 1));
+            expect_rock(world.asteroids[2], replay_rock(100, 80, 5, 0, c.size - 1));
         }
         expect_next_draw(next);
         for (int i = 1 + c.children; i < MAX_ASTEROIDS; ++i) {
-            EXPECT_EQ(asteroids[i].alive, 0) << "slot " << i;
+            EXPECT_EQ(world.asteroids[i].alive, 0) << "slot " << i;
         }
     }
 }
@@ -610,11 +625,11 @@ TEST_F(HurtAsteroid, ChildrenGetTheHitAddedWithTruncatingHalves)
         const int next = run_seeded(SEED, [&] { hurt_asteroid(0, c.hit_xm, c.hit_ym, 0); });
 
         std::srand(SEED);
-        expect_rock(asteroids[1], replay_rock(40, 220, c.first_xm, c.first_ym, 2));
-        expect_rock(asteroids[2], replay_rock(40, 220, c.second_xm, c.second_ym, 2));
+        expect_rock(world.asteroids[1], replay_rock(40, 220, c.first_xm, c.first_ym, 2));
+        expect_rock(world.asteroids[2], replay_rock(40, 220, c.second_xm, c.second_ym, 2));
         expect_next_draw(next);
-        EXPECT_NE(asteroids[1].xm, 0);
-        EXPECT_NE(asteroids[2].xm, 0);
+        EXPECT_NE(world.asteroids[1].xm, 0);
+        EXPECT_NE(world.asteroids[2].xm, 0);
     }
 }
 
@@ -639,7 +654,7 @@ TEST_F(HurtAsteroid, ChildrenTakeTheLowestFreeSlotsButNeverTheHitRocks)
         fill_rocks(c.busy);
         place_rock(c.rock_slot, 2, 30, 20, 0, 2);
         asteroid_rec before[MAX_ASTEROIDS];
-        std::memcpy(before, asteroids, sizeof(before));
+        std::memcpy(before, world.asteroids, sizeof(before));
 
         // A zero combined xm, so both children redraw it, stored or not.
         const int next = run_seeded(SEED, [&] { hurt_asteroid(c.rock_slot, 0, 0, 0); });
@@ -660,14 +675,14 @@ TEST_F(HurtAsteroid, ChildrenTakeTheLowestFreeSlotsButNeverTheHitRocks)
         }
         expect_next_draw(next);
 
-        EXPECT_EQ(asteroids[c.rock_slot].alive, 0);
+        EXPECT_EQ(world.asteroids[c.rock_slot].alive, 0);
         for (int i = 0; i < MAX_ASTEROIDS; ++i) {
             if (i == c.first_slot) {
-                expect_rock(asteroids[i], first);
+                expect_rock(world.asteroids[i], first);
             } else if (i == c.second_slot) {
-                expect_rock(asteroids[i], second);
+                expect_rock(world.asteroids[i], second);
             } else if (i != c.rock_slot) {
-                EXPECT_TRUE(same(asteroids[i], before[i])) << "slot " << i;
+                EXPECT_TRUE(same(world.asteroids[i], before[i])) << "slot " << i;
             }
         }
     }
@@ -705,17 +720,17 @@ TEST_F(HurtAsteroid, DebrisStartsAroundTheCentreWithAThirdOfTheCombinedVelocity)
             const int by = c.low_y + std::rand() % 14;
             const int bxm = c.low_xm + std::rand() % c.spread;
             const int bym = c.low_ym + std::rand() % c.spread;
-            EXPECT_TRUE(same(bits[i], bit_rec{BIT_LIFE, bx, by, bxm, bym}))
-                << bits[i].timer << " " << bits[i].x << " " << bits[i].y << " "
-                << bits[i].xm << " " << bits[i].ym;
-            EXPECT_GE(bits[i].x, c.low_x);
-            EXPECT_LE(bits[i].x, c.low_x + 13);
-            EXPECT_GE(bits[i].y, c.low_y);
-            EXPECT_LE(bits[i].y, c.low_y + 13);
+            EXPECT_TRUE(same(world.bits[i], bit_rec{BIT_LIFE, bx, by, bxm, bym}))
+                << world.bits[i].timer << " " << world.bits[i].x << " " << world.bits[i].y << " "
+                << world.bits[i].xm << " " << world.bits[i].ym;
+            EXPECT_GE(world.bits[i].x, c.low_x);
+            EXPECT_LE(world.bits[i].x, c.low_x + 13);
+            EXPECT_GE(world.bits[i].y, c.low_y);
+            EXPECT_LE(world.bits[i].y, c.low_y + 13);
         }
         expect_next_draw(next);
         for (int i = n_bits; i < MAX_BITS; ++i) {
-            EXPECT_EQ(bits[i].timer, 0) << "slot " << i;
+            EXPECT_EQ(world.bits[i].timer, 0) << "slot " << i;
         }
     }
 }
@@ -724,13 +739,13 @@ TEST_F(HurtAsteroid, TwentyFiveParticlesMakeAllHundredDrawsWithFewerFreeSlots)
 {
     constexpr int free_slots[] = {2, 7, 11, 20, 24};
     for (int i = 0; i < MAX_BITS; ++i) {
-        bits[i] = {3, i, i, 0, 0};
+        world.bits[i] = {3, i, i, 0, 0};
     }
     for (int slot : free_slots) {
-        bits[slot].timer = 0;
+        world.bits[slot].timer = 0;
     }
     bit_rec before[MAX_BITS];
-    std::memcpy(before, bits, sizeof(before));
+    std::memcpy(before, world.bits, sizeof(before));
     place_rock(0, 1, 60, 70, 2, -1);
 
     // The ship hitting at (1, 1) pixels per frame: combined (3, 0), a third (1, 0).
@@ -745,12 +760,12 @@ TEST_F(HurtAsteroid, TwentyFiveParticlesMakeAllHundredDrawsWithFewerFreeSlots)
         const int bym = -1 + std::rand() % 3;
         if (next_free < 5) {
             const int slot = free_slots[next_free++];
-            EXPECT_TRUE(same(bits[slot], bit_rec{BIT_LIFE, bx, by, bxm, bym})) << "slot " << slot;
-            before[slot] = bits[slot];
+            EXPECT_TRUE(same(world.bits[slot], bit_rec{BIT_LIFE, bx, by, bxm, bym})) << "slot " << slot;
+            before[slot] = world.bits[slot];
         }
     }
     expect_next_draw(next);
-    EXPECT_EQ(std::memcmp(before, bits, sizeof(before)), 0) << "a busy slot changed";
+    EXPECT_EQ(std::memcmp(before, world.bits, sizeof(before)), 0) << "a busy slot changed";
 }
 
 TEST_F(HurtAsteroid, NoParticlesMeansNoDebrisDraws)
@@ -765,11 +780,11 @@ TEST_F(HurtAsteroid, NoParticlesMeansNoDebrisDraws)
 
         std::srand(SEED);
         expect_next_draw(next);
-        for (const bit_rec& bit : bits) {
+        for (const bit_rec& bit : world.bits) {
             EXPECT_EQ(bit.timer, 0);
         }
-        EXPECT_EQ(asteroids[3].alive, 0);
-        EXPECT_EQ(score, 50);
+        EXPECT_EQ(world.asteroids[3].alive, 0);
+        EXPECT_EQ(world.score, 50);
     }
 }
 
@@ -777,16 +792,16 @@ TEST_F(HurtAsteroid, ALifeEarnedByTheRockComesBeforeItsSound)
 {
     fill_rocks(ALL_ROCKS);
     place_rock(0, 4, 160, 20, 4, 0);
-    score = 9980;
-    lives = 1;
-    level = 3;
+    world.score = 9980;
+    world.lives = 1;
+    world.level = 3;
     std::strcpy(zoom_str, "LEVEL 3");
     text_zoom = 0;
 
     hurt_asteroid(0, 3, 0, 0);
 
-    EXPECT_EQ(score, 10000);
-    EXPECT_EQ(lives, 2);
+    EXPECT_EQ(world.score, 10000);
+    EXPECT_EQ(world.lives, 2);
     EXPECT_STREQ(zoom_str, "EXTRA LIFE");
     EXPECT_EQ(text_zoom, 40);
     // The lowest free channel goes to the first effect started.

@@ -7,7 +7,7 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
-#include "game/world.h"
+#include "sound/sound.h"
 
 namespace {
 

@@ -1,0 +1,47 @@
+// The run, one frame at a time: the shell takes the frame's input from SDL, hands it to the
+// screen that is on, shows the frame, and hands over between the title screen and the game.
+#pragma once
+
+#include <cstdint>
+
+#include "game/input.h"
+#include "game/loop.h"
+#include "title/title.h"
+
+// One frame every 20 ms: 50 frames a second while the work of a frame fits.
+constexpr int FRAME_MS = 20;
+
+enum run_screen : int {
+    RUN_START = 0,  // nothing entered yet: the first frame enters the title screen
+    RUN_TITLE,
+    RUN_GAME,
+    RUN_OVER,       // a screen was left with a quit
+};
+
+// Which screen is on and all it keeps; a zeroed record starts a run.
+struct run_state {
+    int on;                // run_screen
+    int ended;             // the last frame ended its screen: hand over before the next
+    title_screen title;
+    game_loop game;
+    uint32_t frame_start;  // SDL_GetTicks() at the start of the frame, for the pacing
+    frame_input input;     // the frame's events
+};
+
+extern run_state run;
+
+// One frame of the run. When the last frame ended its screen, the next screen is
+// entered first (after that frame was paced, as the screens always followed each
+// other). Then it takes the frame's input, runs the frame and shows it. False, with
+// no frame run, once the run is over.
+bool run_frame();
+
+// Sleeps what is left of FRAME_MS after frame_start; a frame that ran long is not
+// made up, the next one starts at once.
+void pace(uint32_t frame_start);
+
+// Every event queued since the last frame, oldest first, as far as the record holds.
+void read_input(frame_input& in);
+
+// Shows the finished frame.
+void show_frame();

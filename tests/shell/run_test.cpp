@@ -1,0 +1,291 @@
+// The run, frame by frame: the input taken from SDL's queue, the hand-overs between the title
+// screen and the game after a paced frame, the pointer, and the end of the run.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include "case_name.h"
+#include "fixture.h"
+#include "game/world.h"
+#include "pixels.h"
+#include "sdl_events.h"
+#include "shell/run.h"
+
+namespace {
+
+constexpr rgb_color MAGENTA = {255, 0, 255};  // a colour neither screen draws
+constexpr rgb_color MENU_GREEN = {0, 255, 0};
+
+int count_in_rows(int y0, int y1, rgb_color c)
+{
+    const Uint32 value = map_color(screen, c);
+    int n = 0;
+    for (int y = y0; y <= y1; ++y) {
+        for (int x = 0; x < SCREEN_W; ++x) {
+            n += read_pixel(screen, x, y) == value ? 1 : 0;
+        }
+    }
+    return n;
+}
+
+// A hand-made world at rest with a game pending, a rock far from the ship so that the
+// field is never cleared, and a run about to start.
+class RunTest : public GameTest {
+protected:
+    void SetUp() override
+    {
+        GameTest::SetUp();
+        place_rock(14, 20, 200, 1);
+        run = {};
+    }
+
+    // From the start of a run into the game, continuing the pending world: the title's
+    // first frame takes SPACE, the next frame enters the game and runs its first frame.
+    void enter_game()
+    {
+        push_key(SDL_KEYDOWN, SDLK_SPACE);
+        ASSERT_TRUE(run_frame());
+        ASSERT_EQ(run.on, RUN_TITLE);
+        ASSERT_TRUE(run.ended);
+        ASSERT_TRUE(run_frame());
+        ASSERT_EQ(run.on, RUN_GAME);
+        ASSERT_EQ(run.game.frame_count, 1);
+    }
+};
+
+// ---- input -------------------------------------------------------------------
+
+TEST_F(RunTest, ReadInputTakesEveryQueuedEventInOrder)
+{
+    push_key(SDL_KEYDOWN, SDLK_LEFT);
+    push_button(150, 185, SDL_BUTTON_RIGHT, SDL_MOUSEBUTTONDOWN);
+    push_quit();
+    push_key(SDL_KEYUP, SDLK_LEFT);
+    frame_input in{};
+    read_input(in);
+    ASSERT_EQ(in.count, 4);
+    EXPECT_EQ(in.events[0].type, SDL_KEYDOWN);
+    EXPECT_EQ(in.events[0].key.keysym.sym, SDLK_LEFT);
+    EXPECT_EQ(in.events[1].type, SDL_MOUSEBUTTONDOWN);
+    EXPECT_EQ(in.events[1].button.x, 150);
+    EXPECT_EQ(in.events[1].button.button, SDL_BUTTON_RIGHT);
+    EXPECT_EQ(in.events[2].type, SDL_QUIT);
+    EXPECT_EQ(in.events[3].type, SDL_KEYUP);
+    SDL_Event left;
+    EXPECT_EQ(SDL_PollEvent(&left), 0) << "events left in the queue";
+
+    read_input(in);
+    EXPECT_EQ(in.count, 0) << "nothing queued, nothing taken";
+}
+
+TEST_F(RunTest, AGameFrameTakesEveryEventQueuedSinceTheLastFrame)
+{
+    enter_game();
+    push_key(SDL_KEYDOWN, SDLK_SPACE);
+    push_key(SDL_KEYDOWN, SDLK_SPACE);
+    push_key(SDL_KEYDOWN, SDLK_LEFT);
+    push_key(SDL_KEYDOWN, SDLK_UP);
+    ASSERT_TRUE(run_frame());
+    int in_flight = 0;
+    for (const bullet_rec& b : world.bullets) {
+        in_flight += b.timer > 0 ? 1 : 0;
+    }
+    EXPECT_EQ(in_flight, 2);
+    EXPECT_EQ(run.game.left_held, 1);
+    EXPECT_EQ(run.game.up_held, 1);
+    SDL_Event left;
+    EXPECT_EQ(SDL_PollEvent(&left), 0) << "events left in the queue";
+}
+
+// ---- the title screen's end ------------------------------------------------------
+
+struct title_end_case {
+    const char* name;
+    void (*push)();
+    int pending;
+    int result;
+    int pending_after;
+};
+
+const title_end_case TITLE_ENDS[] = {
+    {"SPACE",          [] { push_key(SDL_KEYDOWN, SDLK_SPACE); },                        1, 0, 1},
+    {"click START",    [] { push_button(150, 185, SDL_BUTTON_LEFT, SDL_MOUSEBUTTONDOWN); }, 1, 0, 0},
+    {"click CONTINUE", [] { push_button(150, 205, SDL_BUTTON_LEFT, SDL_MOUSEBUTTONDOWN); }, 1, 0, 1},
+    {"Escape",         [] { push_key(SDL_KEYDOWN, SDLK_ESCAPE); },                       0, 1, 0},
+    {"quit request",   [] { push_quit(); },                                              1, 1, 1},
+};
+
+class TitleEnd : public RunTest, public testing::WithParamInterface<title_end_case> {};
+
+INSTANTIATE_TEST_SUITE_P(Cases, TitleEnd, testing::ValuesIn(TITLE_ENDS), case_name());
+
+TEST_P(TitleEnd, TheTitleEndsAfterADrawnShownAndPacedFrame)
+{
+    const title_end_case& c = GetParam();
+    world.game_pending = c.pending;
+    SDL_FillRect(screen, nullptr, map_color(screen, MAGENTA));
+    c.push();
+    const Uint32 start = SDL_GetTicks();
+    ASSERT_TRUE(run_frame());
+    pace(run.frame_start);
+    const Uint32 took = SDL_GetTicks() - start;
+    EXPECT_EQ(run.on, RUN_TITLE);
+    EXPECT_TRUE(run.ended);
+    EXPECT_EQ(run.title.result, c.result);
+    EXPECT_EQ(world.game_pending, c.pending_after);
+    EXPECT_GE(took, static_cast<Uint32>(FRAME_MS));
+    EXPECT_LT(took, 1000u);
+    EXPECT_EQ(count_in_rows(0, SCREEN_H - 1, MAGENTA), 0) << "the title clears the screen";
+    EXPECT_GT(count_in_rows(180, 196, MENU_GREEN), 0) << "and draws its menu";
+
+    // The next frame is the game's first, or there is none.
+    EXPECT_EQ(run_frame(), c.result == 0);
+    EXPECT_EQ(run.on, c.result == 0 ? RUN_GAME : RUN_OVER);
+}
+
+// Runs on SDL's timer thread, where no test assertion may be made: a lost push shows
+// as a title screen that never ends.
+Uint32 push_escape(Uint32, void*)
+{
+    push_key(SDL_KEYDOWN, SDLK_ESCAPE);
+    return 0;
+}
+
+TEST_F(RunTest, TheTitleRunsPacedFramesUntilInputArrives)
+{
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_TIMER), 0) << SDL_GetError();
+    SDL_TimerID timer = SDL_AddTimer(300, push_escape, nullptr);
+    ASSERT_NE(timer, nullptr);
+    const Uint32 start = SDL_GetTicks();
+    int frames = 0;
+    while (run_frame()) {
+        ++frames;
+        pace(run.frame_start);
+    }
+    const Uint32 took = SDL_GetTicks() - start;
+    EXPECT_GE(took, 300u);
+    EXPECT_LT(took, 3000u);
+    EXPECT_GE(frames, 300 / FRAME_MS) << "every frame is paced to " << FRAME_MS << " ms";
+    EXPECT_EQ(run.title.title_frame, frames) << "one title frame per frame of the run";
+    EXPECT_EQ(run.on, RUN_OVER);
+}
+
+// ---- the game's end --------------------------------------------------------------
+
+struct game_end_case {
+    const char* name;
+    bool escape;
+    bool quit;
+    bool game_over;
+    int score, high;
+    bool run_goes_on;
+    int expect_pending;
+    int expect_high;
+};
+
+constexpr game_end_case GAME_ENDS[] = {
+    // name                escape quit   over   score high  on     pend high
+    {"escape",              true,  false, false, 500,  300,  true,  1,  500},
+    {"quit request",        false, true,  false, 100,  300,  false, 1,  300},
+    {"escape and quit",     true,  true,  false, 300,  300,  false, 1,  300},
+    {"game over",           false, false, true,  800,  900,  true,  0,  900},
+    {"game over and quit",  false, true,  true,  950,  900,  false, 0,  950},
+};
+
+class GameEnd : public RunTest, public testing::WithParamInterface<game_end_case> {};
+
+INSTANTIATE_TEST_SUITE_P(Cases, GameEnd, testing::ValuesIn(GAME_ENDS), case_name());
+
+TEST_P(GameEnd, TheGameEndsAfterOnePacedFrameByEscapeQuitOrGameOver)
+{
+    const game_end_case& c = GetParam();
+    world.score = c.score;
+    world.high = c.high;
+    if (c.game_over) {
+        world.player_alive = 0;
+        world.lives = 0;
+        world.player_die_timer = 2;  // the game's first frame lowers it to 1, the next ends it
+    }
+    enter_game();
+    if (c.escape) {
+        push_key(SDL_KEYDOWN, SDLK_ESCAPE);
+    }
+    if (c.quit) {
+        push_quit();
+    }
+    const Uint32 start = SDL_GetTicks();
+    ASSERT_TRUE(run_frame());
+    pace(run.frame_start);
+    EXPECT_GE(SDL_GetTicks() - start, static_cast<Uint32>(FRAME_MS));
+    EXPECT_EQ(run.on, RUN_GAME);
+    EXPECT_TRUE(run.ended);
+    EXPECT_EQ(run.game.frame_count, 2);
+
+    EXPECT_EQ(run_frame(), c.run_goes_on);
+    EXPECT_EQ(run.on, c.run_goes_on ? RUN_TITLE : RUN_OVER);
+    EXPECT_EQ(world.high, c.expect_high);
+    if (c.run_goes_on) {
+        EXPECT_EQ(run.title.title_frame, 1) << "a fresh title screen";
+        EXPECT_EQ(count_in_rows(200, 216, MENU_GREEN) > 0, c.expect_pending == 1)
+            << "CONTINUE shows while the game is pending";
+    } else {
+        EXPECT_FALSE(run_frame()) << "an ended run stays ended";
+    }
+    EXPECT_EQ(world.game_pending, c.expect_pending);
+}
+
+// ---- the pointer -------------------------------------------------------------------
+
+TEST_F(RunTest, ThePointerIsHiddenOnEveryScreen)
+{
+    SDL_ShowCursor(SDL_ENABLE);
+    ASSERT_TRUE(run_frame());
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE) << "on the title screen";
+
+    SDL_ShowCursor(SDL_ENABLE);
+    push_key(SDL_KEYDOWN, SDLK_SPACE);
+    ASSERT_TRUE(run_frame());
+    ASSERT_TRUE(run_frame());
+    ASSERT_EQ(run.on, RUN_GAME);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE) << "in the game";
+
+    SDL_ShowCursor(SDL_ENABLE);
+    push_key(SDL_KEYDOWN, SDLK_ESCAPE);
+    ASSERT_TRUE(run_frame());
+    ASSERT_TRUE(run_frame());
+    ASSERT_EQ(run.on, RUN_TITLE);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE) << "back on the title screen";
+}
+
+// ---- hand-overs ----------------------------------------------------------------------
+
+TEST_F(RunTest, EachScreenIsEnteredAfreshAfterTheOtherEnds)
+{
+    std::srand(5);
+    enter_game();
+    EXPECT_EQ(world.game_pending, 1);
+    // The continued world: nothing was reset on entry.
+    EXPECT_EQ(world.lives, 3);
+    EXPECT_EQ(world.asteroids[14].alive, 1);
+
+    push_key(SDL_KEYDOWN, SDLK_LEFT);
+    ASSERT_TRUE(run_frame());
+    EXPECT_EQ(run.game.left_held, 1);
+    push_key(SDL_KEYDOWN, SDLK_ESCAPE);
+    ASSERT_TRUE(run_frame());
+    ASSERT_TRUE(run_frame());
+    ASSERT_EQ(run.on, RUN_TITLE);
+    EXPECT_EQ(run.title.title_frame, 1);
+    EXPECT_FALSE(run.ended);
+
+    // A second game: the key flags and the frame count start again.
+    push_key(SDL_KEYDOWN, SDLK_SPACE);
+    ASSERT_TRUE(run_frame());
+    EXPECT_EQ(run.title.title_frame, 2) << "the counters move on between frames";
+    ASSERT_TRUE(run_frame());
+    ASSERT_EQ(run.on, RUN_GAME);
+    EXPECT_EQ(run.game.frame_count, 1);
+    EXPECT_EQ(run.game.left_held, 0);
+}
+
+} // namespace
