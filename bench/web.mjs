@@ -39,18 +39,13 @@ const figures = {};
 const dir = web.tempDir();
 const traceFile = path.join(dir, 'trace.json');
 try {
-  const page = await browser.newPage();
-  await page.tracing.start({path: traceFile, categories: ['devtools.timeline']});
-  await web.openGame(browser, server.url, {page});
-  const title = await web.awaitFrame(page, web.showsStart, 'the title screen');
-  figures.firstFrameMs = await page.evaluate(
+  // A first visit, untraced: the time to the first title frame, and every file the
+  // server sent, the module player's worklets included.
+  const visit = await web.openGame(browser, server.url);
+  await web.awaitFrame(visit, web.showsStart, 'the title screen');
+  figures.firstFrameMs = await visit.evaluate(
     () => performance.getEntriesByName('starshards-first-frame')[0].startTime);
-  if (!web.showsStart(title)) {
-    throw new Error('the first frames are not the title screen');
-  }
-
-  // Every file the server sent, the module player's worklets included.
-  await web.waitFor(page, () => Module.music && Module.music.processNode, 'the module player');
+  await web.waitFor(visit, () => Module.music && Module.music.processNode, 'the module player');
   let bytes = 0;
   const files = [];
   for (const name of [...new Set(server.sent)].sort()) {
@@ -59,6 +54,13 @@ try {
     bytes += size;
   }
   figures.downloadBytes = bytes;
+  await visit.close();
+
+  // A second visit, traced: the browser has kept the page's compiled script.
+  const page = await browser.newPage();
+  await page.tracing.start({path: traceFile, categories: ['devtools.timeline']});
+  await web.openGame(browser, server.url, {page});
+  await web.awaitFrame(page, web.showsStart, 'the title screen');
 
   // The title a while, then a game: turning, thrusting and firing, rocks breaking up.
   const playSeconds = smoke ? 2 : 15;
