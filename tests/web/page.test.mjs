@@ -1,6 +1,6 @@
 // The page around the game: the frame at the largest whole-number scale that fits the
 // window, centred on black, its pixels kept sharp; the fullscreen button; the site
-// needing nothing but its own folder.
+// needing nothing but its own folder; clicks on the scaled frame.
 import {test} from 'node:test';
 import assert from 'node:assert/strict';
 import * as web from './harness.mjs';
@@ -69,3 +69,35 @@ test('the page loads nothing from outside its own folder', async () => {
   assert.deepEqual(outside, []);
   await page.close();
 });
+
+// Clicks on the scaled canvas land on the frame's own coordinates: START and CONTINUE
+// at three times their size. The still world waits as CONTINUE; START drops it.
+const clickCases = [
+  {word: 'CONTINUE', box: web.CONTINUE_BOX, lives: 4, level: 7},
+  {word: 'START', box: web.START_BOX, lives: 3, level: 1},
+];
+for (const {word, box, lives, level} of clickCases) {
+  test(`a click on ${word} at three times the size goes to its game`, async () => {
+    const context = await site.browser.createBrowserContext();
+    const still = web.stillWorld(site.dir);
+    const page = await web.openGame(context, site.url,
+                                    {page: await web.placeSavedGame(context, site.url, still)});
+    await page.setViewport({width: 1000, height: 760});
+    await web.awaitFrame(page, web.showsContinue, 'CONTINUE for the placed game');
+    const frame = await page.$eval('#canvas', (c) => {
+      const r = c.getBoundingClientRect();
+      return {x: r.x, y: r.y, k: r.width / 320};
+    });
+    assert.equal(frame.k, 3);
+    const [x0, y0, x1, y1] = box;
+    await page.mouse.click(frame.x + frame.k * (x0 + x1) / 2, frame.y + frame.k * (y0 + y1) / 2);
+    await web.awaitFrame(page, web.showsGame, 'a game frame');
+    await web.press(page, 'Escape');
+    await web.awaitFrame(page, web.showsContinue, 'the title screen');
+    await web.press(page, 'Escape');
+    await web.waitFor(page, () => !document.getElementById('ended').hidden, 'the end of the run');
+    const saved = web.dumpState(site.dir, await web.savedGame(page));
+    assert.deepEqual([saved.lives[0], saved.level[0]], [lives, level]);
+    await context.close();
+  });
+}
