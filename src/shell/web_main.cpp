@@ -329,6 +329,15 @@ EM_JS(void, page_frame_shown, (), {
     Module.frameShown();
 });
 
+// Emscripten's SDL keeps every key from the page while it listens; a run that is over
+// gives them back, so that they press the page's buttons.
+EM_JS(void, page_release_keys, (), {
+    var from = Module.keyboardListeningElement || document;
+    ["keydown", "keyup", "keypress"].forEach(function(type) {
+        from.removeEventListener(type, SDL.receiveEvent);
+    });
+});
+
 namespace {
 
 constexpr double STEP_MS = FRAME_MS;
@@ -363,6 +372,7 @@ void end_run()
 {
     run_over = true;
     emscripten_cancel_main_loop();
+    page_release_keys();
     Mix_HaltMusic();
     save_game(true);
 }

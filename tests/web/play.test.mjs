@@ -28,8 +28,12 @@ test('Space starts a new game; Escape leaves it for the title screen with CONTIN
   assert.equal(saved.game_pending[0], 1);
   assert.equal(saved.lives[0], 3);
   assert.equal(saved.level[0], 1);
-  // The page offers another run and no longer keeps the keys from it.
-  assert.equal(await page.$eval('#again', (b) => b.disabled), false);
+  // The page offers another run, and gives the keys back to the page: Space presses
+  // Play again, and the next run continues the saved game.
+  await Promise.all([page.waitForNavigation({timeout: 5000}), page.keyboard.press('Space')]);
+  await web.waitFor(page, () => performance.getEntriesByName('starshards-first-frame').length > 0,
+                    'the next run\'s first frame');
+  await web.awaitFrame(page, web.showsContinue, 'CONTINUE in the next run');
   await page.close();
 });
 

@@ -85,10 +85,10 @@ test('Escape on the title screen saves the run; Play again starts the next one',
   await web.press(page, 'Escape');
   await expectContinue(page);
   await web.press(page, 'Escape');
-  await web.waitFor(page, () => !document.getElementById('again').disabled, 'Play again');
+  await web.waitFor(page, () => !document.getElementById('ended').hidden, 'Play again');
   assert.equal(web.dumpState(site.dir, await web.savedGame(page)).game_pending[0], 1);
 
-  await page.click('#again');
+  await Promise.all([page.waitForNavigation({timeout: 5000}), page.click('#again')]);
   await web.waitFor(page, () => performance.getEntriesByName('starshards-first-frame').length > 0,
                     'the next run\'s first frame');
   await expectContinue(page);

@@ -122,10 +122,8 @@ const Module = {
     document.getElementById('saved').textContent = saved
       ? 'Your game is saved in this browser.'
       : 'This browser would not keep your game.';
-    const again = document.getElementById('again');
-    again.disabled = false;
     document.getElementById('ended').hidden = false;
-    again.focus();
+    document.getElementById('again').focus();
   },
 
   onAbort: (what) => showStatus([`Starshards stopped: ${what}`, ...errors]),
