@@ -7,8 +7,7 @@
 //   STARSHARDS_WEB=build-web node bench/web.mjs [--smoke]
 //
 // Prints the figures and ends with status 1 when one is past its limit: 3 MB for the
-// download, 2 s to the first title frame, 2 ms for the worst frame's script after the
-// first frame, which is shown apart. --smoke
+// download, 2 s to the first title frame, 2 ms for the worst frame's script. --smoke
 // plays a few seconds only and holds the download to its limit alone, for the suite.
 import {readFileSync, rmSync, statSync} from 'node:fs';
 import path from 'node:path';
@@ -32,9 +31,9 @@ function spread(values) {
 }
 
 const ms = (v) => `${v.toFixed(3)} ms`;
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const sleep = (t) => new Promise((r) => setTimeout(r, t));
 const server = await web.serve();
-const browser = await web.launch(process.env.BENCH_CHROMIUM_ARGS ? process.env.BENCH_CHROMIUM_ARGS.split(' ') : []);
+const browser = await web.launch();
 const figures = {};
 const dir = web.tempDir();
 const traceFile = path.join(dir, 'trace.json');
@@ -81,10 +80,10 @@ try {
   const frames = animationFrames(traceFile);
   const thread = spread(frames.map(([t]) => t));
   const wall = spread(frames.map(([, w]) => w));
-  // The first frame also compiles, on first use, the code of every step that follows
-  // (the browser compiles a page's code lazily): it is shown apart.
+  // The first frame also compiles, on first use, much of the code of the steps that
+  // follow (the browser compiles a page's code lazily): it is shown apart as well.
   const later = spread(frames.slice(1).map(([t]) => t));
-  figures.worstFrameMs = later.worst;
+  figures.worstFrameMs = thread.worst;
 
   console.log(`download: ${figures.downloadBytes} bytes in ${files.length} files`);
   for (const f of files) {
