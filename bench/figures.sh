@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes every figure of docs/performance.md on this machine: the frame benchmarks, the
-# instruction counts and handheld estimates, the pacing of a real run in an Xvfb, and
-# the plot docs/performance.png. Run it from a built tree on an idle machine:
+# scaled showing, the instruction counts and handheld estimates, the pacing of a real
+# run in an Xvfb, and the plot docs/performance.png. Run it from a built tree on an idle machine:
 #   bench/figures.sh [OUT_DIR]      (default build/perf-figures)
 set -euo pipefail
 source "$(dirname "$0")/../scripts/bootstrap.sh"
@@ -17,6 +17,10 @@ lscpu >"$out/lscpu.txt"
 echo "== frame benchmarks" >&2
 "$build/bench/frame_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
     --benchmark_min_time=0.5 --benchmark_out="$out/frame_bench.json" | tee "$out/frame_bench.txt"
+
+echo "== the scaled showing" >&2
+"$build/bench/scale_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+    --benchmark_min_time=0.5 | tee "$out/scale_bench.txt"
 
 echo "== instruction counts and handheld estimates" >&2
 for kind in worst typical title; do

@@ -1,10 +1,12 @@
 # The environment of the end-to-end harness, tests/e2e/lib.sh, written once: the program,
-# the repository it runs in, the helper programs, the fake mixer and the flip recorder.
+# the repository it runs in, the helper programs, the fake mixer, the fake joystick and
+# the flip recorder.
 set(STARSHARDS_E2E_ENVIRONMENT
     STARSHARDS=$<TARGET_FILE:starshards>
     E2E_ROOT=${CMAKE_SOURCE_DIR}
     E2E_BIN=$<TARGET_FILE_DIR:e2e_statefile>
     E2E_FAKE_MIXER=$<TARGET_FILE:fake_mixer>
+    E2E_FAKE_JOYSTICK=$<TARGET_FILE:fake_joystick>
     FLIP_RECORDER=$<TARGET_FILE:flip_recorder>)
 
 # The same for the scripts run by hand (bench/figures.sh, scripts/screenshots.sh), which

@@ -3,21 +3,38 @@
 
 #include <SDL.h>
 
+#include <cstdio>
+
+#include "gfx/font.h"
 #include "gfx/screen.h"
+#include "shell/display.h"
+#include "sound/sound.h"
 
 run_state run;
 
 namespace {
+
+// The level, drawn last in the frame at the top centre, below the game's level number.
+constexpr int VOLUME_Y = 40;
+constexpr int VOLUME_SIZE = 5;
+constexpr rgb_color VOLUME_COLOR = {255, 255, 128};
 
 void hide_pointer()
 {
     SDL_ShowCursor(0);
 }
 
+// In a window system the pointer shows over the title screen, whose menu is clicked.
+void show_title_pointer()
+{
+    SDL_ShowCursor(display.window_system ? 1 : 0);
+}
+
 void enter_title()
 {
     title_enter(run.title);
-    hide_pointer();
+    show_title_pointer();
+    forget_held_keys(run.events);
     run.on = RUN_TITLE;
     run.ended = 0;
 }
@@ -26,8 +43,18 @@ void enter_game()
 {
     game_enter(run.game);
     hide_pointer();
+    forget_held_keys(run.events);
     run.on = RUN_GAME;
     run.ended = 0;
+}
+
+void draw_volume()
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "VOL %d", volume);
+    lock_screen();
+    draw_centered_text(text, VOLUME_Y, VOLUME_SIZE, VOLUME_COLOR);
+    unlock_screen();
 }
 
 // What follows the last frame: more of the same screen, the other one, or the end.
@@ -88,13 +115,23 @@ void pace(uint32_t frame_start)
 
 void read_input(frame_input& in)
 {
+    const bool in_game = run.on == RUN_GAME;
     in.count = 0;
-    while (in.count < MAX_FRAME_EVENTS && SDL_PollEvent(&in.events[in.count])) {
-        ++in.count;
+    begin_input(run.events, in, in_game);
+    SDL_Event event;
+    while (in.count < MAX_FRAME_EVENTS && SDL_PollEvent(&event)) {
+        take_event(run.events, in, event, in_game);
     }
+    end_input(run.events, in);
 }
 
 void show_frame()
 {
-    SDL_Flip(screen);
+    if (run.events.volume_shown > 0) {
+        --run.events.volume_shown;
+        if (volume_in_mixer) {
+            draw_volume();
+        }
+    }
+    show_display();
 }

@@ -6,6 +6,7 @@
 
 #include "game/input.h"
 #include "game/loop.h"
+#include "shell/events.h"
 #include "title/title.h"
 
 // One frame every 20 ms: 50 frames a second while the work of a frame fits.
@@ -26,6 +27,7 @@ struct run_state {
     game_loop game;
     uint32_t frame_start;  // SDL_GetTicks() at the start of the frame, for the pacing
     frame_input input;     // the frame's events
+    event_state events;    // what earlier frames' events leave: the pad, held volume keys
 };
 
 extern run_state run;
@@ -40,8 +42,9 @@ bool run_frame();
 // made up, the next one starts at once.
 void pace(uint32_t frame_start);
 
-// Every event queued since the last frame, oldest first, as far as the record holds.
+// Every event queued since the last frame, oldest first, as far as the record holds,
+// as what it stands for on the screen that is on (take_event).
 void read_input(frame_input& in);
 
-// Shows the finished frame.
+// Shows the finished frame, with the volume level over it for a while after a step.
 void show_frame();

@@ -10,6 +10,7 @@
 #include "game/world.h"
 #include "gfx/screen.h"
 #include "shell/data_paths.h"
+#include "shell/display.h"
 #include "shell/state.h"
 #include "shell/version.h"
 #include "sound/sound.h"
@@ -145,11 +146,19 @@ unsigned int random_seed()
            static_cast<unsigned int>(now.tv_nsec / 1000000);
 }
 
+// A window at the scale that fits the desktop, or fullscreen where asked for and offered.
+// A window that SDL refuses at a scale (SDL 2 offers none larger than the desktop) is
+// tried at the smaller ones.
 void open_display()
 {
+    note_desktop();
+    int k = window_scale();
+    display.window_w = SCREEN_W * k;
+    display.window_h = SCREEN_H * k;
+    SDL_Surface* surface = nullptr;
     if (fullscreen) {
-        screen = set_vid_mode(SDL_FULLSCREEN | SDL_HWSURFACE);
-        if (screen == nullptr) {
+        surface = open_fullscreen();
+        if (surface == nullptr) {
             std::fprintf(stderr,
                          "\nWarning: I could not set up fullscreen video for %dx%d mode.\n"
                          "The Simple DirectMedia error that occured was:\n%s\n\n",
@@ -157,11 +166,21 @@ void open_display()
             fullscreen = 0;
         }
     }
-    if (!fullscreen) {
-        screen = set_vid_mode(0);
-        if (screen == nullptr) {
-            fail("I could not open the display.");
-        }
+    for (; !fullscreen && surface == nullptr && k >= 1; --k) {
+        surface = open_window(SCREEN_W * k, SCREEN_H * k);
+    }
+    if (surface == nullptr || !use_surface(surface)) {
+        fail("I could not open the display.");
+    }
+}
+
+// The first gamepad, if one is there; without one, or where SDL reads no pads,
+// nothing is printed and nothing changes.
+void open_pad()
+{
+    if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0 && SDL_NumJoysticks() > 0 &&
+        SDL_JoystickOpen(0) != nullptr) {
+        SDL_JoystickEventState(SDL_ENABLE);
     }
 }
 
@@ -221,15 +240,6 @@ void show_version()
     std::printf("%s\n", VERSION_LINE);
 }
 
-SDL_Surface* set_vid_mode(Uint32 flags)
-{
-    const int depth = SDL_VideoModeOK(SCREEN_W, SCREEN_H, 16, flags);
-    if (depth == 0) {
-        return nullptr;
-    }
-    return SDL_SetVideoMode(SCREEN_W, SCREEN_H, depth, flags);
-}
-
 void setup(int argc, char** argv)
 {
     world.score = 0;
@@ -243,9 +253,10 @@ void setup(int argc, char** argv)
         fail("I could not initialize video!");
     }
     open_display();
+    open_pad();
     load_background();
     open_audio();
-    dingux_setvolume(volume);
+    set_volume(volume);
     load_sounds();
     SDL_WM_SetCaption("Starshards", "Starshards");
 }

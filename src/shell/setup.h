@@ -3,8 +3,6 @@
 
 #include <cstdio>
 
-#include <SDL.h>
-
 // Parses the command line (a printing option or a bad argument ends the process)
 // and brings up everything the program needs; returns only when it can run.
 void setup(int argc, char** argv);
@@ -13,9 +11,6 @@ void setup(int argc, char** argv);
 // setup, then the scores and the pending game cleared, as they stay when no saved
 // game is restored.
 void start_program(int argc, char** argv);
-
-// The display surface at the depth SDL offers near 16 bits, or null.
-SDL_Surface* set_vid_mode(Uint32 flags);
 
 void show_usage(FILE* stream, const char* name);
 void show_version();

@@ -7,6 +7,7 @@
 
 int use_sound;
 int volume = START_VOLUME;
+int volume_in_mixer;
 Mix_Chunk* sounds[NUM_SOUNDS];
 Mix_Music* game_music;
 
@@ -69,5 +70,28 @@ void volume_step(int delta)
     } else if (volume < 0) {
         volume = 0;
     }
-    dingux_setvolume(volume);
+    set_volume(volume);
+}
+
+int mixer_volume(int level)
+{
+    if (level < 0) {
+        level = 0;
+    } else if (level > 100) {
+        level = 100;
+    }
+    return (level * MIX_MAX_VOLUME + 50) / 100;
+}
+
+void set_volume(int level)
+{
+    const int was_in_mixer = volume_in_mixer;
+    volume_in_mixer = dingux_setvolume(level) < 0;
+    // SDL_mixer's volumes are left alone while the system mixer works, and given back
+    // their full level should it work again. With sound off the mixer is not open.
+    if (use_sound && (volume_in_mixer || was_in_mixer)) {
+        const int mixer = volume_in_mixer ? mixer_volume(level) : MIX_MAX_VOLUME;
+        Mix_Volume(-1, mixer);
+        Mix_VolumeMusic(mixer);
+    }
 }

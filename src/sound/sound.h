@@ -39,5 +39,16 @@ void start_music();
 // Returns the level applied, or -1 when the device is missing or refuses it.
 int dingux_setvolume(int v);
 
+// Set while the system mixer cannot be set (the last try failed): the level then
+// goes to SDL_mixer's own volumes instead, and the screens show it after a step.
+extern int volume_in_mixer;
+
+// SDL_mixer's channel and music volume (0..128) for a level of 0..100.
+int mixer_volume(int level);
+
+// Sets the system mixer to the level, and where it cannot be set, SDL_mixer's own
+// volumes too, so that the level is heard all the same.
+void set_volume(int level);
+
 // One volume step: delta +1 or -1; volume stays within 0..100.
 void volume_step(int delta);

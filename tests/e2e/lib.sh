@@ -6,6 +6,7 @@
 #   E2E_BIN      the folder of the helper programs (e2e_statefile, e2e_wm_close, ...)
 #   E2E_FAKE_MIXER  the fake mixer device library; every run preloads it, so that no
 #                run ever sets the volume of a real "/dev/mixer"
+# and, for the cases of a gamepad, E2E_FAKE_JOYSTICK: the fake joystick library.
 # Every case bounds itself: the whole script runs under timeout(1), E2E_LIMIT seconds.
 # E2E_KEEP=1 keeps the case's files (screenshots, outputs, state files) also on success.
 
@@ -289,6 +290,42 @@ e2e_on_sdl12_compat() {
     local sdl
     sdl="$(ldd "$STARSHARDS" | awk '$1 == "libSDL-1.2.so.0" { print $3 }')"
     [[ "$(readlink -f "$sdl")" == */sdl12-compat/libSDL-1.2.so* ]]
+}
+
+# ---- the window on a desktop ----------------------------------------------------
+
+# e2e_window_size: the game window's size, as WxH.
+e2e_window_size() {
+    xwininfo -id "$GAME_WIN" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }'
+}
+
+# e2e_await_window_size WHAT WxH: waits (up to 10 s) until the game window has that size.
+e2e_await_window_size() {
+    local end=$((SECONDS + 10))
+    until [ "$(e2e_window_size)" = "$2" ]; do
+        [ "$SECONDS" -lt "$end" ] || e2e_fail "$1: the window is $(e2e_window_size), not $2"
+        sleep 0.1
+    done
+}
+
+# Where e2e_shot_frame finds the frame: its scale k and its top-left corner, in the
+# window, or on the screen with E2E_FRAME_FROM=screen (a fullscreen mode).
+E2E_VIEW=(1 0 0)
+
+# e2e_shot_frame FILE: the frame as it is shown, one pixel for each of its pixels: the
+# window's (or the screen's) picture cut to the frame's place and sampled down by k, so
+# that the title and game measures above apply to a scaled frame too.
+e2e_shot_frame() {
+    local k="${E2E_VIEW[0]}" x="${E2E_VIEW[1]}" y="${E2E_VIEW[2]}" from=(-id "$GAME_WIN")
+    [ "${E2E_FRAME_FROM:-window}" = screen ] && from=(-root)
+    xwd "${from[@]}" -silent |
+        convert xwd:- -crop "$((320 * k))x$((240 * k))+$x+$y" +repage -sample 320x240! -depth 8 "$1"
+}
+
+# e2e_lit_outside FILE X0 Y0 X1 Y1: the brightest component (0..255) of the picture
+# outside the box (bounds included): 0 where everything around the box is black.
+e2e_lit_outside() {
+    convert "$1" -fill black -draw "rectangle $2,$3 $4,$5" -format '%[fx:int(255 * maxima + 0.5)]' info:
 }
 
 # ---- checks -------------------------------------------------------------------

@@ -1,12 +1,15 @@
 // Draws a saved world with the game's own frame drawing into a surface like the window's,
 // and compares it pixel for pixel with a screenshot of the running program.
 //
-//   e2e_still_world STATE DEPTH OUT.ppm [SHOT.ppm [565]]
+//   e2e_still_world STATE DEPTH OUT.ppm [SHOT.ppm [565] [--view K X Y]]
 //
 // Run from the repository root (the background comes from data/). DEPTH is the depth
 // of the program's window surface. With SHOT, every pixel is compared at the precision
 // of that surface; prints "pixels_differ N" and "pixels_drawn M" (pixels that are not
-// plain background) and exits 1 when any pixel differs. With 565, the screenshot is of
+// plain background) and exits 1 when any pixel differs. With --view, the shot shows the
+// frame scaled: each of its pixels a K x K block from (X, Y), black around it; each
+// pixel of each block is compared, and "border_lit N" counts the pixels around the frame
+// that are not black. With 565, the screenshot is of
 // an RGB565 display that got the surface's colours through conversions that round
 // their own way (SDL 2's, under SDL 1.2 on SDL 2): each component may then lie one
 // of the display's steps away.
@@ -115,37 +118,65 @@ bool read_ppm(const char* path, picture& pic)
     return ok;
 }
 
-// Pixels that differ once both sides are cut down to the bits the surface keeps.
-long count_differences(const picture& a, const picture& b, const SDL_PixelFormat* fmt)
-{
-    const int loss[3] = {fmt->Rloss, fmt->Gloss, fmt->Bloss};
+// Where the screenshot shows the frame: each frame pixel a k x k block from (x, y).
+struct frame_view {
+    int k = 1;
+    int x = 0;
+    int y = 0;
+};
+
+// The shot's pixels inside the view that differ from the frame pixel they show, and
+// its pixels outside the view that are not black.
+struct comparison {
     long differ = 0;
-    for (std::size_t i = 0; i < a.rgb.size(); i += 3) {
-        for (std::size_t c = 0; c < 3; ++c) {
-            if ((a.rgb[i + c] >> loss[c]) != (b.rgb[i + c] >> loss[c])) {
-                ++differ;
-                break;
+    long border_lit = 0;
+};
+
+template <typename Same>
+comparison compare_shot(const picture& drawn, const picture& shot, const frame_view& v, Same same)
+{
+    comparison c;
+    const unsigned char black[3] = {0, 0, 0};
+    for (int y = 0; y < shot.h; ++y) {
+        for (int x = 0; x < shot.w; ++x) {
+            const unsigned char* got = &shot.rgb[(std::size_t(y) * std::size_t(shot.w) + std::size_t(x)) * 3];
+            const int dx = x - v.x;
+            const int dy = y - v.y;
+            if (dx >= 0 && dy >= 0 && dx < drawn.w * v.k && dy < drawn.h * v.k) {
+                const std::size_t at = std::size_t(dy / v.k) * std::size_t(drawn.w) + std::size_t(dx / v.k);
+                c.differ += same(&drawn.rgb[at * 3], got) ? 0 : 1;
+            } else {
+                c.border_lit += same(black, got) ? 0 : 1;
             }
         }
     }
-    return differ;
+    return c;
 }
 
-// Pixels with a component more than one RGB565 step away, both sides cut down to
-// the display's bits.
-long count_far_from_565(const picture& a, const picture& b)
+// The same colour once both sides are cut down to the bits the surface keeps.
+auto same_in(const SDL_PixelFormat* fmt)
 {
-    const int loss[3] = {3, 2, 3};
-    long differ = 0;
-    for (std::size_t i = 0; i < a.rgb.size(); i += 3) {
+    const int loss[3] = {fmt->Rloss, fmt->Gloss, fmt->Bloss};
+    return [=](const unsigned char* a, const unsigned char* b) {
         for (std::size_t c = 0; c < 3; ++c) {
-            if (std::abs((a.rgb[i + c] >> loss[c]) - (b.rgb[i + c] >> loss[c])) > 1) {
-                ++differ;
-                break;
+            if ((a[c] >> loss[c]) != (b[c] >> loss[c])) {
+                return false;
             }
         }
+        return true;
+    };
+}
+
+// No component more than one RGB565 step away, both sides cut down to the display's bits.
+bool near_in_565(const unsigned char* a, const unsigned char* b)
+{
+    const int loss[3] = {3, 2, 3};
+    for (std::size_t c = 0; c < 3; ++c) {
+        if (std::abs((a[c] >> loss[c]) - (b[c] >> loss[c])) > 1) {
+            return false;
+        }
     }
-    return differ;
+    return true;
 }
 
 long count_drawn(SDL_Surface* frame, SDL_Surface* background)
@@ -167,9 +198,27 @@ long count_drawn(SDL_Surface* frame, SDL_Surface* background)
 
 int main(int argc, char** argv)
 {
-    const bool on_565 = argc == 6 && std::strcmp(argv[5], "565") == 0;
-    if ((argc < 4 || argc > 5) && !on_565) {
-        std::fprintf(stderr, "usage: %s STATE DEPTH OUT.ppm [SHOT.ppm [565]]\n", argv[0]);
+    // STATE DEPTH OUT [SHOT], then the options 565 and --view K X Y.
+    bool on_565 = false;
+    bool with_view = false;
+    frame_view view;
+    int positional = 0;
+    bool usage_ok = argc >= 4;
+    for (int i = 1; i < argc && usage_ok; ++i) {
+        if (positional >= 4 && std::strcmp(argv[i], "565") == 0) {
+            on_565 = true;
+        } else if (positional >= 4 && std::strcmp(argv[i], "--view") == 0 && i + 3 < argc) {
+            with_view = true;
+            view = {std::atoi(argv[i + 1]), std::atoi(argv[i + 2]), std::atoi(argv[i + 3])};
+            usage_ok = view.k >= 1;
+            i += 3;
+        } else {
+            ++positional;
+            usage_ok = positional <= 4;
+        }
+    }
+    if (!usage_ok) {
+        std::fprintf(stderr, "usage: %s STATE DEPTH OUT.ppm [SHOT.ppm [565] [--view K X Y]]\n", argv[0]);
         return 2;
     }
     const int depth = std::atoi(argv[2]);
@@ -202,19 +251,26 @@ int main(int argc, char** argv)
         return 1;
     }
     int status = 0;
-    if (argc >= 5) {
+    if (positional == 4) {
         picture shot;
         if (!read_ppm(argv[4], shot)) {
             return 1;
         }
-        if (shot.w != drawn.w || shot.h != drawn.h) {
-            std::fprintf(stderr, "the screenshot is %dx%d, not %dx%d\n", shot.w, shot.h, drawn.w, drawn.h);
+        const bool fits = with_view ? view.x >= 0 && view.y >= 0 && view.x + drawn.w * view.k <= shot.w &&
+                                          view.y + drawn.h * view.k <= shot.h
+                                    : shot.w == drawn.w && shot.h == drawn.h;
+        if (!fits) {
+            std::fprintf(stderr, "the screenshot is %dx%d, which does not hold the frame at %d from %d,%d\n",
+                         shot.w, shot.h, view.k, view.x, view.y);
             return 1;
         }
-        const long differ =
-            on_565 ? count_far_from_565(drawn, shot) : count_differences(drawn, shot, screen->format);
-        std::printf("pixels_differ %ld\n", differ);
-        status = differ == 0 ? 0 : 1;
+        const comparison c = on_565 ? compare_shot(drawn, shot, view, near_in_565)
+                                    : compare_shot(drawn, shot, view, same_in(screen->format));
+        std::printf("pixels_differ %ld\n", c.differ);
+        if (with_view) {
+            std::printf("border_lit %ld\n", c.border_lit);
+        }
+        status = c.differ == 0 && c.border_lit == 0 ? 0 : 1;
     }
     std::printf("pixels_drawn %ld\n", count_drawn(screen, bkgd));
     SDL_Quit();

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The system volume through the fake mixer device: 50 at start-up, one step per shift
 # key press in the game (Left Shift up, Right Shift down), held within 0..100, and
-# untouched by the shift keys on the title screen.
+# untouched by the shift keys on the title screen. The device works, so SDL_mixer's
+# own volumes are never set.
 source "$(dirname "$0")/lib.sh"
 
 mixer_log="$E2E_TMP/mixer.log"
@@ -71,6 +72,7 @@ expect_levels "levels after running into both ends" "${expected[@]}"
 e2e_expect_eq "mixer opens" "$(grep -c '^open flags=0x1$' "$mixer_log")" "${#expected[@]}"
 e2e_expect_eq "mixer closes" "$(grep -c '^close$' "$mixer_log")" "${#expected[@]}"
 e2e_expect_eq "other requests" "$(grep '^ioctl' "$mixer_log" | grep -vc 'request=0xc0044d00' || true)" 0
+e2e_expect_eq "SDL_mixer volumes set where the system mixer works" "$(grep -c '^mix_volume' "$mixer_log" || true)" 0
 
 e2e_key Escape
 e2e_await_title_frame "$E2E_TMP/title-2.png"

@@ -13,6 +13,8 @@
 #include "sdl_events.h"
 #include "sdl12_compat.h"
 #include "game/world.h"
+#include "gfx/screen.h"
+#include "shell/display.h"
 #include "shell/run.h"
 #include "shell/setup.h"
 #include "sound/sound.h"
@@ -165,6 +167,23 @@ TEST(Allocations, TitleFramesAfterTheFirstAllocateNothing)
 {
     start_up();
     EXPECT_EQ(title_frame_allocations(), 0);
+}
+
+// Shown scaled in a larger window, frames allocate nothing either: the frame's own
+// surface is made when the window opens. (SDL 2's dummy driver, under SDL 1.2 on
+// SDL 2, offers no window larger than its 1024 x 768 desktop.)
+TEST(Allocations, FramesShownScaledAllocateNothing)
+{
+    start_up();
+    SDL_Surface* window = open_window(3 * SCREEN_W, 3 * SCREEN_H);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    ASSERT_TRUE(use_surface(window));
+    ASSERT_NE(screen, display.surface) << "the frame is shown scaled";
+    EXPECT_EQ(title_frame_allocations(), 0);
+    if (!on_sdl12_compat()) {  // as above: SDL_SetError allocates there
+        EXPECT_EQ(game_frame_allocations().allocations, 0);
+    }
+    ASSERT_TRUE(use_surface(open_window(SCREEN_W, SCREEN_H)));
 }
 
 // The counter must see every way of allocating, or a zero above proves nothing.

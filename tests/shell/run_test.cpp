@@ -9,7 +9,9 @@
 #include "game/world.h"
 #include "pixels.h"
 #include "sdl_events.h"
+#include "shell/display.h"
 #include "shell/run.h"
+#include "sound/sound.h"
 
 namespace {
 
@@ -286,6 +288,127 @@ TEST_F(RunTest, EachScreenIsEnteredAfreshAfterTheOtherEnds)
     ASSERT_EQ(run.on, RUN_GAME);
     EXPECT_EQ(run.game.frame_count, 1);
     EXPECT_EQ(run.game.left_held, 0);
+}
+
+
+TEST_F(RunTest, InAWindowSystemThePointerShowsOverTheTitleScreenOnly)
+{
+    display.window_system = 1;
+    SDL_ShowCursor(SDL_DISABLE);
+    ASSERT_TRUE(run_frame());
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE) << "on the title screen";
+
+    push_key(SDL_KEYDOWN, SDLK_SPACE);
+    ASSERT_TRUE(run_frame());
+    ASSERT_TRUE(run_frame());
+    ASSERT_EQ(run.on, RUN_GAME);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE) << "in the game";
+
+    push_key(SDL_KEYDOWN, SDLK_ESCAPE);
+    ASSERT_TRUE(run_frame());
+    ASSERT_TRUE(run_frame());
+    ASSERT_EQ(run.on, RUN_TITLE);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE) << "back on the title screen";
+    display.window_system = 0;
+}
+
+// ---- the pad, the focus and the volume level ---------------------------------------
+
+bool push_pad(Uint8 type, int number, int value = 0)
+{
+    SDL_Event e{};
+    e.type = type;
+    switch (type) {
+    case SDL_JOYAXISMOTION:
+        e.jaxis.axis = static_cast<Uint8>(number);
+        e.jaxis.value = static_cast<Sint16>(value);
+        break;
+    case SDL_JOYHATMOTION:
+        e.jhat.hat = static_cast<Uint8>(number);
+        e.jhat.value = static_cast<Uint8>(value);
+        break;
+    default:
+        e.jbutton.button = static_cast<Uint8>(number);
+        e.jbutton.state = type == SDL_JOYBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        break;
+    }
+    return SDL_PushEvent(&e) == 0;
+}
+
+TEST_F(RunTest, APadStartsAndPlaysAGameAndLeavesIt)
+{
+    ASSERT_TRUE(push_pad(SDL_JOYBUTTONDOWN, 0));
+    ASSERT_TRUE(run_frame());
+    ASSERT_TRUE(run.ended) << "Fire-A on the title screen is Space";
+    ASSERT_TRUE(push_pad(SDL_JOYBUTTONUP, 0));
+    ASSERT_TRUE(run_frame());
+    ASSERT_EQ(run.on, RUN_GAME);
+
+    ASSERT_TRUE(push_pad(SDL_JOYBUTTONDOWN, 0));
+    ASSERT_TRUE(push_pad(SDL_JOYAXISMOTION, 0, -30000));
+    ASSERT_TRUE(push_pad(SDL_JOYBUTTONDOWN, 1));
+    ASSERT_TRUE(run_frame());
+    EXPECT_EQ(run.game.up_held, 1) << "Fire-A thrusts";
+    EXPECT_EQ(run.game.left_held, 1) << "the stick turns";
+    EXPECT_EQ(world.ship.angle, 98);
+    int in_flight = 0;
+    for (const bullet_rec& b : world.bullets) {
+        in_flight += b.timer > 0 ? 1 : 0;
+    }
+    EXPECT_EQ(in_flight, 1) << "Fire-B fires";
+
+    ASSERT_TRUE(push_pad(SDL_JOYAXISMOTION, 0, 0));
+    ASSERT_TRUE(push_pad(SDL_JOYHATMOTION, 0, SDL_HAT_RIGHT));
+    ASSERT_TRUE(push_pad(SDL_JOYBUTTONUP, 0));
+    ASSERT_TRUE(run_frame());
+    EXPECT_EQ(run.game.up_held, 0);
+    EXPECT_EQ(run.game.left_held, 0);
+    EXPECT_EQ(run.game.right_held, 1) << "the hat turns";
+
+    ASSERT_TRUE(push_pad(SDL_JOYBUTTONDOWN, 6));
+    ASSERT_TRUE(run_frame());
+    EXPECT_TRUE(run.ended) << "Back leaves the game";
+    ASSERT_TRUE(run_frame());
+    EXPECT_EQ(run.on, RUN_TITLE);
+    EXPECT_EQ(world.game_pending, 1);
+}
+
+// Leaving the window during play is Escape: the game waits on the title screen.
+TEST_F(RunTest, ALostFocusSendsTheGameToTheTitleScreen)
+{
+    enter_game();
+    SDL_Event lost{};
+    lost.type = SDL_ACTIVEEVENT;
+    lost.active.state = SDL_APPINPUTFOCUS;
+    lost.active.gain = 0;
+    ASSERT_EQ(SDL_PushEvent(&lost), 0);
+    ASSERT_TRUE(run_frame());
+    EXPECT_TRUE(run.ended);
+    ASSERT_TRUE(run_frame());
+    EXPECT_EQ(run.on, RUN_TITLE);
+    EXPECT_EQ(world.game_pending, 1);
+    EXPECT_EQ(run.game.quit, 0);
+}
+
+// Where the level goes to SDL_mixer, it is drawn over the frame for a second after a step.
+TEST_F(RunTest, TheLevelShowsForASecondAfterAStepWhereSdlMixerHoldsIt)
+{
+    constexpr rgb_color VOLUME_YELLOW = {255, 255, 128};
+    enter_game();
+    volume_in_mixer = 1;
+    volume = 51;
+    run.events.volume_shown = VOLUME_SHOWN_FRAMES;
+    int frames_shown = 0;
+    for (int f = 0; f < VOLUME_SHOWN_FRAMES + 5; ++f) {
+        ASSERT_TRUE(run_frame());
+        frames_shown += count_in_rows(40, 50, VOLUME_YELLOW) > 20 ? 1 : 0;
+    }
+    EXPECT_EQ(frames_shown, VOLUME_SHOWN_FRAMES);
+
+    volume_in_mixer = 0;
+    run.events.volume_shown = VOLUME_SHOWN_FRAMES;
+    ASSERT_TRUE(run_frame());
+    EXPECT_EQ(count_in_rows(40, 50, VOLUME_YELLOW), 0) << "the system mixer's level is not drawn";
 }
 
 } // namespace

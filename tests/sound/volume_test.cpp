@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <SDL.h>
@@ -294,6 +295,132 @@ TEST_F(Mixer, NothingPlaysWithSoundOff)
     start_music();
     EXPECT_EQ(playing_count(), 0);
     EXPECT_EQ(Mix_PlayingMusic(), 0);
+}
+
+
+TEST(MixerVolume, MapsZeroToHundredOntoZeroTo128)
+{
+    const struct {
+        int level;
+        int mixer;
+    } cases[] = {
+        {  0,   0}, {  1,   1}, { 50,  64}, { 51,  65}, { 99, 127}, {100, 128},
+        { 25,  32}, { 75,  96}, { -5,   0}, {150, 128},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(mixer_volume(c.level), c.mixer) << c.level;
+    }
+    for (int level = 1; level <= 100; ++level) {
+        EXPECT_GT(mixer_volume(level), mixer_volume(level - 1)) << "every step up is heard: " << level;
+    }
+}
+
+// The level where the system mixer is missing or refuses it: SDL_mixer's own volumes,
+// of every channel and of the music, follow it.
+class MixerFallback : public Mixer {
+protected:
+    void SetUp() override
+    {
+        Mixer::SetUp();
+        Mix_Volume(-1, MIX_MAX_VOLUME);
+        Mix_VolumeMusic(MIX_MAX_VOLUME);
+        volume_in_mixer = 0;
+        log = logs.path / "mixer";
+        setenv("FAKE_MIXER_LOG", log.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        unsetenv("FAKE_MIXER_LOG");
+        unsetenv("FAKE_MIXER_ABSENT");
+        unsetenv("FAKE_MIXER_REFUSE");
+        Mixer::TearDown();
+    }
+    // "channels C music M", C when every channel has the same volume.
+    static std::string mixer_levels()
+    {
+        const int first = Mix_Volume(0, -1);
+        for (int i = 1; i < Mix_AllocateChannels(-1); ++i) {
+            if (Mix_Volume(i, -1) != first) {
+                return "channels differ";
+            }
+        }
+        return "channels " + std::to_string(first) + " music " + std::to_string(Mix_VolumeMusic(-1));
+    }
+    std::vector<std::string> calls() const { return harness::read_lines(log); }
+
+    harness::temp_dir logs;
+    fs::path log;
+};
+
+std::string levels_text(int v)
+{
+    return "channels " + std::to_string(v) + " music " + std::to_string(v);
+}
+
+TEST_F(MixerFallback, FollowsTheLevelWhereTheDeviceIsMissingOrRefuses)
+{
+    for (const char* failure : {"FAKE_MIXER_ABSENT", "FAKE_MIXER_REFUSE"}) {
+        setenv(failure, "1", 1);
+        const std::pair<int, int> levels[] = {{50, 64}, {0, 0}, {100, 128}, {51, 65}, {150, 128}, {-5, 0}};
+        for (const auto& [level, mixer] : levels) {
+            fs::remove(log);
+            set_volume(level);
+            EXPECT_EQ(volume_in_mixer, 1) << failure;
+            EXPECT_EQ(mixer_levels(), levels_text(mixer)) << failure << " " << level;
+            const std::vector<std::string> lines = calls();
+            ASSERT_GE(lines.size(), 2u);
+            EXPECT_EQ(lines[lines.size() - 2], "mix_volume channel=-1 volume=" + std::to_string(mixer));
+            EXPECT_EQ(lines.back(), "mix_volume_music volume=" + std::to_string(mixer));
+        }
+        unsetenv(failure);
+    }
+}
+
+TEST_F(MixerFallback, AWorkingDeviceLeavesSdlMixersVolumesAlone)
+{
+    set_volume(30);
+    volume_step(+1);
+    EXPECT_EQ(volume_in_mixer, 0);
+    EXPECT_EQ(mixer_levels(), levels_text(MIX_MAX_VOLUME));
+    std::vector<std::string> both = one_call(30 * 257);
+    for (const std::string& line : one_call(51 * 257)) {
+        both.push_back(line);
+    }
+    EXPECT_EQ(calls(), both);
+}
+
+TEST_F(MixerFallback, StepsAreHeardWithoutTheDevice)
+{
+    setenv("FAKE_MIXER_ABSENT", "1", 1);
+    volume = START_VOLUME;
+    set_volume(volume);
+    volume_step(+1);
+    EXPECT_EQ(mixer_levels(), levels_text(65));
+    volume_step(-1);
+    volume_step(-1);
+    EXPECT_EQ(mixer_levels(), levels_text(63));
+}
+
+TEST_F(MixerFallback, ADeviceThatWorksAgainGivesSdlMixerItsFullLevelBack)
+{
+    setenv("FAKE_MIXER_ABSENT", "1", 1);
+    set_volume(20);
+    EXPECT_EQ(mixer_levels(), levels_text(26));
+    unsetenv("FAKE_MIXER_ABSENT");
+    set_volume(21);
+    EXPECT_EQ(volume_in_mixer, 0);
+    EXPECT_EQ(mixer_levels(), levels_text(MIX_MAX_VOLUME));
+}
+
+// With sound off the mixer is not open, and its volumes are never set.
+TEST_F(MixerFallback, SoundOffSetsNoSdlMixerVolume)
+{
+    setenv("FAKE_MIXER_ABSENT", "1", 1);
+    use_sound = 0;
+    set_volume(20);
+    EXPECT_EQ(volume_in_mixer, 1);
+    EXPECT_EQ(calls(), std::vector<std::string>{"open absent"});
+    EXPECT_EQ(mixer_levels(), levels_text(MIX_MAX_VOLUME));
 }
 
 }  // namespace

@@ -1,11 +1,17 @@
-// A stand-in for the OSS mixer device, loaded with LD_PRELOAD, that records what a program asks of it.
+// A stand-in for the OSS mixer device, loaded with LD_PRELOAD, that records what a program asks of
+// it, and of SDL_mixer's own volumes.
 //
 // Environment variables, read afresh on every call:
-//   FAKE_MIXER_LOG       file to which each use of "/dev/mixer" is appended, one line each:
+//   FAKE_MIXER_LOG       file to which each use of "/dev/mixer", and each volume set in SDL_mixer,
+//                        is appended, one line each:
 //                          "open flags=0x1"                        an open, with the flags as passed
 //                          "open absent"                           an open refused (see below)
 //                          "ioctl request=0xc0044d00 level=12850"  a request, with the int it points to
 //                          "close"                                 the descriptor closed
+//                          "mix_volume channel=-1 volume=64"       SDL_mixer's channel volume set
+//                          "mix_volume_music volume=64"            SDL_mixer's music volume set
+//                        (SDL_mixer's volumes are recorded only when set, not when asked for
+//                        with -1; they go on to SDL_mixer unchanged.)
 //                        Unset: nothing is recorded, the device is still faked.
 //   FAKE_MIXER_ABSENT    when set to anything but "" or "0", opening "/dev/mixer" fails with ENOENT,
 //                        as on a system without the device.
@@ -39,6 +45,8 @@ int fake_fd_count;
 using open_fn = int (*)(const char*, int, ...);
 using close_fn = int (*)(int);
 using ioctl_fn = int (*)(int, unsigned long, ...);
+using mix_volume_fn = int (*)(int, int);
+using mix_volume_music_fn = int (*)(int);
 
 // Appends one line with a single write, so that lines from several threads never mix.
 void append_line(const char* env_name, const char* line)
@@ -150,6 +158,24 @@ int ioctl(int fd, unsigned long request, ...) noexcept
     }
     static const ioctl_fn real_ioctl = real<ioctl_fn>("ioctl");
     return real_ioctl(fd, request, argument);
+}
+
+int Mix_Volume(int channel, int volume)
+{
+    if (volume >= 0) {
+        record_mixer("mix_volume channel=%d volume=%d", channel, volume);
+    }
+    static const mix_volume_fn real_mix_volume = real<mix_volume_fn>("Mix_Volume");
+    return real_mix_volume(channel, volume);
+}
+
+int Mix_VolumeMusic(int volume)
+{
+    if (volume >= 0) {
+        record_mixer("mix_volume_music volume=%d", volume);
+    }
+    static const mix_volume_music_fn real_mix_volume_music = real<mix_volume_music_fn>("Mix_VolumeMusic");
+    return real_mix_volume_music(volume);
 }
 
 int close(int fd)

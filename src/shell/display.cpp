@@ -1,0 +1,188 @@
+// The display: the window that fits the desktop, fullscreen, the switches, the scaled showing.
+#include "shell/display.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "gfx/screen.h"
+
+display_state display;
+
+namespace {
+
+constexpr Uint32 FULLSCREEN_FLAGS = SDL_FULLSCREEN | SDL_HWSURFACE;
+
+// The drivers that draw into a window system's windows, where the pointer belongs
+// over the title screen and a window can be resized.
+constexpr const char* WINDOW_SYSTEMS[] = {"x11", "wayland"};
+
+bool desktop_holds_more_than_the_frame()
+{
+    return display.desktop_w >= SCREEN_W && display.desktop_h >= SCREEN_H &&
+           (display.desktop_w > SCREEN_W || display.desktop_h > SCREEN_H);
+}
+
+// The surface the frame is drawn in and shown from while the display is no frame itself:
+// made once, in the format of the run's first display (the background's).
+SDL_Surface* frame_surface(const SDL_Surface* like)
+{
+    if (display.frame == nullptr) {
+        display.frame = make_frame_surface(bkgd != nullptr ? bkgd : like);
+    }
+    return display.frame;
+}
+
+// With no display left, the screens still draw somewhere until the run ends.
+void lose_display()
+{
+    display.surface = nullptr;
+    display.lost = 1;
+    if (frame_surface(screen) != nullptr) {
+        screen = display.frame;
+    }
+}
+
+} // namespace
+
+void note_desktop()
+{
+    char name[32];
+    display.window_system = 0;
+    if (SDL_VideoDriverName(name, sizeof name) != nullptr) {
+        for (const char* system : WINDOW_SYSTEMS) {
+            display.window_system |= std::strcmp(name, system) == 0 ? 1 : 0;
+        }
+    }
+    // Only a window system has a desktop for the window to fit and for fullscreen to
+    // take the size of; elsewhere (a framebuffer console, as on the handheld, or SDL's
+    // dummy driver) the display is the frame's own 320 x 240, as it always was.
+    const SDL_VideoInfo* info = SDL_GetVideoInfo();
+    const bool known = display.window_system && info != nullptr;
+    display.desktop_w = known ? info->current_w : 0;
+    display.desktop_h = known ? info->current_h : 0;
+}
+
+int window_scale()
+{
+    const char* text = std::getenv("STARSHARDS_SCALE");
+    if (text != nullptr) {
+        const int k = parse_scale(text);
+        if (k != 0) {
+            return k;
+        }
+        std::fprintf(stderr, "Warning: STARSHARDS_SCALE must be a whole number from 1 to %d; "
+                             "the window fits the screen instead.\n",
+                     MAX_SCALE);
+    }
+    return scale_for_desktop(display.desktop_w, display.desktop_h);
+}
+
+SDL_Surface* set_vid_mode(int w, int h, Uint32 flags)
+{
+    const int offered = SDL_VideoModeOK(w, h, 16, flags);
+    if (offered == 0) {
+        return nullptr;
+    }
+    // Every mode of a run has the first one's depth, so that the frame and the
+    // background keep their pixel format; SDL makes up any depth a mode lacks.
+    return SDL_SetVideoMode(w, h, display.depth != 0 ? display.depth : offered, flags);
+}
+
+SDL_Surface* open_window(int w, int h)
+{
+    SDL_Surface* s = set_vid_mode(w, h, display.window_system ? SDL_RESIZABLE : 0);
+    if (s != nullptr) {
+        display.fullscreen = 0;
+        display.window_w = w;
+        display.window_h = h;
+    }
+    return s;
+}
+
+SDL_Surface* open_fullscreen()
+{
+    SDL_Surface* s = nullptr;
+    if (desktop_holds_more_than_the_frame()) {
+        s = set_vid_mode(display.desktop_w, display.desktop_h, FULLSCREEN_FLAGS);
+    }
+    if (s == nullptr) {
+        s = set_vid_mode(SCREEN_W, SCREEN_H, FULLSCREEN_FLAGS);
+    }
+    if (s != nullptr) {
+        display.fullscreen = 1;
+    }
+    return s;
+}
+
+bool use_surface(SDL_Surface* s)
+{
+    if (display.depth == 0) {
+        display.depth = s->format->BitsPerPixel;
+    }
+    display.surface = s;
+    const SDL_Surface* like = display.frame != nullptr ? display.frame : bkgd;
+    const bool same_format = like == nullptr || same_pixel_format(like, s);
+    if (s->w == SCREEN_W && s->h == SCREEN_H && same_format) {
+        screen = s;
+    } else if (frame_surface(s) != nullptr) {
+        screen = display.frame;
+    } else {
+        return false;
+    }
+    // A display of another format gets the frame through SDL's converting copy, unscaled.
+    display.view = same_format ? place_frame(s->w, s->h)
+                               : frame_view{1, (s->w - SCREEN_W) / 2, (s->h - SCREEN_H) / 2};
+    // Each buffer of a double-buffered display gets its border once.
+    display.border_shows = (s->flags & SDL_DOUBLEBUF) != 0 ? 2 : 1;
+    return true;
+}
+
+void toggle_fullscreen()
+{
+    display.own_switch = OWN_SWITCH_FRAMES;
+    SDL_Surface* s = display.fullscreen ? nullptr : open_fullscreen();
+    if (s == nullptr) {
+        s = open_window(display.window_w, display.window_h);
+    }
+    if (s == nullptr || !use_surface(s)) {
+        lose_display();
+    }
+}
+
+void resize_window(int w, int h)
+{
+    if (display.fullscreen || display.surface == nullptr) {
+        return;
+    }
+    display.own_switch = OWN_SWITCH_FRAMES;
+    // A size SDL refuses (SDL 2 offers no window larger than the desktop) leaves the
+    // window as it was.
+    SDL_Surface* s = open_window(w, h);
+    if (s == nullptr) {
+        s = open_window(display.window_w, display.window_h);
+    }
+    if (s == nullptr || !use_surface(s)) {
+        lose_display();
+    }
+}
+
+void show_display()
+{
+    SDL_Surface* s = display.surface;
+    if (s == nullptr || screen == s) {
+        SDL_Flip(screen);
+        return;
+    }
+    if (display.border_shows > 0) {
+        paint_borders(s, display.view);
+        --display.border_shows;
+    }
+    if (same_pixel_format(display.frame, s)) {
+        show_scaled(display.frame, s, display.view);
+    } else {
+        SDL_Rect at{static_cast<Sint16>(display.view.x), static_cast<Sint16>(display.view.y), 0, 0};
+        SDL_BlitSurface(display.frame, nullptr, s, &at);
+    }
+    SDL_Flip(s);
+}

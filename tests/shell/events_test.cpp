@@ -1,0 +1,258 @@
+// The shell's reading of SDL's events into a frame's input: clicks on the scaled frame, the
+// pad as keys, held volume keys that go on stepping, and a lost focus in the game.
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+#include <utility>
+
+#include "shell/display.h"
+#include "shell/events.h"
+#include "shell/pad.h"
+#include "sound/sound.h"
+
+namespace {
+
+SDL_Event click(Uint8 type, int x, int y)
+{
+    SDL_Event e{};
+    e.type = type;
+    e.button.type = type;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = static_cast<Uint16>(x);
+    e.button.y = static_cast<Uint16>(y);
+    return e;
+}
+
+SDL_Event pad_button(Uint8 type, int button)
+{
+    SDL_Event e{};
+    e.type = type;
+    e.jbutton.type = type;
+    e.jbutton.button = static_cast<Uint8>(button);
+    return e;
+}
+
+SDL_Event focus(Uint8 state, Uint8 gain)
+{
+    SDL_Event e{};
+    e.type = SDL_ACTIVEEVENT;
+    e.active.type = SDL_ACTIVEEVENT;
+    e.active.state = state;
+    e.active.gain = gain;
+    return e;
+}
+
+// The keys of a frame's input as text: "+escape", "-left shift", "click 135,180".
+std::string input_text(const frame_input& in)
+{
+    std::string text;
+    for (int i = 0; i < in.count; ++i) {
+        const SDL_Event& e = in.events[i];
+        std::string item;
+        switch (e.type) {
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            item = (e.type == SDL_KEYDOWN ? "+" : "-") + std::to_string(e.key.keysym.sym);
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            item = std::string(e.type == SDL_MOUSEBUTTONDOWN ? "click " : "release ") + std::to_string(e.button.x) +
+                   "," + std::to_string(e.button.y);
+            break;
+        default:
+            item = "event " + std::to_string(e.type);
+            break;
+        }
+        text += (text.empty() ? "" : " ") + item;
+    }
+    return text;
+}
+
+std::string down(SDLKey k)
+{
+    return "+" + std::to_string(k);
+}
+
+std::string up(SDLKey k)
+{
+    return "-" + std::to_string(k);
+}
+
+// A frame's input taken from the given events on one screen, the events' state kept
+// from frame to frame; SDL_mixer holds the level where the fallback is on.
+class Events : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        saved_display = display;
+        display.view = {1, 0, 0};
+        display.own_switch = 0;
+        volume_in_mixer = 1;
+        use_sound = 0;
+    }
+    void TearDown() override
+    {
+        display = saved_display;
+        volume_in_mixer = 0;
+    }
+
+    // One frame's input: what held keys make of it, the events, its end.
+    std::string frame(std::initializer_list<SDL_Event> events, bool in_game)
+    {
+        in.count = 0;
+        begin_input(s, in, in_game);
+        for (const SDL_Event& e : events) {
+            take_event(s, in, e, in_game);
+        }
+        end_input(s, in);
+        return input_text(in);
+    }
+
+    display_state saved_display{};
+    event_state s{};
+    frame_input in{};
+};
+
+TEST_F(Events, ClicksGetTheFramesPixelAndClicksOnTheBorderAreDropped)
+{
+    display.view = {4, 320, 60};  // 1920 x 1080 fullscreen
+    EXPECT_EQ(frame({click(SDL_MOUSEBUTTONDOWN, 860, 780)}, false), "click 135,180");
+    EXPECT_EQ(frame({click(SDL_MOUSEBUTTONUP, 1063, 843)}, false), "release 185,195");
+    EXPECT_EQ(frame({click(SDL_MOUSEBUTTONDOWN, 300, 780)}, false), "");
+    EXPECT_EQ(frame({click(SDL_MOUSEBUTTONDOWN, 860, 1030)}, false), "");
+    display.view = {1, 0, 0};
+    EXPECT_EQ(frame({click(SDL_MOUSEBUTTONDOWN, 185, 195)}, false), "click 185,195");
+}
+
+TEST_F(Events, OtherKeysAndEventsPassUnchanged)
+{
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    EXPECT_EQ(frame({key_event(SDL_KEYDOWN, SDLK_SPACE), key_event(SDL_KEYUP, SDLK_LEFT), quit}, true),
+              down(SDLK_SPACE) + " " + up(SDLK_LEFT) + " event " + std::to_string(SDL_QUIT));
+    EXPECT_EQ(frame({key_event(SDL_KEYDOWN, SDLK_RETURN)}, true), down(SDLK_RETURN));
+}
+
+TEST_F(Events, ThePadBecomesTheKeysOfTheScreenThatIsOn)
+{
+    EXPECT_EQ(frame({pad_button(SDL_JOYBUTTONDOWN, 0)}, false), down(SDLK_SPACE));
+    EXPECT_EQ(frame({pad_button(SDL_JOYBUTTONUP, 0)}, false), up(SDLK_SPACE));
+    EXPECT_EQ(frame({pad_button(SDL_JOYBUTTONDOWN, 0), pad_button(SDL_JOYBUTTONDOWN, 1)}, true),
+              down(SDLK_UP) + " " + down(SDLK_SPACE));
+    EXPECT_EQ(frame({pad_button(SDL_JOYBUTTONDOWN, 7)}, true), down(SDLK_ESCAPE));
+    EXPECT_EQ(frame({pad_button(SDL_JOYBUTTONDOWN, 3)}, true), "");
+}
+
+// The game steps the volume on each Shift press it is given; a key held past the delay
+// is given again every second frame, where the level goes to SDL_mixer.
+TEST_F(Events, AHeldVolumeKeyIsPressedAgainEverySecondFrameAfterTheDelay)
+{
+    for (const auto& [first, held] : {std::pair{key_event(SDL_KEYDOWN, SDLK_LSHIFT), SDLK_LSHIFT},
+                                      std::pair{pad_button(SDL_JOYBUTTONDOWN, 4), SDLK_RSHIFT}}) {
+        s = {};
+        EXPECT_EQ(frame({first}, true), down(held));
+        EXPECT_EQ(s.volume_shown, VOLUME_SHOWN_FRAMES);
+        std::string repeats;
+        for (int f = 1; f <= 24; ++f) {
+            if (frame({}, true) == down(held)) {
+                repeats += std::to_string(f) + " ";
+            }
+        }
+        EXPECT_EQ(repeats, "20 22 24 ") << held;
+    }
+}
+
+TEST_F(Events, ALetGoVolumeKeyStopsStepping)
+{
+    frame({key_event(SDL_KEYDOWN, SDLK_RSHIFT)}, true);
+    for (int f = 1; f < 21; ++f) {
+        frame({}, true);
+    }
+    EXPECT_EQ(frame({key_event(SDL_KEYUP, SDLK_RSHIFT)}, true), up(SDLK_RSHIFT));
+    for (int f = 0; f < 30; ++f) {
+        EXPECT_EQ(frame({}, true), "") << f;
+    }
+}
+
+// Where the system mixer takes the level, the keys step once a press, as always.
+TEST_F(Events, NoRepeatWhereTheSystemMixerTakesTheLevel)
+{
+    volume_in_mixer = 0;
+    frame({key_event(SDL_KEYDOWN, SDLK_LSHIFT)}, true);
+    for (int f = 1; f <= 40; ++f) {
+        EXPECT_EQ(frame({}, true), "") << f;
+    }
+}
+
+// On the title screen the shift keys are nobody's: no step, and nothing held.
+TEST_F(Events, TheShiftKeysOnTheTitleScreenStepNothing)
+{
+    EXPECT_EQ(frame({key_event(SDL_KEYDOWN, SDLK_LSHIFT)}, false), down(SDLK_LSHIFT));
+    EXPECT_EQ(s.volume_up.held, 0);
+    EXPECT_EQ(s.volume_shown, 0);
+}
+
+TEST_F(Events, AScreenEnteredForgetsTheHeldVolumeKeys)
+{
+    frame({key_event(SDL_KEYDOWN, SDLK_LSHIFT)}, true);
+    forget_held_keys(s);
+    for (int f = 1; f <= 30; ++f) {
+        EXPECT_EQ(frame({}, true), "") << f;
+    }
+}
+
+TEST_F(Events, ALostFocusInTheGameIsEscape)
+{
+    const struct {
+        Uint8 state;
+        Uint8 gain;
+        bool in_game;
+        bool escape;
+    } cases[] = {
+        {SDL_APPINPUTFOCUS, 0, true, true},
+        {SDL_APPACTIVE, 0, true, true},
+        {SDL_APPACTIVE | SDL_APPINPUTFOCUS | SDL_APPMOUSEFOCUS, 0, true, true},
+        {SDL_APPMOUSEFOCUS, 0, true, false},
+        {SDL_APPINPUTFOCUS, 1, true, false},
+        {SDL_APPACTIVE, 1, true, false},
+        {SDL_APPINPUTFOCUS, 0, false, false},
+        {SDL_APPACTIVE, 0, false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(frame({focus(c.state, c.gain)}, c.in_game), c.escape ? down(SDLK_ESCAPE) : "")
+            << int(c.state) << " gain " << int(c.gain) << (c.in_game ? " in the game" : " on the title");
+    }
+}
+
+TEST_F(Events, AFocusLostThroughOurOwnModeSwitchDoesNotCount)
+{
+    display.own_switch = 2;
+    EXPECT_EQ(frame({focus(SDL_APPINPUTFOCUS, 0)}, true), "");
+    EXPECT_EQ(frame({focus(SDL_APPINPUTFOCUS, 0)}, true), "");
+    EXPECT_EQ(display.own_switch, 0);
+    EXPECT_EQ(frame({focus(SDL_APPINPUTFOCUS, 0)}, true), down(SDLK_ESCAPE));
+}
+
+TEST_F(Events, ALostFocusForgetsTheHeldVolumeKeys)
+{
+    frame({key_event(SDL_KEYDOWN, SDLK_LSHIFT)}, true);
+    frame({focus(SDL_APPINPUTFOCUS, 0)}, true);
+    for (int f = 1; f <= 30; ++f) {
+        EXPECT_EQ(frame({}, true), "") << f;
+    }
+}
+
+// A new size of the window is taken at the end of the input, once however often it came.
+TEST_F(Events, AResizeIsLeftOutOfTheInput)
+{
+    SDL_Event resize{};
+    resize.type = SDL_VIDEORESIZE;
+    resize.resize.w = 1000;
+    resize.resize.h = 700;
+    display.fullscreen = 1;  // so that nothing is opened here
+    EXPECT_EQ(frame({resize, resize}, true), "");
+    EXPECT_EQ(s.resize_w, 0);
+}
+
+} // namespace
