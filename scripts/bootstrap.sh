@@ -18,6 +18,12 @@ STARSHARDS_TEST_PACKAGES="clang libclang-rt-14-dev llvm-14 libgtest-dev googlete
     xvfb xauth xdotool x11-apps x11-utils imagemagick libmagickcore-6.q16-6-extra \
     xmp sox libx11-dev libbenchmark-dev \
     valgrind python3 desktop-file-utils appstream man-db groff-base libxml2-utils"
+# And the browser build and its tests (scripts/web.sh): Emscripten with the parser its
+# optimiser needs, and Chromium; npm, unless a Node.js of another source brings its own.
+STARSHARDS_WEB_PACKAGES="emscripten node-acorn chromium"
+if ! command -v npm >/dev/null; then
+    STARSHARDS_WEB_PACKAGES="$STARSHARDS_WEB_PACKAGES npm"
+fi
 
 missing_packages() {
     local pkg
@@ -53,4 +59,12 @@ configure() {
 
 build() {
     cmake --build "$STARSHARDS_ROOT/$1"
+}
+
+# The npm packages of package-lock.json, whenever the lock file is newer than them.
+install_node_modules() {
+    local installed="$STARSHARDS_ROOT/node_modules/.package-lock.json"
+    if [ ! -f "$installed" ] || [ "$STARSHARDS_ROOT/package-lock.json" -nt "$installed" ]; then
+        (cd "$STARSHARDS_ROOT" && npm ci --ignore-scripts --no-audit --no-fund >&2)
+    fi
 }

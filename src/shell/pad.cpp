@@ -71,7 +71,7 @@ int turn_keys(pad_state& pad, pad_screen screen, SDL_Event keys[PAD_MAX_KEYS])
 
 } // namespace
 
-SDL_Event key_event(Uint8 type, SDLKey key)
+SDL_Event key_event(SDL_EventType type, SDLKey key)
 {
     SDL_Event e{};
     e.type = type;

@@ -25,7 +25,7 @@ struct pad_state {
 
 // A press or release of a key, as SDL would queue it: what the shell hands the screens
 // in place of the pad's events and of the other events it stands in for.
-SDL_Event key_event(Uint8 type, SDLKey key);
+SDL_Event key_event(SDL_EventType type, SDLKey key);
 
 // The key events that one joystick event of the first pad stands for on the given
 // screen, written to keys; returns their number (0 for an event that means nothing there).

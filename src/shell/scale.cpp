@@ -1,6 +1,7 @@
 // The scaled showing of the frame: the fit, the placing, clicks back into the frame, the copy.
 #include "shell/scale.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 

@@ -260,3 +260,12 @@ void setup(int argc, char** argv)
     load_sounds();
     SDL_WM_SetCaption("Starshards", "Starshards");
 }
+
+void start_program(int argc, char** argv)
+{
+    SDL_ShowCursor(0);
+    setup(argc, argv);
+    world.high = 0;
+    world.score = 0;
+    world.game_pending = 0;
+}

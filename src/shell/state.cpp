@@ -2,12 +2,12 @@
 #include "shell/state.h"
 
 #include <array>
-#include <bit>
 #include <cerrno>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -67,11 +67,14 @@ constexpr int32_t BIT_SPEED_LIMIT = (HIT_SPEED_LIMIT + rock_speed_limit(1)) / 3 
 static_assert(int64_t{HIT_SPEED_LIMIT} + rock_speed_limit(1) + SCREEN_W <= INT32_MAX);
 
 using world_words = std::array<int32_t, WORLD_WORDS>;
+static_assert(sizeof(world_words) == sizeof(world_rec));
 
 // One-byte fields keep their low 8 bits; words go out least significant byte first.
 void encode_world(const world_rec& w, uint8_t* p)
 {
-    const world_words words = std::bit_cast<world_words>(w);
+    // A copy rather than std::bit_cast, which Emscripten's C++ library lacks.
+    world_words words;
+    std::memcpy(words.data(), &w, sizeof(w));
     for (size_t i = 0; i < FLAG_BYTES; ++i) {
         *p++ = static_cast<uint8_t>(words[i]);
     }
@@ -97,7 +100,9 @@ world_rec decode_world(const uint8_t* p)
         }
         words[i] = static_cast<int32_t>(u);
     }
-    return std::bit_cast<world_rec>(words);
+    world_rec w;
+    std::memcpy(&w, words.data(), sizeof(w));
+    return w;
 }
 
 bool in_range(int32_t v, int32_t lo, int32_t hi)
@@ -415,4 +420,14 @@ void save_state(const char* path)
     if (!follow_links(path, target) || !store(target, bytes.data(), bytes.size())) {
         std::perror(path);
     }
+}
+
+std::string state_file_path()
+{
+    const char* home = std::getenv("HOME");
+    if (home == nullptr) {
+        std::fputs("Warning: HOME is not set, so the game will not be saved.\n", stderr);
+        return {};
+    }
+    return std::string(home) + "/.starshards-state";
 }

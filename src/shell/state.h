@@ -1,6 +1,8 @@
 // The saved-state file: high score, last score and an unfinished game.
 #pragma once
 
+#include <string>
+
 extern const char* const STATE_HEADER;
 extern const char* const STATE_VERSION;
 
@@ -13,3 +15,7 @@ void load_state(const char* path);
 // owner) is written into as it stands. A failure prints one perror line naming
 // the path. A symbolic link is kept and its target written.
 void save_state(const char* path);
+
+// The state file's path, "$HOME/.starshards-state"; without HOME there is nowhere to
+// keep the game: empty, after one warning line.
+std::string state_file_path();

@@ -1,0 +1,112 @@
+// The browser build's figures in headless Chromium: the whole download, the time from
+// the start of loading to the first title frame, and the script time of each of the
+// page's animation frames (where the game's steps run) over a run of the title screen
+// and of play, from a trace of the page: the time the page's thread spent running
+// them, and beside it the wall time, in which a busy machine's other work shows too.
+//
+//   STARSHARDS_WEB=build-web node bench/web.mjs [--smoke]
+//
+// Prints the figures and ends with status 1 when one is past its limit: 3 MB for the
+// download, 2 s to the first title frame, 2 ms for the worst frame's script. --smoke
+// plays a few seconds only and holds the download to its limit alone, for the suite.
+import {readFileSync, rmSync, statSync} from 'node:fs';
+import path from 'node:path';
+import * as web from '../tests/web/harness.mjs';
+
+const smoke = process.argv.includes('--smoke');
+const LIMITS = {downloadBytes: 3e6, firstFrameMs: 2000, worstFrameMs: 2};
+
+// The animation frames of a trace: [thread ms, wall ms] each, in order.
+function animationFrames(traceFile) {
+  return JSON.parse(readFileSync(traceFile, 'utf8')).traceEvents
+    .filter((e) => e.name === 'FireAnimationFrame' && e.ph === 'X')
+    .sort((a, b) => a.ts - b.ts)
+    .map((e) => [e.tdur / 1000, e.dur / 1000]);
+}
+
+function spread(values) {
+  const sorted = [...values].sort((a, b) => a - b);
+  const at = (q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
+  return {median: at(0.5), p99: at(0.99), worst: sorted[sorted.length - 1]};
+}
+
+const ms = (v) => `${v.toFixed(3)} ms`;
+const sleep = (t) => new Promise((r) => setTimeout(r, t));
+const server = await web.serve();
+const browser = await web.launch();
+const figures = {};
+const dir = web.tempDir();
+const traceFile = path.join(dir, 'trace.json');
+try {
+  // A first visit, untraced: the time to the first title frame, and every file the
+  // server sent, the module player's worklets included.
+  const visit = await web.openGame(browser, server.url);
+  await web.awaitFrame(visit, web.showsStart, 'the title screen');
+  figures.firstFrameMs = await visit.evaluate(
+    () => performance.getEntriesByName('starshards-first-frame')[0].startTime);
+  await web.waitFor(visit, () => Module.music && Module.music.processNode, 'the module player');
+  let bytes = 0;
+  const files = [];
+  for (const name of [...new Set(server.sent)].sort()) {
+    const size = statSync(path.join(web.siteDir(), name)).size;
+    files.push(`${name.slice(1)} ${size}`);
+    bytes += size;
+  }
+  figures.downloadBytes = bytes;
+  await visit.close();
+
+  // A second visit, traced: the browser has kept the page's compiled script.
+  const page = await browser.newPage();
+  await page.tracing.start({path: traceFile, categories: ['devtools.timeline']});
+  await web.openGame(browser, server.url, {page});
+  await web.awaitFrame(page, web.showsStart, 'the title screen');
+
+  // The title a while, then a game: turning, thrusting and firing, rocks breaking up.
+  const playSeconds = smoke ? 2 : 15;
+  await sleep(smoke ? 500 : 3000);
+  await web.press(page, 'Space');
+  await web.awaitFrame(page, web.showsGame, 'a game frame');
+  const end = Date.now() + playSeconds * 1000;
+  await page.keyboard.down('ArrowLeft');
+  while (Date.now() < end) {
+    await page.keyboard.down('ArrowUp');
+    await web.press(page, 'Space', 30);
+    await sleep(150);
+    await page.keyboard.up('ArrowUp');
+    await sleep(100);
+  }
+  await page.keyboard.up('ArrowLeft');
+  await page.tracing.stop();
+  const frames = animationFrames(traceFile);
+  const thread = spread(frames.map(([t]) => t));
+  const wall = spread(frames.map(([, w]) => w));
+  // The first frame also compiles, on first use, much of the code of the steps that
+  // follow (the browser compiles a page's code lazily): it is shown apart as well.
+  const later = spread(frames.slice(1).map(([t]) => t));
+  figures.worstFrameMs = thread.worst;
+
+  console.log(`download: ${figures.downloadBytes} bytes in ${files.length} files`);
+  for (const f of files) {
+    console.log(`  ${f}`);
+  }
+  console.log(`first title frame: ${figures.firstFrameMs.toFixed(0)} ms after the start of loading`);
+  console.log(`script time of ${frames.length} animation frames, on the page's thread: ` +
+              `median ${ms(thread.median)}, 99th percentile ${ms(thread.p99)}, ` +
+              `worst ${ms(thread.worst)}; the first frame ${ms(frames[0][0])}, ` +
+              `the worst after it ${ms(later.worst)}`);
+  const longest = frames.map(([t], i) => [t, i]).sort((a, b) => b[0] - a[0]).slice(0, 5);
+  console.log(`  the longest on the thread: ${longest.map(([t, i]) => `frame ${i} ${ms(t)}`).join(', ')}`);
+  console.log(`  and in wall time: median ${ms(wall.median)}, ` +
+              `99th percentile ${ms(wall.p99)}, worst ${ms(wall.worst)}`);
+} finally {
+  await browser.close();
+  server.close();
+  rmSync(dir, {recursive: true, force: true});
+}
+
+const checked = smoke ? ['downloadBytes'] : Object.keys(LIMITS);
+const over = checked.filter((k) => figures[k] > LIMITS[k]);
+for (const k of over) {
+  console.log(`past the limit: ${k} ${figures[k]} > ${LIMITS[k]}`);
+}
+process.exit(over.length === 0 ? 0 : 1);

@@ -1,0 +1,39 @@
+# The browser build (scripts/web.sh): the game compiled to WebAssembly by Emscripten,
+# its data packed for Emscripten's file system, the page and the module player beside
+# it, so that the build folder is the whole site: a plain folder of static files.
+
+set(STARSHARDS_WEB_PLAYER "${CMAKE_SOURCE_DIR}/node_modules/chiptune3" CACHE PATH
+    "The npm package chiptune3 (libopenmpt for an AudioWorklet), which plays the music")
+
+file(GLOB_RECURSE STARSHARDS_DATA_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/data/*)
+
+add_executable(starshards_web src/shell/web_main.cpp)
+target_link_libraries(starshards_web PRIVATE starshards_shell)
+set_target_properties(starshards_web PROPERTIES
+    OUTPUT_NAME starshards
+    SUFFIX .js
+    LINK_DEPENDS "${STARSHARDS_DATA_FILES}")
+target_link_options(starshards_web PRIVATE
+    -sENVIRONMENT=web
+    -sINITIAL_MEMORY=16MB
+    -lidbfs.js
+    --use-preload-plugins
+    "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/data@/data")
+
+# The page and the module player's three files, copied beside the game.
+set(STARSHARDS_WEB_FILES
+    ${CMAKE_SOURCE_DIR}/src/shell/web/index.html
+    ${CMAKE_SOURCE_DIR}/src/shell/web/page.css
+    ${CMAKE_SOURCE_DIR}/src/shell/web/page.js
+    ${STARSHARDS_WEB_PLAYER}/chiptune3.js
+    ${STARSHARDS_WEB_PLAYER}/chiptune3.worklet.js
+    ${STARSHARDS_WEB_PLAYER}/libopenmpt.worklet.js)
+set(copied "")
+foreach(file ${STARSHARDS_WEB_FILES})
+    get_filename_component(name ${file} NAME)
+    add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/${name}
+        COMMAND ${CMAKE_COMMAND} -E copy ${file} ${CMAKE_BINARY_DIR}/${name}
+        DEPENDS ${file})
+    list(APPEND copied ${CMAKE_BINARY_DIR}/${name})
+endforeach()
+add_custom_target(starshards_page ALL DEPENDS ${copied})

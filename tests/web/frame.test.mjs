@@ -1,0 +1,42 @@
+// The browser build shows the title screen, and draws a game frame exactly as the
+// native build does: the still world, placed in IndexedDB before the page loads,
+// resumed with Space, compared pixel for pixel with the game's own drawing of it.
+import {test} from 'node:test';
+import assert from 'node:assert/strict';
+import path from 'node:path';
+import {writeFileSync} from 'node:fs';
+import * as web from './harness.mjs';
+
+const site = web.useBrowser();
+
+test('a fresh browser shows the title screen with START and no CONTINUE', async () => {
+  const page = await web.openGame(site.browser, site.url);
+  const rgba = await web.awaitFrame(page, web.showsStart, 'START on the title screen');
+  assert.equal(web.countPixels(rgba, web.CONTINUE_BOX, web.isGreen), 0, 'CONTINUE without a game');
+  // The title clears to black and draws a few lines on it.
+  assert.ok(web.blackPixels(rgba) > web.FRAME_W * web.FRAME_H * 0.8);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('the still world resumed in the browser is the native drawing, pixel for pixel', async () => {
+  const still = web.stillWorld(site.dir);
+  const stateFile = path.join(site.dir, 'placed.state');
+  writeFileSync(stateFile, still);
+  const setup = await web.placeSavedGame(site.browser, site.url, still);
+  const page = await web.openGame(site.browser, site.url, {page: setup});
+  await web.awaitFrame(page, web.showsContinue, 'CONTINUE for the placed game');
+
+  await web.press(page, 'Space');
+  const first = await web.awaitFrame(page, web.showsGame, 'a game frame');
+  await new Promise((r) => setTimeout(r, 500));
+  const later = await web.canvasPixels(page);
+  assert.deepEqual(later, first, 'a still world changed from one frame to a later one');
+
+  const result = web.compareWithDrawing(site.dir, stateFile, first);
+  assert.equal(result.pixels_differ, 0, 'pixels off the drawing code\'s picture');
+  // Rocks, ship, score, level and lives: a picture, not a bare background.
+  assert.ok(result.pixels_drawn > 1000, `only ${result.pixels_drawn} pixels drawn`);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});

@@ -1,0 +1,326 @@
+// Harness of the browser cases: the built site served from 127.0.0.1, a headless
+// Chromium with a fresh profile driven through the DevTools protocol, real key events,
+// the canvas read back, and the saved game in the browser's IndexedDB.
+//
+// It needs STARSHARDS_WEB, the folder that scripts/web.sh builds (build-web/), and
+// finds chromium on PATH unless STARSHARDS_CHROMIUM names it.
+import {spawn, execFileSync} from 'node:child_process';
+import {mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
+import {tmpdir} from 'node:os';
+import path from 'node:path';
+import {before, after} from 'node:test';
+import puppeteer from 'puppeteer-core';
+
+export const FRAME_W = 320;
+export const FRAME_H = 240;
+
+// Where the game keeps its home folder in the browser, and so the name of the
+// IndexedDB database that holds it.
+export const HOME = '/home/web_user';
+export const STATE_PATH = `${HOME}/.starshards-state`;
+export const STATE_BYTES = 1827;
+
+// START and CONTINUE on the title screen: the box of each word, bounds included, in
+// the green (0, 255, 0) the menu is drawn in.
+export const START_BOX = [135, 180, 185, 195];
+export const CONTINUE_BOX = [120, 200, 200, 215];
+export const isGreen = (r, g, b) => g >= 200 && r <= 60 && b <= 60;
+
+export function siteDir() {
+  const dir = process.env.STARSHARDS_WEB;
+  if (!dir) {
+    throw new Error('set STARSHARDS_WEB to the browser build (build-web/)');
+  }
+  return dir;
+}
+
+// python3's static server on a port it picks itself, as a player would serve the site.
+export async function serve(dir = siteDir()) {
+  const server = spawn('python3', ['-u', '-m', 'http.server', '--bind', '127.0.0.1', '0',
+                                   '--directory', dir],
+                       {stdio: ['ignore', 'pipe', 'pipe']});
+  const port = await new Promise((resolve, reject) => {
+    let text = '';
+    const timer = setTimeout(() => reject(new Error(`no server port in: ${text}`)), 10000);
+    server.stdout.on('data', (chunk) => {
+      text += chunk;
+      const m = /port (\d+)/.exec(text);
+      if (m) {
+        clearTimeout(timer);
+        resolve(Number(m[1]));
+      }
+    });
+    server.on('exit', (code) => reject(new Error(`the server ended (${code}): ${text}`)));
+  });
+  // The server's log: every file it sent, in order.
+  const sent = [];
+  let log = '';
+  server.stderr.on('data', (chunk) => {
+    log += chunk;
+    let end;
+    while ((end = log.indexOf('\n')) >= 0) {
+      const m = /"GET (\S+) HTTP\/[\d.]+" 200 /.exec(log.slice(0, end));
+      if (m) {
+        sent.push(decodeURIComponent(new URL(m[1], 'http://x').pathname));
+      }
+      log = log.slice(end + 1);
+    }
+  });
+  return {
+    url: `http://127.0.0.1:${port}`,
+    sent,
+    close: () => server.kill(),
+  };
+}
+
+function chromiumPath() {
+  if (process.env.STARSHARDS_CHROMIUM) {
+    return process.env.STARSHARDS_CHROMIUM;
+  }
+  return execFileSync('sh', ['-c', 'command -v chromium'], {encoding: 'utf8'}).trim();
+}
+
+// A headless Chromium of its own, with an empty profile that goes when it closes.
+export async function launch(extraArgs = []) {
+  const profile = mkdtempSync(path.join(tmpdir(), 'starshards-chromium-'));
+  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+                '--disable-background-networking', '--disable-component-update',
+                '--disable-sync', `--user-data-dir=${profile}`, ...extraArgs];
+  if (process.getuid?.() === 0) {
+    args.push('--no-sandbox');
+  }
+  const browser = await puppeteer.launch({
+    executablePath: chromiumPath(),
+    headless: true,
+    args,
+    ignoreDefaultArgs: ['--user-data-dir'],
+    defaultViewport: {width: 1280, height: 960},
+  });
+  const close = browser.close.bind(browser);
+  browser.close = async () => {
+    await close();
+    rmSync(profile, {recursive: true, force: true});
+  };
+  return browser;
+}
+
+// For a file of cases: one server and one browser for all of them, and a folder for
+// their files; the returned record is filled in before the first case.
+export function useBrowser() {
+  const site = {};
+  before(async () => {
+    site.server = await serve();
+    site.browser = await launch();
+    site.url = site.server.url;
+    site.dir = tempDir();
+  });
+  after(async () => {
+    await site.browser?.close();
+    site.server?.close();
+    if (site.dir) {
+      rmSync(site.dir, {recursive: true, force: true});
+    }
+  });
+  return site;
+}
+
+// Opens the game and waits for its first frame. Scripts given are run in the page
+// before any of its own, to watch what it does.
+export async function openGame(browser, url, {before = [], page = null} = {}) {
+  page = page ?? await browser.newPage();
+  for (const script of before) {
+    await page.evaluateOnNewDocument(script);
+  }
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(String(e)));
+  if (process.env.STARSHARDS_WEB_VERBOSE) {
+    page.on('console', (m) => console.log(`page: ${m.text()}`));
+  }
+  page.errors = errors;
+  await page.goto(`${url}/index.html`);
+  await waitFor(page, () => performance.getEntriesByName('starshards-first-frame').length > 0,
+                'the first frame');
+  return page;
+}
+
+export async function waitFor(page, test, what, {timeout = 10000, arg} = {}) {
+  try {
+    await page.waitForFunction(test, {timeout, polling: 20}, arg);
+  } catch (e) {
+    throw new Error(`waited ${timeout} ms for ${what}: ${e.message}; page errors: ${page.errors}`);
+  }
+}
+
+// The canvas as it shows now: 320 x 240 RGBA bytes.
+export async function canvasPixels(page) {
+  const data = await page.evaluate(() => {
+    const c = document.getElementById('canvas');
+    const ctx = c.getContext('2d');
+    return Array.from(ctx.getImageData(0, 0, c.width, c.height).data);
+  });
+  return Uint8Array.from(data);
+}
+
+// The pixels of the box [x0, y0, x1, y1] (bounds included) for which test(r, g, b) holds.
+export function countPixels(rgba, [x0, y0, x1, y1], test) {
+  let n = 0;
+  for (let y = y0; y <= y1; y++) {
+    for (let x = x0; x <= x1; x++) {
+      const i = 4 * (y * FRAME_W + x);
+      n += test(rgba[i], rgba[i + 1], rgba[i + 2]) ? 1 : 0;
+    }
+  }
+  return n;
+}
+
+// Waits until the canvas shows what test(rgba) accepts; returns those pixels.
+export async function awaitFrame(page, test, what, timeout = 10000) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const rgba = await canvasPixels(page);
+    if (test(rgba)) {
+      return rgba;
+    }
+    if (Date.now() > end) {
+      throw new Error(`waited ${timeout} ms for ${what}; page errors: ${page.errors}`);
+    }
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
+export const showsStart = (rgba) => countPixels(rgba, START_BOX, isGreen) > 20;
+export const showsContinue = (rgba) => countPixels(rgba, CONTINUE_BOX, isGreen) > 20;
+// The title clears to black; a game frame is the background, which is nearly never black.
+export const blackPixels = (rgba) => countPixels(rgba, [0, 0, FRAME_W - 1, FRAME_H - 1],
+                                                 (r, g, b) => r + g + b === 0);
+export const showsGame = (rgba) => blackPixels(rgba) < FRAME_W * FRAME_H / 4 &&
+                                   !showsStart(rgba);
+
+// The canvas as a binary PPM, for the native tools to compare.
+export function writePpm(file, rgba) {
+  const head = Buffer.from(`P6\n${FRAME_W} ${FRAME_H}\n255\n`);
+  const body = Buffer.alloc(FRAME_W * FRAME_H * 3);
+  for (let i = 0, j = 0; i < rgba.length; i += 4, j += 3) {
+    body[j] = rgba[i];
+    body[j + 1] = rgba[i + 1];
+    body[j + 2] = rgba[i + 2];
+  }
+  writeFileSync(file, Buffer.concat([head, body]));
+}
+
+// A key pressed and let go as a player would, with a little time held down, so that
+// a frame sees it.
+export async function press(page, key, holdMs = 60) {
+  await page.keyboard.down(key);
+  await new Promise((r) => setTimeout(r, holdMs));
+  await page.keyboard.up(key);
+}
+
+// The state file as the browser keeps it, or null. Run on any page of the site's origin.
+export async function savedGame(page) {
+  const bytes = await page.evaluate(async ({home, file}) => {
+    const db = await new Promise((resolve, reject) => {
+      const req = indexedDB.open(home);
+      req.onsuccess = () => resolve(req.result);
+      req.onerror = () => reject(req.error);
+    });
+    if (!db.objectStoreNames.contains('FILE_DATA')) {
+      db.close();
+      return null;
+    }
+    const entry = await new Promise((resolve, reject) => {
+      const req = db.transaction('FILE_DATA').objectStore('FILE_DATA').get(file);
+      req.onsuccess = () => resolve(req.result);
+      req.onerror = () => reject(req.error);
+    });
+    db.close();
+    return entry && entry.contents ? Array.from(entry.contents) : null;
+  }, {home: HOME, file: STATE_PATH});
+  return bytes && Uint8Array.from(bytes);
+}
+
+// Places a state file in the browser's IndexedDB, as the game's file system keeps its
+// files there, before the game is loaded. Opens a page of the site's origin for it.
+export async function placeSavedGame(browser, url, bytes) {
+  const page = await browser.newPage();
+  await page.goto(`${url}/page.css`);
+  await page.evaluate(async ({home, file, contents}) => {
+    const db = await new Promise((resolve, reject) => {
+      const req = indexedDB.open(home, 21);
+      req.onupgradeneeded = () => {
+        const store = req.result.createObjectStore('FILE_DATA');
+        store.createIndex('timestamp', 'timestamp', {unique: false});
+      };
+      req.onsuccess = () => resolve(req.result);
+      req.onerror = () => reject(req.error);
+    });
+    await new Promise((resolve, reject) => {
+      const tx = db.transaction('FILE_DATA', 'readwrite');
+      tx.objectStore('FILE_DATA').put(
+        {timestamp: new Date(), mode: 0o100644, contents: Uint8Array.from(contents)}, file);
+      tx.oncomplete = resolve;
+      tx.onerror = () => reject(tx.error);
+    });
+    db.close();
+  }, {home: HOME, file: STATE_PATH, contents: Array.from(bytes)});
+  return page;
+}
+
+// ---- the native helpers of the end-to-end cases ---------------------------------
+
+// E2E_BIN: the folder of e2e_statefile and e2e_still_world; E2E_ROOT: the repository
+// root, where data/ is.
+function nativeTool(name) {
+  if (!process.env.E2E_BIN || !process.env.E2E_ROOT) {
+    throw new Error('set E2E_BIN to the end-to-end helpers and E2E_ROOT to the repository root');
+  }
+  return path.join(process.env.E2E_BIN, name);
+}
+
+export function tempDir() {
+  return mkdtempSync(path.join(tmpdir(), 'starshards-web-'));
+}
+
+// The still world of the end-to-end cases: rocks at rest without spin, the ship at
+// rest, no shots, no debris, a game pending.
+export function stillWorld(dir) {
+  const file = path.join(dir, 'still.state');
+  execFileSync(nativeTool('e2e_statefile'), ['still', file]);
+  return readFileSync(file);
+}
+
+// Every field of a state file, by the end-to-end helper's reading: {name: [values]}.
+export function dumpState(dir, bytes) {
+  const file = path.join(dir, 'dump.state');
+  writeFileSync(file, bytes);
+  const fields = {};
+  for (const line of execFileSync(nativeTool('e2e_statefile'), ['dump', file],
+                                  {encoding: 'utf8'}).trim().split('\n')) {
+    const [name, ...values] = line.split(' ');
+    const key = /^(bullet|asteroid|bit)$/.test(name) ? `${name}${values.shift()}` : name;
+    fields[key] = values.map((v) => (/^-?\d+$/.test(v) ? Number(v) : v));
+  }
+  return fields;
+}
+
+// Compares a frame with the picture the game's own drawing code makes of a state file
+// in a 32-bit surface, as the native end-to-end case compares its window; returns
+// {pixels_differ, pixels_drawn}.
+export function compareWithDrawing(dir, stateFile, rgba) {
+  const shot = path.join(dir, 'browser.ppm');
+  writePpm(shot, rgba);
+  let out;
+  try {
+    out = execFileSync(nativeTool('e2e_still_world'),
+                       [stateFile, '32', path.join(dir, 'drawn.ppm'), shot],
+                       {cwd: process.env.E2E_ROOT, encoding: 'utf8'});
+  } catch (e) {
+    out = e.stdout;
+  }
+  const result = {};
+  for (const line of out.trim().split('\n')) {
+    const [name, value] = line.split(' ');
+    result[name] = Number(value);
+  }
+  return result;
+}

@@ -1,0 +1,79 @@
+// The gamepad through the browser's Gamepad API, mapped as on the desktop: a pad of
+// the browser's standard layout, and one it does not know, read by its own numbers.
+// The pad is the page's own stand-in for navigator.getGamepads, set by each case.
+import {test} from 'node:test';
+import assert from 'node:assert/strict';
+import * as web from './harness.mjs';
+
+const site = web.useBrowser();
+
+function fakePad() {
+  window.fakePad = {connected: true, mapping: 'standard', axes: [0, 0, 0, 0],
+                    buttons: Array.from({length: 17}, () => ({pressed: false, value: 0}))};
+  navigator.getGamepads = () => [null, window.fakePad];
+}
+
+const setButton = (page, n, down) => page.evaluate(([n, down]) => {
+  window.fakePad.buttons[n] = {pressed: down, value: down ? 1 : 0};
+}, [n, down]);
+
+// A button pressed for a while and let go, and a little time for the game to see it.
+async function hold(page, n, ms = 80) {
+  await setButton(page, n, true);
+  await new Promise((r) => setTimeout(r, ms));
+  await setButton(page, n, false);
+  await new Promise((r) => setTimeout(r, 60));
+}
+
+// The buttons of each layout: Back and Start, by the browser's standard numbers or,
+// for a pad it does not know, as SDL numbers them on Linux.
+const layouts = [
+  {name: 'standard', back: 8, start: 9},
+  {name: 'unknown', back: 6, start: 7},
+];
+
+for (const layout of layouts) {
+  test(`a pad of the ${layout.name} layout starts, plays, leaves and ends a game`, async () => {
+    const context = await site.browser.createBrowserContext();
+    const still = web.stillWorld(site.dir);
+    const start = web.dumpState(site.dir, still);
+    const setup = await web.placeSavedGame(context, site.url, still);
+    const page = await web.openGame(context, site.url, {page: setup, before: [fakePad]});
+    await page.evaluate((mapping) => { window.fakePad.mapping = mapping; },
+                        layout.name === 'standard' ? 'standard' : '');
+    await web.awaitFrame(page, web.showsContinue, 'CONTINUE for the placed game');
+
+    await hold(page, layout.start);                    // Start on the title: as Space
+    await web.awaitFrame(page, web.showsGame, 'a game frame');
+    await page.evaluate(() => { window.fakePad.axes[0] = -1; });   // stick left
+    await new Promise((r) => setTimeout(r, 200));
+    await page.evaluate(() => { window.fakePad.axes[0] = 0; });
+    await hold(page, 0, 200);                          // A: thrust
+    await hold(page, 1);                               // B: fire
+    await hold(page, layout.back);                     // Back: to the title screen
+    await web.awaitFrame(page, web.showsContinue, 'CONTINUE on the title screen');
+    await hold(page, layout.back);                     // Back on the title: the end
+    await web.waitFor(page, () => !document.getElementById('ended').hidden, 'the end of the run');
+
+    const saved = web.dumpState(site.dir, await web.savedGame(page));
+    assert.notEqual(saved.angle[0], start.angle[0], 'the stick did not turn the ship');
+    assert.ok(saved.xm[0] !== 0 || saved.ym[0] !== 0, 'A did not thrust');
+    const inFlight = [0, 1, 2].some((i) => saved[`bullet${i}`][0] > 0);
+    assert.ok(inFlight || saved.score[0] > start.score[0], 'B fired no shot');
+    assert.deepEqual(page.errors, []);
+    await context.close();
+  });
+}
+
+test('Start in a game goes back to the title screen; A on the title starts the game', async () => {
+  const context = await site.browser.createBrowserContext();
+  const page = await web.openGame(context, site.url, {before: [fakePad]});
+  await web.awaitFrame(page, web.showsStart, 'the title screen');
+  await hold(page, 0);
+  await web.awaitFrame(page, web.showsGame, 'a game frame');
+  await hold(page, 9);
+  await web.awaitFrame(page, web.showsContinue, 'CONTINUE on the title screen');
+  await hold(page, 1);
+  await web.awaitFrame(page, web.showsGame, 'the game again');
+  await context.close();
+});
