@@ -146,6 +146,10 @@ EM_JS(void, page_stop_music, (), {
     Module.stopMusic();
 });
 
+EM_JS(void, page_set_music_volume, (double gain), {
+    Module.setMusicVolume(gain);
+});
+
 // A file that cannot be read gives no music, and start-up its error; Emscripten's SDL
 // keeps no error texts to tell why.
 Mix_Music* Mix_LoadMUS(const char* file)
@@ -163,6 +167,19 @@ int Mix_PlayMusic(Mix_Music*, int)
 int Mix_PlayingMusic()
 {
     return music_playing ? 1 : 0;
+}
+
+// The game's own level for the music, where there is no system mixer: the module
+// player's gain, 0 to MIX_MAX_VOLUME. A negative volume only asks for the level.
+int Mix_VolumeMusic(int volume)
+{
+    static int level = MIX_MAX_VOLUME;
+    const int before = level;
+    if (volume >= 0) {
+        level = std::min(volume, MIX_MAX_VOLUME);
+        page_set_music_volume(static_cast<double>(level) / MIX_MAX_VOLUME);
+    }
+    return before;
 }
 
 int Mix_HaltMusic()

@@ -89,3 +89,23 @@ test('going back to the title screen keeps the music playing', async () => {
   assert.ok(await musicTime(page) > t0 + 0.5, 'the music stopped on the title screen');
   await page.close();
 });
+
+// A browser has no system mixer, so the volume keys set the game's own level: the
+// module player's gain starts at the start level, 50 of 100 (64 of 128), and each
+// shift key moves it a step.
+test('the volume keys set the music\'s level', async () => {
+  const page = await web.openGame(site.browser, site.url);
+  await web.awaitFrame(page, web.showsStart, 'the title screen');
+  await web.press(page, 'Space');
+  await web.waitFor(page, () => Module.music?.currentTime > 0, 'the music to play');
+  const gain = () => page.evaluate(() => Module.music.gain.gain.value);
+  assert.equal(await gain(), 64 / 128);
+  await web.press(page, 'ShiftLeft');
+  await web.press(page, 'ShiftRight');
+  await web.press(page, 'ShiftRight');
+  await new Promise((r) => setTimeout(r, 500));
+  // One up, two down: 49 of 100.
+  assert.equal(await gain(), Math.trunc((49 * 128 + 50) / 100) / 128);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});

@@ -44,6 +44,7 @@ let music = null;
 let musicReady = false;
 let musicModule = null;
 let musicWanted = false;
+let musicGain = 1;
 
 function resumeAudio() {
   if (audioContext && audioContext.state !== 'running') {
@@ -79,6 +80,7 @@ const Module = {
   attachAudio(context) {
     audioContext = context;
     music = new ChiptuneJsPlayer({context, repeatCount: -1});
+    music.gain.gain.value = musicGain;
     music.gain.connect(context.destination);
     music.onInitialized(() => {
       musicReady = true;
@@ -99,6 +101,14 @@ const Module = {
     musicWanted = true;
     if (musicReady) {
       music.play(musicModule);
+    }
+  },
+
+  // The game's music level, 0 to 1, kept for a player made later.
+  setMusicVolume(gain) {
+    musicGain = gain;
+    if (music) {
+      music.gain.gain.value = gain;
     }
   },
 
