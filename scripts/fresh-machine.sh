@@ -123,6 +123,14 @@ debootstrap --variant=minbase --unpack-tarball="$tarball" bookworm "$root" "$mir
 rm -f "$root/etc/apt/sources.list" "$root/etc/apt/sources.list.d/debian.sources" "$root/etc/resolv.conf"
 cp "$sources" "$root/etc/apt/sources.list.d/debian.sources"
 cp -L /etc/resolv.conf "$root/etc/resolv.conf"
+# A new machine here trusts the certificate authorities this one trusts beyond
+# Debian's (a proxy on the way to the registries signs with its own): they go
+# in where the ca-certificates package, once installed, takes them up.
+if [ -d /usr/local/share/ca-certificates ]; then
+    mkdir -p "$root/usr/local/share/ca-certificates"
+    find /usr/local/share/ca-certificates -maxdepth 1 -type f -name '*.crt' \
+        -exec cp {} "$root/usr/local/share/ca-certificates/" \;
+fi
 
 # /dev is a tmpfs of its own with the few devices a machine has, so that nothing
 # run as root in the system can reach the host's.
@@ -146,10 +154,12 @@ git clone --quiet --no-checkout --no-hardlinks "$STARSHARDS_ROOT" "$root/root/st
 git -C "$root/root/starshards" checkout --quiet --detach "$commit"
 
 # A new login's environment, as on CI: root, no standard input, CI=true, and
-# the host's proxy, if it has one, to reach the archive.
+# the host's proxy and Node's extra certificates, if it has them, to reach the
+# archive and the npm registry.
 environment=(HOME=/root USER=root LOGNAME=root SHELL=/bin/bash CI=true
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin)
-for name in http_proxy https_proxy no_proxy HTTP_PROXY HTTPS_PROXY NO_PROXY; do
+for name in http_proxy https_proxy no_proxy HTTP_PROXY HTTPS_PROXY NO_PROXY \
+    NODE_EXTRA_CA_CERTS; do
     if [ -n "${!name-}" ]; then
         environment+=("$name=${!name}")
     fi
