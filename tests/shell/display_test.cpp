@@ -188,8 +188,18 @@ TEST_F(Display, AResizeInFullscreenIsIgnored)
     window(640, 480);
     toggle_fullscreen();
     SDL_Surface* full = display.surface;
+    const int w = full->w;
+    const int h = full->h;
+    const frame_view view = display.view;
     resize_window(1000, 700);
+    // SDL may hand back the same surface for a new mode: its size tells.
     EXPECT_EQ(display.surface, full);
+    EXPECT_EQ(display.fullscreen, 1);
+    EXPECT_EQ(display.surface->w, w);
+    EXPECT_EQ(display.surface->h, h);
+    EXPECT_EQ(display.view.k, view.k);
+    EXPECT_EQ(display.view.x, view.x);
+    EXPECT_EQ(display.view.y, view.y);
     toggle_fullscreen();
 }
 

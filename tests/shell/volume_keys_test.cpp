@@ -59,7 +59,7 @@ TEST(KeyRepeat, ALongHoldKeepsItsPace)
     repeat_press(r);
     const std::vector<int> due = repeats(r, 20000);
     ASSERT_EQ(due.size(), 9991u);
-    EXPECT_EQ(due[99 - 1], REPEAT_DELAY_FRAMES + 98 * REPEAT_EVERY_FRAMES);
+    EXPECT_EQ(due[99 - 1], 216);  // 0.4 s, then 98 steps of two frames
     EXPECT_LT(due[99 - 1], 5 * 50);
     EXPECT_EQ(due.back(), 20000);
 }
