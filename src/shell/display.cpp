@@ -78,6 +78,11 @@ int window_scale()
     return scale_for_desktop(display.desktop_w, display.desktop_h);
 }
 
+namespace {
+
+// The surface of a mode of w x h with these flags, at the depth SDL offers near 16 bits
+// for the first mode and at that same depth for every later one; null when SDL has
+// no such mode.
 SDL_Surface* set_vid_mode(int w, int h, Uint32 flags)
 {
     const int offered = SDL_VideoModeOK(w, h, 16, flags);
@@ -88,6 +93,8 @@ SDL_Surface* set_vid_mode(int w, int h, Uint32 flags)
     // background keep their pixel format; SDL makes up any depth a mode lacks.
     return SDL_SetVideoMode(w, h, display.depth != 0 ? display.depth : offered, flags);
 }
+
+} // namespace
 
 SDL_Surface* open_window(int w, int h)
 {

@@ -35,11 +35,6 @@ void note_desktop();
 // (with one warning line for any other value) the fit to the desktop.
 int window_scale();
 
-// The surface of a mode of w x h with these flags, at the depth SDL offers near 16 bits
-// for the first mode and at that same depth for every later one; null when SDL has
-// no such mode.
-SDL_Surface* set_vid_mode(int w, int h, Uint32 flags);
-
 // A window of w x h, resizable in a window system; null when SDL refuses it.
 SDL_Surface* open_window(int w, int h);
 

@@ -24,27 +24,18 @@ void hide_pointer()
     SDL_ShowCursor(0);
 }
 
-// In a window system the pointer shows over the title screen, whose menu is clicked.
-void show_title_pointer()
+// Enters the title screen or the game. In a window system the pointer shows over the
+// title screen, whose menu is clicked.
+void enter(run_screen on)
 {
-    SDL_ShowCursor(display.window_system ? 1 : 0);
-}
-
-void enter_title()
-{
-    title_enter(run.title);
-    show_title_pointer();
+    if (on == RUN_TITLE) {
+        title_enter(run.title);
+    } else {
+        game_enter(run.game);
+    }
+    SDL_ShowCursor(on == RUN_TITLE && display.window_system ? 1 : 0);
     forget_held_keys(run.events);
-    run.on = RUN_TITLE;
-    run.ended = 0;
-}
-
-void enter_game()
-{
-    game_enter(run.game);
-    hide_pointer();
-    forget_held_keys(run.events);
-    run.on = RUN_GAME;
+    run.on = on;
     run.ended = 0;
 }
 
@@ -62,7 +53,7 @@ bool hand_over()
 {
     switch (run.on) {
     case RUN_START:
-        enter_title();
+        enter(RUN_TITLE);
         return true;
     case RUN_TITLE:
         if (!run.ended) {
@@ -70,7 +61,7 @@ bool hand_over()
         } else if (run.title.result != 0) {
             run.on = RUN_OVER;
         } else {
-            enter_game();
+            enter(RUN_GAME);
         }
         break;
     case RUN_GAME:
@@ -80,7 +71,7 @@ bool hand_over()
             if (quit != 0) {
                 run.on = RUN_OVER;
             } else {
-                enter_title();
+                enter(RUN_TITLE);
             }
         }
         break;
