@@ -4,45 +4,42 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "gfx/screen.h"
-#include "shell/scale.h"
+#include "view/scale.h"
 
 namespace {
 
 constexpr int K = 4;
 
-// A window surface of SCREEN_W * K x SCREEN_H * K and a frame in its format, with
-// a picture in it that is not all one value.
+// A window's pixels of SCREEN_W * K x SCREEN_H * K and a frame of the same pixel size,
+// with a picture in it that is not all one value.
 struct scaled_display {
     explicit scaled_display(int bpp)
+        : bytes_per_pixel(bpp / 8),
+          display_pixels(static_cast<std::size_t>(SCREEN_W * K * SCREEN_H * K * bytes_per_pixel)),
+          frame_pixels(static_cast<std::size_t>(SCREEN_W * SCREEN_H * bytes_per_pixel))
     {
-        const bool wide = bpp == 32;
-        display = SDL_CreateRGBSurface(SDL_SWSURFACE, SCREEN_W * K, SCREEN_H * K, bpp,
-                                       wide ? 0xFF0000 : 0xF800, wide ? 0x00FF00 : 0x07E0,
-                                       wide ? 0x0000FF : 0x001F, 0);
-        frame = make_frame_surface(display);
-        auto* pixels = static_cast<uint8_t*>(frame->pixels);
-        for (int i = 0; i < frame->pitch * frame->h; ++i) {
-            pixels[i] = static_cast<uint8_t>(i * 7);
+        for (std::size_t i = 0; i < frame_pixels.size(); ++i) {
+            frame_pixels[i] = static_cast<uint8_t>(i * 7);
         }
-        view = place_frame(display->w, display->h);
-    }
-    ~scaled_display()
-    {
-        SDL_FreeSurface(frame);
-        SDL_FreeSurface(display);
+        display = {display_pixels.data(), SCREEN_W * K, SCREEN_H * K, SCREEN_W * K * bytes_per_pixel,
+                   bytes_per_pixel};
+        frame = {frame_pixels.data(), SCREEN_W, SCREEN_H, SCREEN_W * bytes_per_pixel, bytes_per_pixel};
+        view = place_frame(display.w, display.h);
     }
     std::size_t bytes() const
     {
-        return static_cast<std::size_t>(display->pitch) * static_cast<std::size_t>(display->h);
+        return display_pixels.size();
     }
-    scaled_display(const scaled_display&) = delete;
-    scaled_display& operator=(const scaled_display&) = delete;
 
-    SDL_Surface* display;
-    SDL_Surface* frame;
-    frame_view view;
+    int bytes_per_pixel;
+    std::vector<uint8_t> display_pixels;
+    std::vector<uint8_t> frame_pixels;
+    pixel_plane display{};
+    pixel_plane frame{};
+    frame_view view{};
 };
 
 // The least a showing can cost: every byte of the window's picture stored once.
@@ -51,7 +48,7 @@ void BM_memset(benchmark::State& state)
     scaled_display d(static_cast<int>(state.range(0)));
     int value = 0;
     for (auto _ : state) {
-        std::memset(d.display->pixels, value++ & 0xFF, d.bytes());
+        std::memset(d.display.pixels, value++ & 0xFF, d.bytes());
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(d.bytes()));
@@ -69,7 +66,7 @@ void BM_show_scaled(benchmark::State& state)
     int value = 0;
     for (auto _ : state) {
         const clock::time_point start = clock::now();
-        std::memset(d.display->pixels, value++ & 0xFF, d.bytes());
+        std::memset(d.display.pixels, value++ & 0xFF, d.bytes());
         benchmark::ClobberMemory();
         const clock::time_point set = clock::now();
         show_scaled(d.frame, d.display, d.view);

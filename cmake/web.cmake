@@ -7,13 +7,14 @@ set(STARSHARDS_WEB_PLAYER "${CMAKE_SOURCE_DIR}/node_modules/chiptune3" CACHE PAT
 
 file(GLOB_RECURSE STARSHARDS_DATA_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/data/*)
 
-add_executable(starshards_web src/shell/web_main.cpp)
-target_link_libraries(starshards_web PRIVATE starshards_shell)
-set_target_properties(starshards_web PROPERTIES
+starshards_platform(web starshards_shell)
+add_executable(starshards_browser src/web/main.cpp)
+target_link_libraries(starshards_browser PRIVATE starshards_web)
+set_target_properties(starshards_browser PROPERTIES
     OUTPUT_NAME starshards
     SUFFIX .js
     LINK_DEPENDS "${STARSHARDS_DATA_FILES}")
-target_link_options(starshards_web PRIVATE
+target_link_options(starshards_browser PRIVATE
     -sENVIRONMENT=web
     -sINITIAL_MEMORY=16MB
     -lidbfs.js
@@ -22,9 +23,9 @@ target_link_options(starshards_web PRIVATE
 
 # The page and the module player's three files, copied beside the game.
 set(STARSHARDS_WEB_FILES
-    ${CMAKE_SOURCE_DIR}/src/shell/web/index.html
-    ${CMAKE_SOURCE_DIR}/src/shell/web/page.css
-    ${CMAKE_SOURCE_DIR}/src/shell/web/page.js
+    ${CMAKE_SOURCE_DIR}/src/web/index.html
+    ${CMAKE_SOURCE_DIR}/src/web/page.css
+    ${CMAKE_SOURCE_DIR}/src/web/page.js
     ${STARSHARDS_WEB_PLAYER}/chiptune3.js
     ${STARSHARDS_WEB_PLAYER}/chiptune3.worklet.js
     ${STARSHARDS_WEB_PLAYER}/libopenmpt.worklet.js)

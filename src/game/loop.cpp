@@ -308,7 +308,6 @@ void game_enter(game_loop& loop)
         reset_level();
     }
     world.game_pending = 1;
-    start_music();
     loop = {};
 }
 

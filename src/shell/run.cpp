@@ -4,10 +4,12 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <string>
 
 #include "gfx/font.h"
 #include "gfx/screen.h"
-#include "shell/display.h"
+#include "save/state.h"
+#include "shell/platform.h"
 #include "sound/sound.h"
 
 run_state run;
@@ -19,21 +21,16 @@ constexpr int VOLUME_Y = 40;
 constexpr int VOLUME_SIZE = 5;
 constexpr rgb_color VOLUME_COLOR = {255, 255, 128};
 
-void hide_pointer()
-{
-    SDL_ShowCursor(0);
-}
-
-// Enters the title screen or the game. In a window system the pointer shows over the
-// title screen, whose menu is clicked.
+// Enters the title screen or the game; a game starts the music, which then plays on.
 void enter(run_screen on)
 {
     if (on == RUN_TITLE) {
         title_enter(run.title);
     } else {
         game_enter(run.game);
+        platform_start_music();
     }
-    SDL_ShowCursor(on == RUN_TITLE && display.window_system ? 1 : 0);
+    platform_show_pointer(on == RUN_TITLE);
     forget_held_keys(run.events);
     run.on = on;
     run.ended = 0;
@@ -67,7 +64,7 @@ bool hand_over()
     case RUN_GAME:
         if (run.ended) {
             const int quit = game_exit(run.game);
-            hide_pointer();
+            platform_show_pointer(false);
             if (quit != 0) {
                 run.on = RUN_OVER;
             } else {
@@ -88,7 +85,7 @@ bool run_frame()
     if (!hand_over()) {
         return false;
     }
-    run.frame_start = SDL_GetTicks();
+    run.frame_start = platform_ticks();
     read_input(run.input);
     run.ended = run.on == RUN_TITLE ? title_frame(run.title, run.input)
                                     : game_frame(run.game, run.input);
@@ -98,9 +95,9 @@ bool run_frame()
 
 void pace(uint32_t frame_start)
 {
-    const uint32_t now = SDL_GetTicks();
+    const uint32_t now = platform_ticks();
     if (now < frame_start + FRAME_MS) {
-        SDL_Delay(frame_start + FRAME_MS - now);
+        platform_sleep(frame_start + FRAME_MS - now);
     }
 }
 
@@ -113,7 +110,7 @@ void read_input(frame_input& in)
     while (in.count < MAX_FRAME_EVENTS && SDL_PollEvent(&event)) {
         take_event(run.events, in, event, in_game);
     }
-    end_input(run.events, in);
+    platform_end_input(in);
 }
 
 void show_frame()
@@ -124,5 +121,28 @@ void show_frame()
             draw_volume();
         }
     }
-    show_display();
+    platform_show_frame();
+}
+
+const std::string& saved_game_path()
+{
+    static const std::string path = state_file_path();
+    return path;
+}
+
+void restore_game()
+{
+    const std::string& path = saved_game_path();
+    if (!path.empty()) {
+        load_state(path.c_str());
+    }
+}
+
+void save_game()
+{
+    const std::string& path = saved_game_path();
+    if (!path.empty()) {
+        save_state(path.c_str());
+        platform_keep_state(path.c_str());
+    }
 }

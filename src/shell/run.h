@@ -1,12 +1,15 @@
 // The run, one frame at a time: the shell takes the frame's input from SDL, hands it to the
-// screen that is on, shows the frame, and hands over between the title screen and the game.
+// screen that is on, has the platform show the frame, and hands over between the title
+// screen and the game. Each platform's entry starts the program (shell/setup.h), restores
+// the game, runs the frames at its own pace and saves the game.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "game/input.h"
 #include "game/loop.h"
-#include "shell/events.h"
+#include "shell/input.h"
 #include "title/title.h"
 
 // One frame every 20 ms: 50 frames a second while the work of a frame fits.
@@ -25,7 +28,7 @@ struct run_state {
     int ended;             // the last frame ended its screen: hand over before the next
     title_screen title;
     game_loop game;
-    uint32_t frame_start;  // SDL_GetTicks() at the start of the frame, for the pacing
+    uint32_t frame_start;  // platform_ticks() at the start of the frame, for the pacing
     frame_input input;     // the frame's events
     event_state events;    // what earlier frames' events leave: the pad, held volume keys
 };
@@ -48,3 +51,10 @@ void read_input(frame_input& in);
 
 // Shows the finished frame, with the volume level over it for a while after a step.
 void show_frame();
+
+// The saved game: restored from the state file when the run starts, and written, then
+// kept by the platform, when it ends (and in a browser whenever the page is left).
+// Without a state file path (no HOME) both do nothing.
+const std::string& saved_game_path();  // found once: one warning line without HOME
+void restore_game();
+void save_game();

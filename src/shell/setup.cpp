@@ -9,16 +9,15 @@
 
 #include "game/world.h"
 #include "gfx/screen.h"
+#include "save/state.h"
 #include "shell/data_paths.h"
-#include "shell/display.h"
-#include "shell/state.h"
+#include "shell/platform.h"
 #include "shell/version.h"
 #include "sound/sound.h"
 
 static_assert(std::size(sound_names) == NUM_SOUNDS, "one file for every sound index");
 
 namespace {
-
 
 constexpr const char* HELP_TEXT =
     "\n"
@@ -53,7 +52,7 @@ constexpr const char* COPYING_TEXT =
     "The full terms are in the file LICENSE that comes with the program.\n"
     "\n";
 
-// Set by "--fullscreen", cleared again when no fullscreen mode can be had.
+// Set by "--fullscreen": the display is opened fullscreen where that mode is offered.
 int fullscreen;
 
 bool is_option(const char* arg, const char* long_form, const char* short_form)
@@ -146,34 +145,6 @@ unsigned int random_seed()
            static_cast<unsigned int>(now.tv_nsec / 1000000);
 }
 
-// A window at the scale that fits the desktop, or fullscreen where asked for and offered.
-// A window that SDL refuses at a scale (SDL 2 offers none larger than the desktop) is
-// tried at the smaller ones.
-void open_display()
-{
-    note_desktop();
-    int k = window_scale();
-    display.window_w = SCREEN_W * k;
-    display.window_h = SCREEN_H * k;
-    SDL_Surface* surface = nullptr;
-    if (fullscreen) {
-        surface = open_fullscreen();
-        if (surface == nullptr) {
-            std::fprintf(stderr,
-                         "\nWarning: I could not set up fullscreen video for %dx%d mode.\n"
-                         "The Simple DirectMedia error that occured was:\n%s\n\n",
-                         SCREEN_W, SCREEN_H, SDL_GetError());
-            fullscreen = 0;
-        }
-    }
-    for (; !fullscreen && surface == nullptr && k >= 1; --k) {
-        surface = open_window(SCREEN_W * k, SCREEN_H * k);
-    }
-    if (surface == nullptr || !use_surface(surface)) {
-        fail("I could not open the display.");
-    }
-}
-
 // The first gamepad, if one is there; without one, or where SDL reads no pads,
 // nothing is printed and nothing changes.
 void open_pad()
@@ -219,8 +190,7 @@ void load_sounds()
             fail_file("I could not load the sound file:", sound_names[i]);
         }
     }
-    game_music = Mix_LoadMUS(mus_game_name);
-    if (game_music == nullptr) {
+    if (!platform_load_music(mus_game_name)) {
         fail_file("I could not load the music file:", mus_game_name);
     }
 }
@@ -252,7 +222,9 @@ void setup(int argc, char** argv)
     if (SDL_Init(SDL_INIT_VIDEO) < 0) {
         fail("I could not initialize video!");
     }
-    open_display();
+    if (!platform_open_display(fullscreen != 0)) {
+        fail("I could not open the display.");
+    }
     open_pad();
     load_background();
     open_audio();

@@ -25,7 +25,7 @@
 #include "game/loop.h"
 #include "game/world.h"
 #include "shell/data_paths.h"
-#include "shell/state.h"
+#include "save/state.h"
 
 namespace {
 

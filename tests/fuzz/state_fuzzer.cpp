@@ -12,7 +12,7 @@
 #include "game/loop.h"
 #include "game/world.h"
 #include "shell/run.h"
-#include "shell/state.h"
+#include "save/state.h"
 #include "title/title.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "sdl12_compat.h"
 #include "game/world.h"
 #include "gfx/screen.h"
-#include "shell/display.h"
+#include "desktop/display.h"
 #include "shell/run.h"
 #include "shell/setup.h"
 #include "sound/sound.h"

@@ -29,7 +29,7 @@
 #include "sound/sound.h"
 #include "sdl_events.h"
 #include "shell/setup.h"
-#include "shell/state.h"
+#include "save/state.h"
 #include "test_files.h"
 #include "title/title.h"
 

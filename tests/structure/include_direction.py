@@ -1,28 +1,45 @@
 #!/usr/bin/env python3
-"""Checks that the includes of a source tree run one way through its rooms.
+"""Checks that the includes of a source tree run one way through its rooms, and that
+each platform keeps to its own room.
 
 The rooms of src/, each above the ones it may include:
 
-    shell -> title -> game -> gfx
-                           -> sound (beside gfx: neither includes the other)
+    desktop | web -> shell -> title -> save -> game -> gfx
+                           -> view (beside the game)  -> sound (beside gfx)
 
-A file in src/ROOM/ may include headers of its own room and of the rooms below
-it, and every quoted include must name a room. A test in tests/ROOM/ may include
-the same src headers as ROOM, and the test helpers of tests/ROOM/ and of the rooms
-below it; the helpers of tests/support/ and the other folders of tests/ are shared
-and not checked. game/world.h, and everything it includes, names no SDL header. And the
-platform is the shell's: no room below it calls SDL's event queue, clock, delay, flip,
-pointer or window manager.
+Rooms of equal rank stand apart: neither of the two platforms includes the other,
+nor the game the view, nor gfx sound. A file in src/ROOM/ may include headers of its
+own room and of the rooms below it, and every quoted include must name a room. A test
+in tests/ROOM/ may include the same src headers as ROOM, and the test helpers of
+tests/ROOM/ and of the rooms below it; the helpers of tests/support/ and the other
+folders of tests/ are shared and not checked. game/world.h, and everything it
+includes, names no SDL header. No room below the shell calls SDL's event queue,
+clock, delay, flip, pointer or window manager.
+
+The platforms: only src/web/ includes Emscripten's headers or sets Emscripten's main
+loop; only src/desktop/ and src/web/ hold an `int main`. The browser build defines
+some of SDL's functions again: only in src/web/sdl_in_memory.cpp, each listed at its
+top, and each still called somewhere else in src/.
 
 Usage: include_direction.py [ROOT]   (the repository, by default this file's)
-Prints one line per offending include and exits 1 if there is any.
+Prints one line per offence and exits 1 if there is any.
 """
 import os
 import re
 import sys
 
 # A room may include the rooms of lower rank; rooms of equal rank stand apart.
-RANK = {"gfx": 0, "sound": 0, "game": 1, "title": 2, "shell": 3}
+RANK = {"gfx": 0, "sound": 0, "game": 1, "view": 1, "save": 2, "title": 3, "shell": 4,
+        "desktop": 5, "web": 5}
+SHELL_RANK = RANK["shell"]
+PLATFORMS = ("desktop", "web")
+# The browser build's own definitions of functions that Emscripten's SDL and C library
+# already define, and the list of them at the top of their file: "//   NAME   reason".
+OVERRIDES = "src/web/sdl_in_memory.cpp"
+OVERRIDE_LISTED = re.compile(r"^//\s{3}(\w+)\s{2,}\S", re.M)
+DEFINED = re.compile(r"^[A-Za-z_][\w:<>*& ]*?\b(SDL_\w+|Mix_\w+|listxattr)\s*\([^;{]*\)\s*\{", re.M)
+MAIN = re.compile(r"^\s*int\s+main\s*\(", re.M)
+EMSCRIPTEN_MAIN_LOOP = re.compile(r"\bemscripten_set_main_loop\b")
 SDL_FREE = ["game/world.h"]
 PLATFORM_CALL = re.compile(
     r"\bSDL_(PollEvent|PumpEvents|WaitEvent|PeepEvents|PushEvent|GetTicks|Delay|Flip|UpdateRects?"
@@ -56,6 +73,65 @@ def room_of_src_include(target):
     return head if "/" in target and head in RANK else None
 
 
+def uncommented(path):
+    with open(path, encoding="utf-8") as f:
+        return COMMENT.sub(lambda m: re.sub(r"[^\n]", " ", m.group(0)), f.read())
+
+
+def line_of(text, m):
+    return text.count("\n", 0, m.start()) + 1
+
+
+def check_platforms(root, say):
+    """Emscripten and the program's entries only in the platforms' rooms; the browser's
+    own definitions of SDL's functions in one file, listed and in use."""
+    overrides = os.path.join(root, OVERRIDES)
+    for folder in ("src", "tests", "bench", "tools"):
+        for path in sources(os.path.join(root, folder)):
+            rel = os.path.relpath(path, root)
+            room = rel.split(os.sep)[1] if rel.startswith("src" + os.sep) else None
+            for angle, target, line in includes(path):
+                if angle and target.startswith("emscripten") and room != "web":
+                    say(path, line, f"<{target}> is Emscripten's, which only src/web/ includes")
+            if room is None:
+                continue
+            text = uncommented(path)
+            for m in MAIN.finditer(text):
+                if room not in PLATFORMS:
+                    say(path, line_of(text, m), f"the {room} room holds an int main, which only a platform has")
+            for m in EMSCRIPTEN_MAIN_LOOP.finditer(text):
+                if room != "web":
+                    say(path, line_of(text, m), f"the {room} room sets Emscripten's main loop")
+            if path != overrides:
+                for m in DEFINED.finditer(text):
+                    say(path, line_of(text, m),
+                        f"{m.group(1)} is defined again here; only {OVERRIDES} may do that")
+    if not os.path.isfile(overrides):
+        return
+    with open(overrides, encoding="utf-8") as f:
+        listed = OVERRIDE_LISTED.findall(f.read().split("#include", 1)[0])
+    text = uncommented(overrides)
+    defined = {m.group(1): line_of(text, m) for m in DEFINED.finditer(text)}
+    for name in listed:
+        if name not in defined:
+            say(overrides, 1, f"{name} is listed but not defined")
+    for name, line in defined.items():
+        if name not in listed:
+            say(overrides, line, f"{name} is defined but not listed at the top")
+    # A definition that nothing calls any more is dead: every one must still be used.
+    calls = {name: False for name in defined}
+    for path in sources(os.path.join(root, "src")):
+        if path == overrides:
+            continue
+        body = uncommented(path)
+        for name in calls:
+            if re.search(r"\b" + name + r"\s*\(", body):
+                calls[name] = True
+    for name, used in calls.items():
+        if not used:
+            say(overrides, defined[name], f"{name} is defined again but nothing in src/ calls it")
+
+
 def check(root):
     problems = []
     src = os.path.join(root, "src")
@@ -63,6 +139,8 @@ def check(root):
 
     def say(path, line, text):
         problems.append(f"{os.path.relpath(path, root)}:{line}: {text}")
+
+    check_platforms(root, say)
 
     for room in RANK:
         for path in sources(os.path.join(src, room)):
@@ -76,14 +154,12 @@ def check(root):
                     say(path, line, f'the {room} room includes "{target}" of the {other} room')
 
     for room in RANK:
-        if room == "shell":
+        if RANK[room] >= SHELL_RANK:
             continue
         for path in sources(os.path.join(src, room)):
-            with open(path, encoding="utf-8") as f:
-                text = COMMENT.sub(lambda m: re.sub(r"[^\n]", " ", m.group(0)), f.read())
+            text = uncommented(path)
             for m in PLATFORM_CALL.finditer(text):
-                line = text.count("\n", 0, m.start()) + 1
-                say(path, line, f"the {room} room calls {m.group(0)}, which is the shell's")
+                say(path, line_of(text, m), f"the {room} room calls {m.group(0)}, which is the shell's")
 
     # Where each test helper lives, for the includes that name a helper by its file name.
     helper_room = {}

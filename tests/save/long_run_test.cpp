@@ -9,7 +9,7 @@
 
 #include "fixture.h"
 #include "game/world.h"
-#include "shell/state.h"
+#include "save/state.h"
 #include "test_files.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The display: the window that fits the desktop, fullscreen, the switches, the scaled showing.
-#include "shell/display.h"
+#include "desktop/display.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -181,15 +181,50 @@ void show_display()
         SDL_Flip(screen);
         return;
     }
+    const bool lock = SDL_MUSTLOCK(s);
+    if (lock && SDL_LockSurface(s) < 0) {
+        SDL_Flip(s);
+        return;
+    }
     if (display.border_shows > 0) {
-        paint_borders(s, display.view);
+        paint_borders(plane_of(s), display.view, SDL_MapRGB(s->format, 0, 0, 0));
         --display.border_shows;
     }
-    if (same_pixel_format(display.frame, s)) {
-        show_scaled(display.frame, s, display.view);
-    } else {
+    const bool same = same_pixel_format(display.frame, s);
+    if (same) {
+        show_scaled(plane_of(display.frame), plane_of(s), display.view);
+    }
+    if (lock) {
+        SDL_UnlockSurface(s);
+    }
+    if (!same) {
         SDL_Rect at{static_cast<Sint16>(display.view.x), static_cast<Sint16>(display.view.y), 0, 0};
         SDL_BlitSurface(display.frame, nullptr, s, &at);
     }
     SDL_Flip(s);
+}
+
+bool same_pixel_format(const SDL_Surface* frame, const SDL_Surface* display)
+{
+    const SDL_PixelFormat* a = frame->format;
+    const SDL_PixelFormat* b = display->format;
+    return a->BytesPerPixel >= 1 && a->BytesPerPixel <= 4 && a->BitsPerPixel == b->BitsPerPixel &&
+           a->BytesPerPixel == b->BytesPerPixel && a->Rmask == b->Rmask && a->Gmask == b->Gmask &&
+           a->Bmask == b->Bmask;
+}
+
+SDL_Surface* make_frame_surface(const SDL_Surface* display)
+{
+    const SDL_PixelFormat* f = display->format;
+    SDL_Surface* frame = SDL_CreateRGBSurface(SDL_SWSURFACE, SCREEN_W, SCREEN_H, f->BitsPerPixel, f->Rmask,
+                                              f->Gmask, f->Bmask, 0);
+    if (frame != nullptr && f->palette != nullptr && frame->format->palette != nullptr) {
+        SDL_SetPalette(frame, SDL_LOGPAL, f->palette->colors, 0, f->palette->ncolors);
+    }
+    return frame;
+}
+
+pixel_plane plane_of(SDL_Surface* s)
+{
+    return pixel_plane{static_cast<uint8_t*>(s->pixels), s->w, s->h, s->pitch, s->format->BytesPerPixel};
 }

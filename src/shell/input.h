@@ -1,5 +1,5 @@
-// What the shell makes of SDL's events before a screen sees them: the pad as keys, clicks in
-// the frame's pixels, the window's own keys and changes, held volume keys, a lost focus.
+// What the shell makes of SDL's events before a screen sees them: the pad as keys, held
+// volume keys, and whatever the platform takes care of itself.
 #pragma once
 
 #include "game/input.h"
@@ -12,23 +12,20 @@ struct event_state {
     key_repeat volume_up;    // Left Shift in the game, or the pad's button 5
     key_repeat volume_down;  // Right Shift in the game, or the pad's button 4
     int volume_shown;        // frames left in which the level is shown
-    int resize_w, resize_h;  // the window's newest size in this frame; 0 while it has none
 };
 
 // Puts one event of SDL's queue into the frame's input as what it stands for on the
-// screen that is on, or takes care of it here: the pad's events become the keys of its
-// table; a click on the frame gets the frame's pixel, one on the border is dropped;
-// Alt+Enter and F11 switch to fullscreen and back; a new size of the window re-fits the
-// frame after the last event; in the game, a lost focus or an iconified window is Escape.
+// screen that is on, or takes care of it here: the platform's own events first
+// (platform_take_event), then the pad's events become the keys of its table and the
+// volume keys step the level.
 void take_event(event_state& s, frame_input& in, const SDL_Event& event, bool in_game);
 
 // Before the frame's first event: the further steps of a volume key held down through
 // the last frame.
 void begin_input(event_state& s, frame_input& in, bool in_game);
 
-// After the frame's last event: a new window size, and the time since our own last
-// mode switch.
-void end_input(event_state& s, frame_input& in);
+// Appends an event to the frame's input while the record has room.
+void append_event(frame_input& in, const SDL_Event& event);
 
 // A screen that is entered counts no key as held from before it.
 void forget_held_keys(event_state& s);

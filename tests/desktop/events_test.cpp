@@ -6,8 +6,9 @@
 #include <string>
 #include <utility>
 
-#include "shell/display.h"
-#include "shell/events.h"
+#include "desktop/display.h"
+#include "shell/input.h"
+#include "shell/platform.h"
 #include "shell/pad.h"
 #include "sound/sound.h"
 
@@ -105,7 +106,7 @@ protected:
         for (const SDL_Event& e : events) {
             take_event(s, in, e, in_game);
         }
-        end_input(s, in);
+        platform_end_input(in);
         return input_text(in);
     }
 
@@ -252,7 +253,7 @@ TEST_F(Events, AResizeIsLeftOutOfTheInput)
     resize.resize.h = 700;
     display.fullscreen = 1;  // so that nothing is opened here
     EXPECT_EQ(frame({resize, resize}, true), "");
-    EXPECT_EQ(s.resize_w, 0);
+    EXPECT_EQ(display.resize_w, 0);
 }
 
 } // namespace

@@ -20,7 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "game/world.h"
-#include "shell/state.h"
+#include "save/state.h"
 #include "state_support.h"
 
 using namespace state_test;

@@ -4,7 +4,7 @@
 
 #include <SDL.h>
 
-#include "shell/scale.h"
+#include "view/scale.h"
 
 // After a mode switch of our own, a lost input focus is the switch's doing for this long.
 constexpr int OWN_SWITCH_FRAMES = 25;
@@ -23,6 +23,7 @@ struct display_state {
     int border_shows;          // shows left that paint the border black
     int own_switch;            // frames left in which a lost focus is our own switch's doing
     int lost;                  // a switch left no mode at all: the run can only end
+    int resize_w, resize_h;    // the window's newest size in this frame; 0 while it has none
 };
 
 extern display_state display;
@@ -56,3 +57,14 @@ void resize_window(int w, int h);
 
 // Shows the finished frame: as it is where it is the surface, else scaled onto it.
 void show_display();
+
+// The frame can be shown on this display without a conversion: the same pixel layout,
+// 1 to 4 bytes a pixel (with 8 bits, the frame carries the display's palette).
+bool same_pixel_format(const SDL_Surface* frame, const SDL_Surface* display);
+
+// A 320 x 240 surface in the display's pixel format, palette included; null when SDL has
+// no memory for it.
+SDL_Surface* make_frame_surface(const SDL_Surface* display);
+
+// The surface's pixels as the scaler takes them; the surface is locked where SDL asks.
+pixel_plane plane_of(SDL_Surface* s);

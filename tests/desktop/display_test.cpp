@@ -8,7 +8,7 @@
 
 #include "gfx/screen.h"
 #include "pixels.h"
-#include "shell/display.h"
+#include "desktop/display.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "game/world.h"
-#include "shell/state.h"
+#include "save/state.h"
 #include "state_support.h"
 
 using namespace state_test;

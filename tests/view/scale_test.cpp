@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "pixels.h"
-#include "shell/scale.h"
+#include "view/scale.h"
 
 namespace {
 
@@ -169,6 +169,12 @@ TEST(DisplayToFrame, AtScaleOneOnTheFrameItselfIsTheSamePoint)
     EXPECT_FALSE(display_to_frame(view, 0, 240, fx, fy));
 }
 
+// A surface's pixels as the scaler takes them.
+pixel_plane plane(const SDL_Surface* s)
+{
+    return {static_cast<uint8_t*>(s->pixels), s->w, s->h, s->pitch, s->format->BytesPerPixel};
+}
+
 // Stores a pixel value as read_pixel reads it back.
 void write_pixel(SDL_Surface* s, int x, int y, uint32_t v)
 {
@@ -246,7 +252,9 @@ protected:
     {
         display = make_surface(GetParam().bytes, GetParam().w, GetParam().h);
         ASSERT_NE(display, nullptr);
-        frame = make_frame_surface(display);
+        const SDL_PixelFormat* f = display->format;
+        frame = SDL_CreateRGBSurface(SDL_SWSURFACE, SCREEN_W, SCREEN_H, f->BitsPerPixel, f->Rmask, f->Gmask,
+                                     f->Bmask, 0);
         ASSERT_NE(frame, nullptr);
         draw_pattern(frame);
         marker = map_color(display, BACKGROUND);
@@ -267,20 +275,20 @@ protected:
 
 TEST_P(ShowScaled, EachFramePixelBecomesABlockAndTheBorderIsLeftAlone)
 {
-    show_scaled(frame, display, view);
+    show_scaled(plane(frame), plane(display), view);
     EXPECT_EQ(diff_scaled(display, frame, view, marker), "");
 }
 
 TEST_P(ShowScaled, BordersArePaintedBlackAroundTheFrame)
 {
-    paint_borders(display, view);
-    show_scaled(frame, display, view);
+    paint_borders(plane(display), view, map_color(display, {0, 0, 0}));
+    show_scaled(plane(frame), plane(display), view);
     EXPECT_EQ(diff_scaled(display, frame, view, map_color(display, {0, 0, 0})), "");
 }
 
 TEST_P(ShowScaled, PaintingTheBordersLeavesTheFramesPlace)
 {
-    paint_borders(display, view);
+    paint_borders(plane(display), view, map_color(display, {0, 0, 0}));
     const int k = view.k;
     for (const auto& [x, y] : {std::pair{0, 0}, std::pair{SCREEN_W - 1, SCREEN_H - 1}}) {
         const int dx = view.x + x * k;
@@ -310,38 +318,5 @@ INSTANTIATE_TEST_SUITE_P(Displays, ShowScaled, testing::ValuesIn(SHOW_CASES),
                              return std::to_string(info.param.bytes * 8) + "bits" + std::to_string(info.param.w) +
                                     "x" + std::to_string(info.param.h);
                          });
-
-TEST(FrameSurface, HasTheDisplaysPixelFormat)
-{
-    for (int bytes = 1; bytes <= 4; ++bytes) {
-        SDL_Surface* display = make_surface(bytes, 640, 480);
-        SDL_Surface* frame = make_frame_surface(display);
-        ASSERT_NE(frame, nullptr) << bytes;
-        EXPECT_EQ(frame->w, SCREEN_W);
-        EXPECT_EQ(frame->h, SCREEN_H);
-        EXPECT_TRUE(same_pixel_format(frame, display)) << bytes;
-        // The same colour maps to the same pixel value, through the palette at 8 bits.
-        for (const rgb_color c : {BACKGROUND, INK, rgb_color{200, 40, 90}}) {
-            EXPECT_EQ(map_color(frame, c), map_color(display, c)) << bytes;
-        }
-        SDL_FreeSurface(frame);
-        SDL_FreeSurface(display);
-    }
-}
-
-TEST(FrameSurface, OtherLayoutsAreNotTheSameFormat)
-{
-    SDL_Surface* rgb565 = SDL_CreateRGBSurface(SDL_SWSURFACE, 8, 8, 16, 0xF800, 0x07E0, 0x001F, 0);
-    SDL_Surface* rgb555 = SDL_CreateRGBSurface(SDL_SWSURFACE, 8, 8, 15, 0x7C00, 0x03E0, 0x001F, 0);
-    SDL_Surface* xrgb = SDL_CreateRGBSurface(SDL_SWSURFACE, 8, 8, 32, 0xFF0000, 0x00FF00, 0x0000FF, 0);
-    SDL_Surface* xbgr = SDL_CreateRGBSurface(SDL_SWSURFACE, 8, 8, 32, 0x0000FF, 0x00FF00, 0xFF0000, 0);
-    EXPECT_TRUE(same_pixel_format(rgb565, rgb565));
-    EXPECT_FALSE(same_pixel_format(rgb565, rgb555));
-    EXPECT_FALSE(same_pixel_format(rgb565, xrgb));
-    EXPECT_FALSE(same_pixel_format(xrgb, xbgr));
-    for (SDL_Surface* s : {rgb565, rgb555, xrgb, xbgr}) {
-        SDL_FreeSurface(s);
-    }
-}
 
 } // namespace

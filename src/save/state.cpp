@@ -1,5 +1,5 @@
 // The saved-state file: the high score, the last score and an unfinished game, carried between runs.
-#include "shell/state.h"
+#include "save/state.h"
 
 #include <array>
 #include <cerrno>

@@ -1,7 +1,8 @@
-// The frame on a display of any size: each of its pixels a k x k block, centred, black around it.
+// The frame on a display of any size: each of its pixels a k x k block, centred, black
+// around it. Memory in, memory out: no platform's surfaces.
 #pragma once
 
-#include <SDL.h>
+#include <cstdint>
 
 // STARSHARDS_SCALE takes a whole number from 1 to this.
 constexpr int MAX_SCALE = 16;
@@ -11,6 +12,14 @@ constexpr int MAX_SCALE = 16;
 struct frame_view {
     int k;
     int x, y;
+};
+
+// Pixels in memory: w x h of `bytes` bytes each (1 to 4), rows `pitch` bytes apart.
+struct pixel_plane {
+    uint8_t* pixels;
+    int w, h;
+    int pitch;
+    int bytes;
 };
 
 // The window's scale on a desktop of this size: the largest k that leaves a tenth of
@@ -29,17 +38,10 @@ frame_view place_frame(int w, int h);
 // A point of the display in frame pixels; false where it lies on the border.
 bool display_to_frame(const frame_view& view, int x, int y, int& fx, int& fy);
 
-// The frame can be shown on this display without a conversion: the same pixel layout,
-// 1 to 4 bytes a pixel (with 8 bits, the frame carries the display's palette).
-bool same_pixel_format(const SDL_Surface* frame, const SDL_Surface* display);
+// Copies the 320 x 240 frame onto the display at the view's scale and place, both of the
+// same pixel layout; the border is left as it is. On a display smaller than the frame
+// the part that lands on it is copied.
+void show_scaled(const pixel_plane& frame, const pixel_plane& display, const frame_view& view);
 
-// A 320 x 240 surface in the display's pixel format, palette included; null when SDL has
-// no memory for it.
-SDL_Surface* make_frame_surface(const SDL_Surface* display);
-
-// Copies the frame onto the display at the view's scale and place; the border is left
-// as it is. The two surfaces have the same pixel format.
-void show_scaled(const SDL_Surface* frame, SDL_Surface* display, const frame_view& view);
-
-// Fills the display outside the frame's place with black.
-void paint_borders(SDL_Surface* display, const frame_view& view);
+// Fills the display outside the frame's place with the pixel value of black.
+void paint_borders(const pixel_plane& display, const frame_view& view, uint32_t black);

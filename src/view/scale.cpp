@@ -1,6 +1,7 @@
 // The scaled showing of the frame: the fit, the placing, clicks back into the frame, the copy.
-#include "shell/scale.h"
+#include "view/scale.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -18,14 +19,9 @@ struct pixel24 {
 };
 static_assert(sizeof(pixel24) == 3);
 
-uint8_t* pixel_row(SDL_Surface* s, int y)
+uint8_t* pixel_row(const pixel_plane& p, int y)
 {
-    return static_cast<uint8_t*>(s->pixels) + static_cast<std::ptrdiff_t>(y) * s->pitch;
-}
-
-const uint8_t* pixel_row(const SDL_Surface* s, int y)
-{
-    return static_cast<const uint8_t*>(s->pixels) + static_cast<std::ptrdiff_t>(y) * s->pitch;
+    return p.pixels + static_cast<std::ptrdiff_t>(y) * p.pitch;
 }
 
 // Widens one frame row into k copies of each pixel; a K above 0 fixes k when compiling,
@@ -46,7 +42,7 @@ void widen_row(const Pixel* __restrict in, Pixel* __restrict out, int k)
 // Each frame row is widened once into the first of its k display rows, which the
 // other k - 1 then copy while it is still in the cache.
 template <typename Pixel>
-void scale_rows(const SDL_Surface* frame, SDL_Surface* display, const frame_view& v)
+void scale_rows(const pixel_plane& frame, const pixel_plane& display, const frame_view& v)
 {
     const int k = v.k;
     const std::size_t row_bytes = sizeof(Pixel) * SCREEN_W * static_cast<std::size_t>(k);
@@ -62,18 +58,60 @@ void scale_rows(const SDL_Surface* frame, SDL_Surface* display, const frame_view
         default: widen_row<Pixel, 0>(in, out, k); break;
         }
         for (int r = 1; r < k; ++r) {
-            std::memcpy(first + static_cast<std::ptrdiff_t>(r) * display->pitch, first, row_bytes);
+            std::memcpy(first + static_cast<std::ptrdiff_t>(r) * display.pitch, first, row_bytes);
         }
     }
 }
 
-void fill_black(SDL_Surface* display, int x, int y, int w, int h)
+// Stores one pixel value in the display's size and in this machine's byte order, as SDL
+// keeps pixels (three-byte pixels as the value's low three bytes).
+void store_pixel(uint8_t* at, int bytes, uint32_t value)
 {
-    if (w <= 0 || h <= 0) {
+    const auto v8 = static_cast<uint8_t>(value);
+    const auto v16 = static_cast<uint16_t>(value);
+    switch (bytes) {
+    case 1: *at = v8; break;
+    case 2: std::memcpy(at, &v16, 2); break;
+    case 3: {
+        const uint8_t b[3] = {v8, static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value >> 16)};
+        std::memcpy(at, b, 3);
+        break;
+    }
+    default: std::memcpy(at, &value, 4); break;
+    }
+}
+
+// The rectangle clipped to the display, filled with the pixel value.
+void fill(const pixel_plane& display, int x, int y, int w, int h, uint32_t value)
+{
+    const int x0 = std::max(x, 0);
+    const int y0 = std::max(y, 0);
+    const int x1 = std::min(x + w, display.w);
+    const int y1 = std::min(y + h, display.h);
+    for (int row = y0; row < y1; ++row) {
+        uint8_t* at = pixel_row(display, row) + static_cast<std::ptrdiff_t>(x0) * display.bytes;
+        for (int col = x0; col < x1; ++col, at += display.bytes) {
+            store_pixel(at, display.bytes, value);
+        }
+    }
+}
+
+// The part of the frame, unscaled, that lands on a display smaller than it.
+void copy_clipped(const pixel_plane& frame, const pixel_plane& display, const frame_view& v)
+{
+    const int x0 = std::max(v.x, 0);
+    const int y0 = std::max(v.y, 0);
+    const int x1 = std::min(v.x + SCREEN_W, display.w);
+    const int y1 = std::min(v.y + SCREEN_H, display.h);
+    if (x1 <= x0) {
         return;
     }
-    SDL_Rect r{static_cast<Sint16>(x), static_cast<Sint16>(y), static_cast<Uint16>(w), static_cast<Uint16>(h)};
-    SDL_FillRect(display, &r, SDL_MapRGB(display->format, 0, 0, 0));
+    const auto bytes = static_cast<std::size_t>(display.bytes);
+    for (int row = y0; row < y1; ++row) {
+        std::memcpy(pixel_row(display, row) + bytes * static_cast<std::size_t>(x0),
+                    pixel_row(frame, row - v.y) + bytes * static_cast<std::size_t>(x0 - v.x),
+                    bytes * static_cast<std::size_t>(x1 - x0));
+    }
 }
 
 } // namespace
@@ -129,57 +167,27 @@ bool display_to_frame(const frame_view& view, int x, int y, int& fx, int& fy)
     return true;
 }
 
-bool same_pixel_format(const SDL_Surface* frame, const SDL_Surface* display)
+void show_scaled(const pixel_plane& frame, const pixel_plane& display, const frame_view& view)
 {
-    const SDL_PixelFormat* a = frame->format;
-    const SDL_PixelFormat* b = display->format;
-    return a->BytesPerPixel >= 1 && a->BytesPerPixel <= 4 && a->BitsPerPixel == b->BitsPerPixel &&
-           a->BytesPerPixel == b->BytesPerPixel && a->Rmask == b->Rmask && a->Gmask == b->Gmask &&
-           a->Bmask == b->Bmask;
-}
-
-SDL_Surface* make_frame_surface(const SDL_Surface* display)
-{
-    const SDL_PixelFormat* f = display->format;
-    SDL_Surface* frame = SDL_CreateRGBSurface(SDL_SWSURFACE, SCREEN_W, SCREEN_H, f->BitsPerPixel, f->Rmask,
-                                              f->Gmask, f->Bmask, 0);
-    if (frame != nullptr && f->palette != nullptr && frame->format->palette != nullptr) {
-        SDL_SetPalette(frame, SDL_LOGPAL, f->palette->colors, 0, f->palette->ncolors);
-    }
-    return frame;
-}
-
-void show_scaled(const SDL_Surface* frame, SDL_Surface* display, const frame_view& view)
-{
-    // A display smaller than the frame gets the part that lands on it, through SDL's
-    // own clipping copy.
-    if (view.x < 0 || view.y < 0 || view.x + SCREEN_W * view.k > display->w ||
-        view.y + SCREEN_H * view.k > display->h) {
-        SDL_Rect at{static_cast<Sint16>(view.x), static_cast<Sint16>(view.y), 0, 0};
-        SDL_BlitSurface(const_cast<SDL_Surface*>(frame), nullptr, display, &at);
+    if (view.x < 0 || view.y < 0 || view.x + SCREEN_W * view.k > display.w ||
+        view.y + SCREEN_H * view.k > display.h) {
+        copy_clipped(frame, display, view);
         return;
     }
-    const bool lock = SDL_MUSTLOCK(display);
-    if (lock && SDL_LockSurface(display) < 0) {
-        return;
-    }
-    switch (display->format->BytesPerPixel) {
+    switch (display.bytes) {
     case 1: scale_rows<uint8_t>(frame, display, view); break;
     case 2: scale_rows<uint16_t>(frame, display, view); break;
     case 3: scale_rows<pixel24>(frame, display, view); break;
     default: scale_rows<uint32_t>(frame, display, view); break;
     }
-    if (lock) {
-        SDL_UnlockSurface(display);
-    }
 }
 
-void paint_borders(SDL_Surface* display, const frame_view& view)
+void paint_borders(const pixel_plane& display, const frame_view& view, uint32_t black)
 {
     const int w = SCREEN_W * view.k;
     const int h = SCREEN_H * view.k;
-    fill_black(display, 0, 0, display->w, view.y);
-    fill_black(display, 0, view.y + h, display->w, display->h - view.y - h);
-    fill_black(display, 0, view.y, view.x, h);
-    fill_black(display, view.x + w, view.y, display->w - view.x - w, h);
+    fill(display, 0, 0, display.w, view.y, black);
+    fill(display, 0, view.y + h, display.w, display.h - view.y - h, black);
+    fill(display, 0, view.y, view.x, h, black);
+    fill(display, view.x + w, view.y, display.w - view.x - w, h, black);
 }

@@ -9,7 +9,7 @@
 #include "game/world.h"
 #include "pixels.h"
 #include "sdl_events.h"
-#include "shell/display.h"
+#include "desktop/display.h"
 #include "shell/run.h"
 #include "sound/sound.h"
 

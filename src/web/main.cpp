@@ -1,0 +1,133 @@
+// The browser's entry: start-up, the saved game read from the page's storage, then the
+// frames stepped from the page's animation clock at 50 a second until the run ends.
+#include <cstdint>
+
+#include <sys/stat.h>
+
+#include <emscripten.h>
+
+#include <SDL.h>
+
+#include "shell/platform.h"
+#include "shell/run.h"
+#include "shell/setup.h"
+#include "web/web.h"
+
+EM_JS(void, page_frame_shown, (), {
+    Module.frameShown();
+});
+
+// Emscripten's SDL keeps every key from the page while it listens; a run that is over
+// gives them back, so that they press the page's buttons.
+EM_JS(void, page_release_keys, (), {
+    var from = Module.keyboardListeningElement || document;
+    ["keydown", "keyup", "keypress"].forEach(function(type) {
+        from.removeEventListener(type, SDL.receiveEvent);
+    });
+});
+
+namespace {
+
+constexpr double STEP_MS = FRAME_MS;
+// After a pause longer than this (a hidden page gets no frames) the clock starts
+// afresh instead of making the game run to catch up.
+constexpr double LONGEST_CATCH_UP_MS = 250.0;
+
+double clock_start = 0.0;
+unsigned steps_run = 0;
+bool frame_shown = false;
+
+// Whether the coming frame is the title screen's: the screen on, or the next one
+// when the last frame ended it.
+bool title_comes()
+{
+    switch (run.on) {
+    case RUN_START: return true;
+    case RUN_TITLE: return run.ended == 0;
+    case RUN_GAME:  return run.ended != 0;
+    default:        return false;
+    }
+}
+
+// One frame of the run; false when the run is over.
+bool step()
+{
+    read_pad(title_comes());
+    return run_frame();
+}
+
+void end_run()
+{
+    run_over = true;
+    emscripten_cancel_main_loop();
+    page_release_keys();
+    stop_music();
+    save_game();
+}
+
+// Called at the page's own pace (its display's refresh): runs every step that is
+// due by the wall clock, so the game steps 50 times a second and the newest shows.
+void on_page_frame()
+{
+    const double now = emscripten_get_now();
+    if (now - clock_start > STEP_MS * steps_run + LONGEST_CATCH_UP_MS) {
+        clock_start = now - STEP_MS * steps_run;
+    }
+    while (STEP_MS * steps_run <= now - clock_start) {
+        ++steps_run;
+        if (!step()) {
+            end_run();
+            return;
+        }
+    }
+    if (!frame_shown) {
+        frame_shown = true;
+        page_frame_shown();
+    }
+}
+
+} // namespace
+
+// The browser's clock; the page's animation frames pace the run, so nothing waits.
+uint32_t platform_ticks()
+{
+    return SDL_GetTicks();
+}
+
+void platform_sleep(uint32_t) {}
+
+// A browser sends none of a desktop's window events that the run would act on.
+bool platform_take_event(event_state&, frame_input&, const SDL_Event& event, bool)
+{
+    return event.type == SDL_VIDEORESIZE;
+}
+
+void platform_end_input(frame_input&) {}
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE void web_restored()
+{
+    restore_game();
+    keep_game_when_the_page_is_left();
+    clock_start = emscripten_get_now();
+    emscripten_set_main_loop(on_page_frame, 0, 0);
+}
+
+// The steps run so far, for the page's tests of the pace.
+EMSCRIPTEN_KEEPALIVE unsigned web_steps_run()
+{
+    return steps_run;
+}
+
+} // extern "C"
+
+int main(int argc, char** argv)
+{
+    // Emscripten starts a program with the umask 0777, which would make the saved
+    // game a file that no one may read back.
+    umask(022);
+    start_program(argc, argv);
+    open_storage();
+    return 0;
+}

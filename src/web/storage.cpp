@@ -1,0 +1,103 @@
+// The saved game in the browser: the home folder kept in IndexedDB, read when the page
+// loads, and the state file put back into it after every save.
+#include <string>
+
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include "shell/platform.h"
+#include "shell/run.h"
+#include "web/web.h"
+
+bool run_over = false;
+
+// The page's audio resumes at every gesture until it runs, since a browser starts audio
+// only after one.
+EM_JS(void, page_open, (const char* home), {
+    var dir = UTF8ToString(home);
+    FS.mkdirTree(dir);
+    FS.mount(IDBFS, {}, dir);
+    if (SDL.audioContext) {
+        Module.attachAudio(SDL.audioContext);
+    }
+    FS.syncfs(true, function(err) {
+        if (err) {
+            console.warn("Starshards: the saved game could not be read:", err);
+        }
+        _web_restored();
+    });
+});
+
+// The state file goes to IndexedDB in one transaction placed and committed at once,
+// not by a synchronisation of the whole folder, whose first steps wait for answers:
+// a page being closed gets no answers, but a transaction it committed is carried out.
+EM_JS(void, page_keep_file, (const char* home, const char* path, int then_end), {
+    var file = UTF8ToString(path);
+    var db = IDBFS.dbs[UTF8ToString(home)];
+    var done = function(saved) {
+        if (!saved) {
+            console.warn("Starshards: the game could not be saved");
+        }
+        if (then_end) {
+            Module.runEnded(saved);
+        }
+    };
+    IDBFS.loadLocalEntry(file, function(err, entry) {
+        if (err || !db) {
+            return done(false);
+        }
+        var tx = db.transaction([IDBFS.DB_STORE_NAME], "readwrite");
+        tx.objectStore(IDBFS.DB_STORE_NAME).put(entry, file);
+        tx.oncomplete = function() { done(true); };
+        tx.onabort = function() { done(false); };
+        // Committed now, not when the page's script next waits, which a closing
+        // page may never do.
+        if (tx.commit) {
+            tx.commit();
+        }
+    });
+});
+
+namespace {
+
+// Emscripten's environment always has HOME, a folder of its own: the page keeps it.
+std::string home_folder()
+{
+    const std::string& path = saved_game_path();
+    return path.substr(0, path.rfind('/'));
+}
+
+// A browser player rarely quits: the game is kept whenever the page is hidden or left.
+EM_BOOL on_visibility(int, const EmscriptenVisibilityChangeEvent* e, void*)
+{
+    if (e->hidden && !run_over) {
+        save_game();
+    }
+    return EM_FALSE;
+}
+
+const char* on_leave(int, const void*, void*)
+{
+    if (!run_over) {
+        save_game();
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void open_storage()
+{
+    page_open(home_folder().c_str());
+}
+
+void keep_game_when_the_page_is_left()
+{
+    emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, on_visibility);
+    emscripten_set_beforeunload_callback(nullptr, on_leave);
+}
+
+void platform_keep_state(const char* path)
+{
+    page_keep_file(home_folder().c_str(), path, run_over ? 1 : 0);
+}

@@ -1,0 +1,19 @@
+// What the browser's own files share: the page's storage, music and gamepad, each in its
+// file of src/web/. Nothing outside this room includes it.
+#pragma once
+
+// The run is over: nothing more is saved, and the page is told when the last save is kept.
+extern bool run_over;
+
+// Mounts the home folder from IndexedDB and reads it, then calls web_restored().
+void open_storage();
+
+// From a hidden or closing page on, the game is kept whenever the page is left.
+void keep_game_when_the_page_is_left();
+
+// The module player's level, 0 to 1, and its stop at the end of the run.
+void set_music_gain(double gain);
+void stop_music();
+
+// The first pad's controls as the keys of the coming frame's screen.
+void read_pad(bool on_title);
