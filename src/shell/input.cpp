@@ -4,6 +4,7 @@
 
 #include <initializer_list>
 
+#include "shell/look.h"
 #include "shell/platform.h"
 #include "sound/sound.h"
 
@@ -79,7 +80,12 @@ void take_event(event_state& s, frame_input& in, const SDL_Event& event, bool in
     switch (event.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP:
-        if (in_game && volume_key(event) != 0) {
+        // F10 switches the look on both screens; neither screen reads it.
+        if (event.key.keysym.sym == SDLK_F10) {
+            if (event.type == SDL_KEYDOWN) {
+                switch_look();
+            }
+        } else if (in_game && volume_key(event) != 0) {
             volume_key_event(s, in, event, in_game);
         } else {
             append_event(in, event);

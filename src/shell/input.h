@@ -16,8 +16,8 @@ struct event_state {
 
 // Puts one event of SDL's queue into the frame's input as what it stands for on the
 // screen that is on, or takes care of it here: the platform's own events first
-// (platform_take_event), then the pad's events become the keys of its table and the
-// volume keys step the level.
+// (platform_take_event), then F10 switches the look, the pad's events become the keys of
+// its table and the volume keys step the level.
 void take_event(event_state& s, frame_input& in, const SDL_Event& event, bool in_game);
 
 // Before the frame's first event: the further steps of a volume key held down through

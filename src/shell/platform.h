@@ -42,3 +42,9 @@ void platform_start_music();
 // The state file at this path was just written: the platform keeps it where the next run
 // will find it.
 void platform_keep_state(const char* path);
+
+// The look chosen in an earlier run (a look_kind), or -1 where none is kept; a kept
+// choice that names no look is ignored after one warning line. And the keeping of a new
+// choice, for the next run; where it cannot be kept, one warning line and play goes on.
+int platform_recall_look();
+void platform_remember_look(int kind);

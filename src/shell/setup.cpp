@@ -11,6 +11,7 @@
 #include "gfx/screen.h"
 #include "save/state.h"
 #include "shell/data_paths.h"
+#include "shell/look.h"
 #include "shell/platform.h"
 #include "shell/version.h"
 #include "sound/sound.h"
@@ -222,6 +223,7 @@ void setup(int argc, char** argv)
     if (SDL_Init(SDL_INIT_VIDEO) < 0) {
         fail("I could not initialize video!");
     }
+    choose_look();
     if (!platform_open_display(fullscreen != 0)) {
         fail("I could not open the display.");
     }

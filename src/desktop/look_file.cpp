@@ -1,0 +1,130 @@
+// The look kept between runs on a desktop: one line, "beams" or "pixels", in the file
+// "look" of the game's folder under $XDG_CONFIG_HOME (or ~/.config where that is unset).
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "shell/look.h"
+#include "shell/platform.h"
+
+namespace {
+
+// A line longer than any look's name is no look: it is read only this far.
+constexpr int LINE_BYTES = 16;
+
+// The game's folder of settings; empty where neither variable gives one. The base
+// directory specification ignores a relative XDG_CONFIG_HOME.
+std::string settings_folder()
+{
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    if (config != nullptr && config[0] == '/') {
+        return std::string(config) + "/starshards";
+    }
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] != '\0') {
+        return std::string(home) + "/.config/starshards";
+    }
+    return {};
+}
+
+std::string look_file()
+{
+    const std::string folder = settings_folder();
+    return folder.empty() ? folder : folder + "/look";
+}
+
+// The folder and those above it that are missing, as the base directory specification
+// asks for them: readable by their owner alone.
+bool make_folders(const std::string& folder)
+{
+    for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
+        const std::string part = folder.substr(0, slash);
+        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
+            return false;
+        }
+        if (slash == std::string::npos) {
+            return true;
+        }
+    }
+}
+
+} // namespace
+
+int platform_recall_look()
+{
+    const std::string path = look_file();
+    if (path.empty()) {
+        return -1;
+    }
+    // Opened without waiting, so that a FIFO in its place cannot hold up the start.
+    const int fd = open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno != ENOENT) {
+            std::fprintf(stderr, "Warning: %s: %s; the pixel look is taken.\n", path.c_str(),
+                         std::strerror(errno));
+        }
+        return -1;
+    }
+    char line[LINE_BYTES + 1] = {};
+    const ssize_t got = read(fd, line, LINE_BYTES);
+    const int error = errno;
+    close(fd);
+    if (got < 0) {
+        std::fprintf(stderr, "Warning: %s: %s; the pixel look is taken.\n", path.c_str(), std::strerror(error));
+        return -1;
+    }
+    if (got > 0 && line[got - 1] == '\n') {
+        line[got - 1] = '\0';
+    }
+    const int kind = got > 0 ? parse_look(line) : -1;
+    if (kind < 0) {
+        std::fprintf(stderr, "Warning: %s says neither \"beams\" nor \"pixels\"; it is ignored.\n",
+                     path.c_str());
+    }
+    return kind;
+}
+
+// Written whole under another name, then renamed over the old file, so that a crash
+// leaves the old choice or the new one.
+void platform_remember_look(int kind)
+{
+    const std::string folder = settings_folder();
+    if (folder.empty()) {
+        return;
+    }
+    const std::string path = folder + "/look";
+    const std::string temporary = path + ".new";
+    const std::string line = std::string(look_name(kind)) + "\n";
+    int error = 0;
+    if (!make_folders(folder)) {
+        error = errno;
+    } else {
+        const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY, 0644);
+        if (fd < 0) {
+            error = errno;
+        } else {
+            if (write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
+                error = errno != 0 ? errno : EIO;
+            }
+            if (close(fd) != 0 && error == 0) {
+                error = errno;
+            }
+            if (error == 0 && rename(temporary.c_str(), path.c_str()) != 0) {
+                error = errno;
+            }
+            if (error != 0) {
+                unlink(temporary.c_str());
+            }
+        }
+    }
+    if (error != 0) {
+        std::fprintf(stderr, "Warning: %s: %s; the look is not kept for the next run.\n", path.c_str(),
+                     std::strerror(error));
+    }
+}
