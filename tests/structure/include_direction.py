@@ -5,6 +5,7 @@ The rooms of src/, each above the ones it may include:
 
     shell -> title -> game -> gfx
                            -> sound (beside gfx: neither includes the other)
+          -> view -> gfx        (beside the game: the showing of a finished frame)
 
 A file in src/ROOM/ may include headers of its own room and of the rooms below
 it, and every quoted include must name a room. A test in tests/ROOM/ may include
@@ -22,7 +23,7 @@ import re
 import sys
 
 # A room may include the rooms of lower rank; rooms of equal rank stand apart.
-RANK = {"gfx": 0, "sound": 0, "game": 1, "title": 2, "shell": 3}
+RANK = {"gfx": 0, "sound": 0, "game": 1, "view": 1, "title": 2, "shell": 3}
 SDL_FREE = ["game/world.h"]
 PLATFORM_CALL = re.compile(
     r"\bSDL_(PollEvent|PumpEvents|WaitEvent|PeepEvents|PushEvent|GetTicks|Delay|Flip|UpdateRects?"
