@@ -28,16 +28,19 @@
 namespace {
 
 // The look's design, in frame pixels and in units of light (1.0 tones to 63 %).
-constexpr double CORE_FWHM = 1.0;         // the core's width at half its height
-constexpr double CORE_LIGHT = 3.0;        // a full component at the core's peak: 95 %
-constexpr double HALO_WIDTH = 3.5;        // times the core's
+// The core's light is narrower than the one frame pixel that a white core shows at half
+// its height: the tone widens what it saturates.
+constexpr double CORE_FWHM = 0.6;
+constexpr double CORE_LIGHT = 3.5;        // a full component at the core's peak: 97 %
+constexpr double HALO_SIGMA = 1.5;        // frame pixels: 3.5 times the sigma of a white core as seen
 constexpr double HALO_STRENGTH = 0.04;    // of the core's peak
 constexpr double BLOOM_SIGMA = 2.5;       // frame pixels
 constexpr double BLOOM_STRENGTH = 0.025;  // of the core's peak
-// A profile reaches this many of its sigmas: beyond, it is under half a level of 255.
-constexpr double REACH_SIGMAS = 4.0;
+// A profile reaches as far as it gives half a level of 255 (in the tone's linear foot).
+constexpr double LEAST_LEVEL = 0.5 / 255;
 
-constexpr int TILE = 16;
+constexpr int TILE_SHIFT = 4;
+constexpr int TILE = 1 << TILE_SHIFT;
 constexpr int LIGHT_ONE = 4096;
 constexpr uint32_t LIGHT_MAX = 65535;
 constexpr int ACROSS_STEPS = 1024;
@@ -101,20 +104,47 @@ struct profile {
     std::array<uint16_t, ALONG_STEPS> along;
 };
 
-void make_profile(profile& p, double sigma, double peak)
+// The natural logarithm of x >= 1, by halving to below 2 and the series of atanh.
+double log_of(double x)
 {
-    const double reach = REACH_SIGMAS * sigma;
+    double sum = 0;
+    while (x >= 2) {
+        x /= 2;
+        sum += 0.69314718055994530942;
+    }
+    const double z = (x - 1) / (x + 1);
+    double power = z;
+    for (int n = 1; n < 60; n += 2) {
+        sum += 2 * power / n;
+        power *= z * z;
+    }
+    return sum;
+}
+
+double reach_of(double sigma, double peak)
+{
+    return sigma * root(2 * log_of(std::max(peak / LIGHT_ONE / LEAST_LEVEL, 2.0)));
+}
+
+// A Gaussian of `sigma` and `peak`, and beside it one of `wide_sigma` and `wide_peak`
+// (the glow's halo and bloom, drawn in one pass); their ends both take the wider sigma.
+void make_profile(profile& p, double sigma, double peak, double wide_sigma = 0, double wide_peak = 0)
+{
+    const double reach = std::max(reach_of(sigma, peak), wide_peak > 0 ? reach_of(wide_sigma, wide_peak) : 0);
     p.reach = static_cast<float>(reach);
     p.across_scale = static_cast<float>((ACROSS_STEPS - 1) / (reach * reach));
     p.along_scale = static_cast<float>((ALONG_STEPS - 1) / (2 * reach));
     for (int i = 0; i < ACROSS_STEPS; ++i) {
         const double d2 = (i + 0.5) * reach * reach / (ACROSS_STEPS - 1);
-        const double value = i == ACROSS_STEPS - 1 ? 0 : peak * gaussian(root(d2), sigma);
+        const double d = root(d2);
+        const double wide = wide_peak > 0 ? wide_peak * gaussian(d, wide_sigma) : 0;
+        const double value = i == ACROSS_STEPS - 1 ? 0 : peak * gaussian(d, sigma) + wide;
         p.across[i] = static_cast<uint16_t>(std::min(value + 0.5, double(LIGHT_MAX)));
     }
     // The integral by Simpson's rule over fine steps, from where the profile is nil.
     constexpr int FINE = 64;
     const double step = 2 * reach / (ALONG_STEPS - 1) / FINE;
+    sigma = std::max(sigma, wide_sigma);
     const double norm = 1 / (sigma * root(2 * 3.14159265358979323846));
     double integral = 0;
     double u = -reach;
@@ -178,10 +208,18 @@ int floor_to_int(float v, int lo, int hi)
     return (float(i) > clamped) ? i - 1 : i;
 }
 
+// Where a beam marks what it lights: row y's marks at lit + y * stride, one for every
+// 1 << shift columns.
+struct lit_marks {
+    uint8_t* lit;
+    int stride;
+    int shift;
+};
+
 // Adds one segment's light, drawn with `p` in a grid whose unit is `scale` frame
-// pixels, to the planes within `clip`, and marks the tiles of TILE columns it lights.
+// pixels, to the planes within `clip`, and marks what it lights.
 void add_beam(const prepared_segment& s, float scale, const profile& p, light_planes planes,
-              clip_rect clip, uint8_t* lit_tiles, int tile_shift)
+              clip_rect clip, lit_marks marks)
 {
     const float ax = s.ax * scale;
     const float ay = s.ay * scale;
@@ -221,9 +259,8 @@ void add_beam(const prepared_segment& s, float scale, const profile& p, light_pl
             g[x] = static_cast<uint16_t>(std::min(g[x] + ((light * s.g) >> 16), LIGHT_MAX));
             b[x] = static_cast<uint16_t>(std::min(b[x] + ((light * s.b) >> 16), LIGHT_MAX));
         }
-        if (lit_tiles != nullptr) {
-            std::fill(lit_tiles + (x0 >> tile_shift), lit_tiles + (x1 >> tile_shift) + 1, uint8_t(1));
-        }
+        uint8_t* const lit = marks.lit + y * marks.stride;
+        std::fill(lit + (x0 >> marks.shift), lit + (x1 >> marks.shift) + 1, uint8_t(1));
     }
 }
 
@@ -265,7 +302,7 @@ struct beam_state {
     float scale = 1;  // output pixels a frame pixel
     int shift_r = 16, shift_g = 8, shift_b = 0;
     uint32_t opaque = 0;
-    profile core{}, halo{}, bloom{};
+    profile core{}, glow{};
     std::array<uint32_t, TONE_STEPS> tone{};  // 65536 * 255 * T(L) / L per LIGHT_ONE
     std::vector<lerp_step> cols, rows;
     std::vector<uint32_t> background;  // the frame's place, scaled
@@ -340,15 +377,11 @@ void draw_glow()
                               GRID_W, 0};
     for (int i = 0; i < view.count; ++i) {
         const prepared_segment& s = view.segments[static_cast<std::size_t>(i)];
-        for (const profile* p : {&view.halo, &view.bloom}) {
-            const float top = std::min(s.ay, s.ay + s.uy * s.length) - p->reach;
-            const float bottom = std::max(s.ay, s.ay + s.uy * s.length) + p->reach;
-            const clip_rect clip{0, std::max(0, floor_to_int(top, -1, GRID_H)), GRID_W,
-                                 std::min(GRID_H, floor_to_int(bottom, -1, GRID_H) + 1)};
-            for (int y = clip.y0; y < clip.y1; ++y) {
-                add_beam(s, 1, *p, planes, {0, y, GRID_W, y + 1}, view.grid_lit.data() + y * GRID_W, 0);
-            }
-        }
+        const float top = std::min(s.ay, s.ay + s.uy * s.length) - view.glow.reach;
+        const float bottom = std::max(s.ay, s.ay + s.uy * s.length) + view.glow.reach;
+        const clip_rect clip{0, std::max(0, floor_to_int(top, -1, GRID_H)), GRID_W,
+                             std::min(GRID_H, floor_to_int(bottom, -1, GRID_H) + 1)};
+        add_beam(s, 1, view.glow, planes, clip, {view.grid_lit.data(), GRID_W, 0});
     }
     // A tile is lit where any cell that its pixels interpolate from is.
     const int tiles_x = static_cast<int>(view.core_tiles.size());
@@ -467,8 +500,7 @@ void beam_setup(int w, int h, const uint32_t* background, pixel_order order)
     const double sigma_out = root(sigma * sigma + pixel * pixel / 12);
     const double peak = CORE_LIGHT * LIGHT_ONE;
     make_profile(view.core, sigma_out / pixel, peak * sigma / sigma_out);
-    make_profile(view.halo, HALO_WIDTH * sigma, HALO_STRENGTH * peak);
-    make_profile(view.bloom, BLOOM_SIGMA, BLOOM_STRENGTH * peak);
+    make_profile(view.glow, HALO_SIGMA, HALO_STRENGTH * peak, BLOOM_SIGMA, BLOOM_STRENGTH * peak);
     for (int i = 0; i < TONE_STEPS; ++i) {
         const double light = (i + 0.5) * (1 << TONE_SHIFT) / LIGHT_ONE;
         const double toned = 1 - exp_neg(light);
@@ -483,7 +515,7 @@ void beam_setup(int w, int h, const uint32_t* background, pixel_order order)
         const lerp_step row = view.rows[static_cast<std::size_t>(y)];
         for (int x = 0; x < place.w; ++x) {
             const lerp_step col = view.cols[static_cast<std::size_t>(x)];
-            const auto at = [&](int cx, int cy) { return background[cy * SCREEN_W + cx]; };
+            const auto at = [&](int cx, int cy) { return background ? background[cy * SCREEN_W + cx] : 0; };
             const auto channel = [&](int shift) {
                 const auto c = [&](int cx, int cy) { return static_cast<int>((at(cx, cy) >> shift) & 0xFF); };
                 const int top = lerp(c(col.cell, row.cell), c(col.cell + 1, row.cell), col.weight);
@@ -536,7 +568,7 @@ void draw_beams(const beam_frame& frame, uint32_t* out, int pitch)
             if (s.row_hi >= top && s.row_lo < bottom) {
                 add_beam(s, view.scale, view.core, here,
                          {0, std::max(top, s.row_lo), place.w, std::min(bottom, s.row_hi + 1)},
-                         view.core_tiles.data(), 4);
+                         {view.core_tiles.data(), 0, TILE_SHIFT});
             }
         }
         const uint8_t* glow = view.glow_tiles.data() + (top / TILE) * tiles_x;

@@ -19,8 +19,8 @@ struct beam_place {
 beam_place place_beams(int w, int h);
 
 // Sets the look up for an output of w x h pixels (each at least 4 x 3): the background,
-// 320 x 240 pixels of 0x00RRGGBB, is scaled once for this size and kept. The only
-// procedure that allocates.
+// 320 x 240 pixels of 0x00RRGGBB (black where null), is scaled once for this size and
+// kept. The only procedure that allocates.
 void beam_setup(int w, int h, const uint32_t* background, pixel_order order);
 
 // Draws the frame's beams over its background (or over black, where the frame was not
