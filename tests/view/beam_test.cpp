@@ -383,6 +383,17 @@ TEST(BeamBytes, AreTheSameEveryTimeAndInEitherOrder)
     EXPECT_NE(first.pixels, show(f, 1000, 700, nullptr).pixels) << "the background shows";
 }
 
+// Each frame is drawn afresh: one drawn after another is the same as drawn alone.
+TEST(BeamBytes, NothingStaysFromTheFrameBefore)
+{
+    const std::vector<uint32_t>& picture = test_background();
+    const shown alone = show(lone_segment(30), 800, 600, picture.data());
+    std::vector<uint32_t> out(alone.pixels.size());
+    draw_beams(busy_frame(), out.data(), 800);
+    draw_beams(lone_segment(30), out.data(), 800);
+    EXPECT_EQ(out, alone.pixels);
+}
+
 // What no frame of the game sends still draws within the output: too many segments,
 // a negative count, end points far outside, black segments.
 TEST(BeamBytes, OddListsDrawWithinTheOutput)
