@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "gfx/beams.h"
 #include "gfx/font.h"
 #include "gfx/screen.h"
 #include "shell/display.h"
@@ -90,6 +91,7 @@ bool run_frame()
     }
     run.frame_start = SDL_GetTicks();
     read_input(run.input);
+    clear_beams();
     run.ended = run.on == RUN_TITLE ? title_frame(run.title, run.input)
                                     : game_frame(run.game, run.input);
     show_frame();
