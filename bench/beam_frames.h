@@ -9,6 +9,6 @@
 // The game's background picture as 320 x 240 pixels of 0x00RRGGBB.
 const std::vector<uint32_t>& bench_background();
 
-// A frame as busy as the worst game frame, over the background, and a title frame.
+// The lines of the frame benchmark's worst-case game frame and of its title frame.
 const beam_frame& bench_worst_beams();
 const beam_frame& bench_title_beams();
