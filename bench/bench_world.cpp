@@ -11,6 +11,7 @@
 #include "game/rules.h"
 #include "game/world.h"
 #include "sound/sound.h"
+#include "gfx/beams.h"
 #include "gfx/font.h"
 #include "shell/run.h"
 
@@ -116,6 +117,7 @@ void game_step(game_loop& loop)
 {
     static frame_input input;
     read_input(input);
+    clear_beams();
     game_frame(loop, input);
     show_frame();
 }
@@ -124,6 +126,7 @@ void title_step(title_screen& t)
 {
     static frame_input input;
     read_input(input);
+    clear_beams();
     title_frame(t, input);
     show_frame();
     title_frame_end(t);

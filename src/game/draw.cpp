@@ -10,6 +10,7 @@
 
 #include "game/ship_outline.h"
 #include "game/world.h"
+#include "gfx/beams.h"
 #include "gfx/font.h"
 #include "gfx/line.h"
 #include "gfx/outline.h"
@@ -45,10 +46,11 @@ constexpr int BIG_GAME_OVER = 15;  // from this countdown up GAME OVER zooms
 
 constexpr const char* GAME_OVER = "GAME OVER";
 
-void draw_edges(std::span<const polar_edge> edges, int cx, int cy, int rot)
+// Around a centre in sixteenths of a pixel.
+void draw_edges(std::span<const polar_edge> edges, int32_t cx16, int32_t cy16, int rot)
 {
     for (const polar_edge& e : edges) {
-        draw_segment(e.r1, e.a1, e.color, e.r2, e.a2, cx, cy, rot);
+        draw_fine_segment(e.r1, e.a1, e.color, e.r2, e.a2, cx16, cy16, rot);
     }
 }
 
@@ -61,13 +63,18 @@ rgb_color random_spark_color(int base)
     return mkcolor(r, g, b);
 }
 
-void draw_ship(const game_loop& loop, int sx, int sy)
+static_assert(SHIP_UNITS_W == BEAM_UNIT * SCREEN_W && SHIP_UNITS_H == BEAM_UNIT * SCREEN_H);
+
+// The ship's position is kept in sixteenths of a pixel, the beams' own unit: its pixels
+// are drawn around the pixel that holds it, its beams around the position itself.
+void draw_ship(const game_loop& loop)
 {
-    draw_edges(SHIP_EDGES, sx, sy, world.ship.angle);
+    const ship_rec& ship = world.ship;
+    draw_edges(SHIP_EDGES, ship.x, ship.y, ship.angle);
     if (loop.up_held) {
         const int e = 128 + std::rand() % 128;
         const int length = std::rand() % 20;
-        draw_segment(0, 0, mkcolor(255, e, e), length, 180, sx, sy, world.ship.angle);
+        draw_fine_segment(0, 0, mkcolor(255, e, e), length, 180, ship.x, ship.y, ship.angle);
     }
 }
 
@@ -110,7 +117,8 @@ void draw_life_icon(int place, int rn, int rs, int rw)
         { 0,   0, rw, 225, WHITE},
         {rw, 225, rn,   0, WHITE},
     };
-    draw_edges(edges, ICON_RIGHT_X - ICON_STEP * place, ICON_Y, ICON_ROTATION);
+    draw_edges(edges, pixel_centre(ICON_RIGHT_X - ICON_STEP * place), pixel_centre(ICON_Y),
+               ICON_ROTATION);
 }
 
 // The icon of the life just lost, shrinking as the dying countdown runs; at a
@@ -173,16 +181,15 @@ void draw_asteroid(int size, int x, int y, int angle, const shape_point shape[SH
 void draw_game_background()
 {
     SDL_UpperBlit(bkgd, nullptr, screen, nullptr);
+    beams.over_background = 1;
 }
 
 void draw_game_picture(const game_loop& loop)
 {
     lock_screen();
 
-    const int sx = world.ship.x >> 4;
-    const int sy = world.ship.y >> 4;
     if (world.player_alive) {
-        draw_ship(loop, sx, sy);
+        draw_ship(loop);
     }
 
     for (const bullet_rec& b : world.bullets) {

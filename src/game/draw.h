@@ -7,7 +7,7 @@
 // A rock's six-cornered outline, every edge in a grey that follows the rotation.
 void draw_asteroid(int size, int x, int y, int angle, const shape_point shape[SHAPE_POINTS]);
 
-// Copies the background over the whole screen.
+// Copies the background over the whole screen, and marks the frame's beams as drawn over it.
 void draw_game_background();
 
 // Everything on top of the background, from the ship up to GAME OVER; reads the

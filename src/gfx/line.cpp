@@ -1,4 +1,5 @@
-// Pixels and lines: one pixel, vertical runs with their shadow, segments and their wrapped copies.
+// Pixels and lines: one pixel, vertical runs with their shadow, segments and their wrapped
+// copies, each segment drawn also recorded in the frame's beams.
 #include "gfx/line.h"
 
 #include <cfloat>
@@ -173,13 +174,26 @@ void columns(SDL_Surface* surface, int x1, int y1, int x2, int y2, uint32_t colo
     }
 }
 
-// A segment with both end points on the screen; otherwise nothing.
+// Adds a segment to the frame's beams, or counts it when they are full.
+void record(const beam_segment& beam)
+{
+    if (beams.count == MAX_BEAM_SEGMENTS) {
+        ++beams.dropped;
+        return;
+    }
+    beams.segments[beams.count] = beam;
+    ++beams.count;
+}
+
+// A segment with both end points on the screen, recorded as `beam`; otherwise nothing.
 template <int N>
-void segment(SDL_Surface* surface, int x1, int y1, int x2, int y2, uint32_t color, uint32_t shadow)
+void segment(SDL_Surface* surface, int x1, int y1, int x2, int y2, uint32_t color, uint32_t shadow,
+             const beam_segment& beam)
 {
     if (!on_screen(x1, y1) || !on_screen(x2, y2)) {
         return;
     }
+    record(beam);
     if (whole_on_screen(x1, y1, x2, y2)) {
         columns<N, inside_run<N>>(surface, x1, y1, x2, y2, color, shadow);
     } else {
@@ -187,21 +201,40 @@ void segment(SDL_Surface* surface, int x1, int y1, int x2, int y2, uint32_t colo
     }
 }
 
-// The segment and its wrapped copies: at most one shifted by the screen width,
-// then at most one shifted by the screen height, from the unshifted x.
-template <int N>
-void wrapped(SDL_Surface* surface, int x1, int y1, int x2, int y2, uint32_t color, uint32_t shadow)
+// The segment as the beams keep it, between the centres of its end pixels.
+beam_segment between_centres(int x1, int y1, int x2, int y2, rgb_color color)
 {
-    segment<N>(surface, x1, y1, x2, y2, color, shadow);
+    return {pixel_centre(x1), pixel_centre(y1), pixel_centre(x2), pixel_centre(y2), color, 0};
+}
+
+// The beam of a copy drawn (dx, dy) pixels away.
+beam_segment moved(const beam_segment& beam, int dx, int dy)
+{
+    return {beam.x1 + BEAM_UNIT * dx, beam.y1 + BEAM_UNIT * dy, beam.x2 + BEAM_UNIT * dx,
+            beam.y2 + BEAM_UNIT * dy, beam.color, 0};
+}
+
+// The segment and its wrapped copies: at most one shifted by the screen width,
+// then at most one shifted by the screen height, from the unshifted x. Each copy's
+// beam is moved as its pixels are.
+template <int N>
+void wrapped(SDL_Surface* surface, int x1, int y1, int x2, int y2, uint32_t color, uint32_t shadow,
+             const beam_segment& beam)
+{
+    segment<N>(surface, x1, y1, x2, y2, color, shadow, beam);
     if (x1 < 0 || x2 < 0) {
-        segment<N>(surface, x1 + SCREEN_W, y1, x2 + SCREEN_W, y2, color, shadow);
+        segment<N>(surface, x1 + SCREEN_W, y1, x2 + SCREEN_W, y2, color, shadow,
+                   moved(beam, SCREEN_W, 0));
     } else if (x1 >= SCREEN_W || x2 >= SCREEN_W) {
-        segment<N>(surface, x1 - SCREEN_W, y1, x2 - SCREEN_W, y2, color, shadow);
+        segment<N>(surface, x1 - SCREEN_W, y1, x2 - SCREEN_W, y2, color, shadow,
+                   moved(beam, -SCREEN_W, 0));
     }
     if (y1 < 0 || y2 < 0) {
-        segment<N>(surface, x1, y1 + SCREEN_H, x2, y2 + SCREEN_H, color, shadow);
+        segment<N>(surface, x1, y1 + SCREEN_H, x2, y2 + SCREEN_H, color, shadow,
+                   moved(beam, 0, SCREEN_H));
     } else if (y1 >= SCREEN_H || y2 >= SCREEN_H) {
-        segment<N>(surface, x1, y1 - SCREEN_H, x2, y2 - SCREEN_H, color, shadow);
+        segment<N>(surface, x1, y1 - SCREEN_H, x2, y2 - SCREEN_H, color, shadow,
+                   moved(beam, 0, -SCREEN_H));
     }
 }
 
@@ -252,25 +285,43 @@ void drawvertline(int x, int y1, rgb_color color, int y2)
 {
     const mapped_pair p = map_pair(color);
     for_pixel_size([&]<int N>() { vert_run<N>(screen, x, y1, y2, p.color, p.shadow); });
+    // Only the rows on the screen: the pixel look drops the others.
+    const int top = y1 < y2 ? y1 : y2;
+    const int bottom = y1 < y2 ? y2 : y1;
+    if (x >= 0 && x < SCREEN_W && top < SCREEN_H && bottom >= 0) {
+        record(between_centres(x, top > 0 ? top : 0, x, bottom < SCREEN_H - 1 ? bottom : SCREEN_H - 1,
+                               color));
+    }
 }
 
 void sdl_drawline(int x1, int y1, rgb_color color, int x2, int y2)
 {
     const mapped_pair p = map_pair(color);
-    for_pixel_size([&]<int N>() { segment<N>(screen, x1, y1, x2, y2, p.color, p.shadow); });
+    const beam_segment beam = between_centres(x1, y1, x2, y2, color);
+    for_pixel_size([&]<int N>() { segment<N>(screen, x1, y1, x2, y2, p.color, p.shadow, beam); });
 }
 
 void draw_line(int x1, int y1, rgb_color color, int x2, int y2)
 {
     const mapped_pair p = map_pair(color);
-    for_pixel_size([&]<int N>() { wrapped<N>(screen, x1, y1, x2, y2, p.color, p.shadow); });
+    const beam_segment beam = between_centres(x1, y1, x2, y2, color);
+    for_pixel_size([&]<int N>() { wrapped<N>(screen, x1, y1, x2, y2, p.color, p.shadow, beam); });
+}
+
+void draw_fine_line(int x1, int y1, rgb_color color, int x2, int y2, const fine_ends& fine)
+{
+    const mapped_pair p = map_pair(color);
+    const beam_segment beam = {fine.x1, fine.y1, fine.x2, fine.y2, color, 0};
+    for_pixel_size([&]<int N>() { wrapped<N>(screen, x1, y1, x2, y2, p.color, p.shadow, beam); });
 }
 
 void draw_thick_line(int x1, int y1, rgb_color color, int x2, int y2)
 {
     const mapped_pair p = map_pair(color);
+    const beam_segment first = between_centres(x1, y1, x2, y2, color);
+    const beam_segment second = moved(first, 1, 1);
     for_pixel_size([&]<int N>() {
-        wrapped<N>(screen, x1, y1, x2, y2, p.color, p.shadow);
-        wrapped<N>(screen, x1 + 1, y1 + 1, x2 + 1, y2 + 1, p.color, p.shadow);
+        wrapped<N>(screen, x1, y1, x2, y2, p.color, p.shadow, first);
+        wrapped<N>(screen, x1 + 1, y1 + 1, x2 + 1, y2 + 1, p.color, p.shadow, second);
     });
 }

@@ -4,14 +4,36 @@
 #include "gfx/line.h"
 #include "gfx/trig.h"
 
+namespace {
+
+// The cosine and sine are scaled by 1024: an offset in pixels is the product shifted
+// right by 10, in sixteenths by 6.
+constexpr int PIXEL_SHIFT = 10;
+constexpr int FINE_SHIFT = 6;
+constexpr int UNIT_SHIFT = PIXEL_SHIFT - FINE_SHIFT;
+static_assert(1 << UNIT_SHIFT == BEAM_UNIT);
+
+} // namespace
+
 void draw_segment(int r1, int a1, rgb_color color, int r2, int a2, int cx, int cy, int rot)
+{
+    draw_fine_segment(r1, a1, color, r2, a2, pixel_centre(cx), pixel_centre(cy), rot);
+}
+
+void draw_fine_segment(int r1, int a1, rgb_color color, int r2, int a2, int32_t cx16, int32_t cy16,
+                       int rot)
 {
     const int32_t i1 = (a1 + rot) >> 3;
     const int32_t i2 = (a2 + rot) >> 3;
+    const int32_t dx1 = r1 * fast_cos(i1);
+    const int32_t dy1 = r1 * fast_sin(i1);
+    const int32_t dx2 = r2 * fast_cos(i2);
+    const int32_t dy2 = r2 * fast_sin(i2);
     // Arithmetic shifts: a small negative offset becomes -1, its positive mirror 0.
-    const int x1 = cx + ((r1 * fast_cos(i1)) >> 10);
-    const int y1 = cy - ((r1 * fast_sin(i1)) >> 10);
-    const int x2 = cx + ((r2 * fast_cos(i2)) >> 10);
-    const int y2 = cy - ((r2 * fast_sin(i2)) >> 10);
-    draw_line(x1, y1, color, x2, y2);
+    const int cx = cx16 >> UNIT_SHIFT;
+    const int cy = cy16 >> UNIT_SHIFT;
+    draw_fine_line(cx + (dx1 >> PIXEL_SHIFT), cy - (dy1 >> PIXEL_SHIFT), color,
+                   cx + (dx2 >> PIXEL_SHIFT), cy - (dy2 >> PIXEL_SHIFT),
+                   {cx16 + (dx1 >> FINE_SHIFT), cy16 - (dy1 >> FINE_SHIFT),
+                    cx16 + (dx2 >> FINE_SHIFT), cy16 - (dy2 >> FINE_SHIFT)});
 }

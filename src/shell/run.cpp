@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "gfx/beams.h"
 #include "gfx/font.h"
 #include "gfx/screen.h"
 #include "save/state.h"
@@ -87,6 +88,7 @@ bool run_frame()
     }
     run.frame_start = platform_ticks();
     read_input(run.input);
+    clear_beams();
     run.ended = run.on == RUN_TITLE ? title_frame(run.title, run.input)
                                     : game_frame(run.game, run.input);
     show_frame();

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
+#include <vector>
 
 #include <SDL.h>
 
@@ -18,6 +20,7 @@
 #include "shell/run.h"
 #include "shell/setup.h"
 #include "sound/sound.h"
+#include "view/beam.h"
 
 namespace {
 
@@ -184,6 +187,34 @@ TEST(Allocations, FramesShownScaledAllocateNothing)
         EXPECT_EQ(game_frame_allocations().allocations, 0);
     }
     ASSERT_TRUE(use_surface(open_window(SCREEN_W, SCREEN_H)));
+}
+
+// The beam look allocates at its set-up for a size only: a frame of segments all over
+// the output, drawn a hundred times at two sizes, allocates nothing.
+TEST(Allocations, BeamFramesAllocateNothing)
+{
+    static beam_frame frame;
+    frame = {};
+    frame.over_background = 1;
+    for (int i = 0; i < 400; ++i) {
+        const int x = (i * 37) % SCREEN_W, y = (i * 53) % SCREEN_H;
+        frame.segments[frame.count++] = {x * BEAM_UNIT, y * BEAM_UNIT, ((x + 20) % SCREEN_W) * BEAM_UNIT,
+                                         ((y + 11) % SCREEN_H) * BEAM_UNIT, {255, 200, 100}, 0};
+    }
+    std::vector<uint32_t> background(std::size_t(SCREEN_W) * SCREEN_H, 0x336699);
+    for (const auto& [w, h] : {std::pair{1280, 960}, std::pair{1000, 600}}) {
+        std::vector<uint32_t> out(std::size_t(w) * std::size_t(h));
+        for (const pixel_order order : {pixel_order::xrgb, pixel_order::rgba}) {
+            beam_setup(w, h, background.data(), order);
+            draw_beams(frame, out.data(), w);
+            start_counting_allocations();
+            for (int i = 0; i < 100; ++i) {
+                frame.over_background = i % 2;
+                draw_beams(frame, out.data(), w);
+            }
+            EXPECT_EQ(stop_counting_allocations(), 0) << w << " x " << h;
+        }
+    }
 }
 
 // The counter must see every way of allocating, or a zero above proves nothing.
