@@ -5,7 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "gfx/beams.h"
 #include "gfx/screen.h"
+#include "shell/look.h"
+#include "view/beam.h"
 
 display_state display;
 
@@ -174,11 +177,91 @@ void resize_window(int w, int h)
     }
 }
 
+namespace {
+
+// The surface takes 0x00RRGGBB words as they are.
+bool takes_xrgb(const SDL_Surface* s)
+{
+    const SDL_PixelFormat* f = s->format;
+    return f->BytesPerPixel == 4 && f->Rmask == 0xFF0000 && f->Gmask == 0x00FF00 && f->Bmask == 0x0000FF;
+}
+
+SDL_Surface* xrgb_surface(int w, int h)
+{
+    return SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 32, 0xFF0000, 0x00FF00, 0x0000FF, 0);
+}
+
+// The beam look for the surface's size: the background in 0x00RRGGBB, scaled once and kept,
+// and where the surface has another format the pixels the beams are drawn into first.
+// False when SDL has no memory for them.
+bool set_up_beams(const SDL_Surface* s)
+{
+    if (display.beam_w == s->w && display.beam_h == s->h) {
+        return true;
+    }
+    SDL_FreeSurface(display.beam_pixels);
+    display.beam_pixels = nullptr;
+    display.beam_w = 0;
+    display.beam_h = 0;
+    SDL_Surface* background = xrgb_surface(SCREEN_W, SCREEN_H);
+    if (background == nullptr || background->pitch != SCREEN_W * 4) {
+        SDL_FreeSurface(background);
+        return false;
+    }
+    if (bkgd != nullptr) {
+        SDL_BlitSurface(bkgd, nullptr, background, nullptr);
+    }
+    beam_setup(s->w, s->h, bkgd != nullptr ? static_cast<const uint32_t*>(background->pixels) : nullptr,
+               pixel_order::xrgb);
+    SDL_FreeSurface(background);
+    if (!takes_xrgb(s)) {
+        display.beam_pixels = xrgb_surface(s->w, s->h);
+        if (display.beam_pixels == nullptr) {
+            return false;
+        }
+    }
+    display.beam_w = s->w;
+    display.beam_h = s->h;
+    return true;
+}
+
+// The frame's beams over the whole surface, converted by SDL where its format is another.
+void show_beams(SDL_Surface* s)
+{
+    SDL_Surface* into = display.beam_pixels != nullptr ? display.beam_pixels : s;
+    const bool lock = SDL_MUSTLOCK(into);
+    if (lock && SDL_LockSurface(into) < 0) {
+        return;
+    }
+    draw_beams(beams, static_cast<uint32_t*>(into->pixels), into->pitch / 4);
+    if (lock) {
+        SDL_UnlockSurface(into);
+    }
+    if (into != s) {
+        SDL_BlitSurface(into, nullptr, s, nullptr);
+    }
+}
+
+} // namespace
+
 void show_display()
 {
     SDL_Surface* s = display.surface;
     if (s == nullptr || screen == s) {
         SDL_Flip(screen);
+        return;
+    }
+    // At the frame's own size there is only the pixel look; where the beam look's buffers
+    // cannot be had, the pixel look stands in.
+    const int shown = look == LOOK_BEAMS && display.view.k >= 2 && set_up_beams(s) ? LOOK_BEAMS : LOOK_PIXELS;
+    if (shown != display.shown_look) {
+        // The beams cover the whole surface: the pixel look paints its border afresh.
+        display.shown_look = shown;
+        display.border_shows = (s->flags & SDL_DOUBLEBUF) != 0 ? 2 : 1;
+    }
+    if (shown == LOOK_BEAMS) {
+        show_beams(s);
+        SDL_Flip(s);
         return;
     }
     const bool lock = SDL_MUSTLOCK(s);

@@ -24,6 +24,9 @@ struct display_state {
     int own_switch;            // frames left in which a lost focus is our own switch's doing
     int lost;                  // a switch left no mode at all: the run can only end
     int resize_w, resize_h;    // the window's newest size in this frame; 0 while it has none
+    int shown_look;            // the look of the last frame shown
+    int beam_w, beam_h;        // the size the beam look was set up for; 0 before
+    SDL_Surface* beam_pixels;  // the beams in 0x00RRGGBB where the surface has another format
 };
 
 extern display_state display;
@@ -55,7 +58,9 @@ void toggle_fullscreen();
 // The window was given a new size by its user.
 void resize_window(int w, int h);
 
-// Shows the finished frame: as it is where it is the surface, else scaled onto it.
+// Shows the finished frame: as it is where it is the surface, else scaled onto it, or, in
+// the beam look on a surface of twice the frame's size or more, as beams drawn at the
+// surface's own resolution.
 void show_display();
 
 // The frame can be shown on this display without a conversion: the same pixel layout,
