@@ -7,7 +7,7 @@ set(STARSHARDS_WEB_PLAYER "${CMAKE_SOURCE_DIR}/node_modules/chiptune3" CACHE PAT
 
 file(GLOB_RECURSE STARSHARDS_DATA_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/data/*)
 
-starshards_platform(web starshards_shell)
+starshards_platform(web starshards_shell starshards_view)
 add_executable(starshards_browser src/web/main.cpp)
 target_link_libraries(starshards_browser PRIVATE starshards_web)
 set_target_properties(starshards_browser PROPERTIES
@@ -17,6 +17,7 @@ set_target_properties(starshards_browser PROPERTIES
 target_link_options(starshards_browser PRIVATE
     -sENVIRONMENT=web
     -sINITIAL_MEMORY=16MB
+    -sALLOW_MEMORY_GROWTH=1
     -lidbfs.js
     --use-preload-plugins
     "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/data@/data")

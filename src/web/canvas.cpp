@@ -1,21 +1,86 @@
 // The frame on the page's canvas: the screen is a 320 x 240 surface in memory, and each
-// finished frame is copied into one image made once, then onto the canvas.
+// finished frame is copied into one image made once, then onto the canvas. In the beam
+// look the canvas takes the device pixels of its place on the page, and the frame's
+// beams are drawn at that resolution.
+#include <cstdint>
+#include <vector>
+
 #include <emscripten.h>
 
 #include <SDL.h>
 
+#include "gfx/beams.h"
 #include "gfx/screen.h"
+#include "shell/look.h"
 #include "shell/platform.h"
+#include "view/beam.h"
 
+// The canvas at the frame's own 320 x 240, for the pixel look: the page scales it up.
 EM_JS(void, page_make_frame_image, (int w, int h), {
     Module.frameImage = Module.canvas.getContext("2d").createImageData(w, h);
 });
 
 EM_JS(void, page_show_frame, (const void* pixels), {
     var image = Module.frameImage;
+    var canvas = Module.canvas;
+    if (canvas.width !== image.width || canvas.height !== image.height) {
+        canvas.width = image.width;
+        canvas.height = image.height;
+    }
     image.data.set(HEAPU8.subarray(pixels, pixels + image.data.length));
-    Module.canvas.getContext("2d").putImageData(image, 0, 0);
+    canvas.getContext("2d").putImageData(image, 0, 0);
 });
+
+// The whole number of device pixels per frame pixel at which the page shows the canvas.
+EM_JS(int, page_frame_scale, (), {
+    return Module.frameScale ? Module.frameScale() : 1;
+});
+
+// The beams of a frame, w x h bytes R, G, B, 255, onto a canvas of that many pixels.
+EM_JS(void, page_show_beams, (const void* pixels, int w, int h), {
+    var canvas = Module.canvas;
+    if (canvas.width !== w || canvas.height !== h) {
+        canvas.width = w;
+        canvas.height = h;
+    }
+    var image = Module.beamImage;
+    if (!image || image.width !== w || image.height !== h) {
+        image = Module.beamImage = canvas.getContext("2d").createImageData(w, h);
+    }
+    image.data.set(HEAPU8.subarray(pixels, pixels + w * h * 4));
+    canvas.getContext("2d").putImageData(image, 0, 0);
+});
+
+namespace {
+
+// The beam look's pixels for the size it was set up for; made again only when it changes.
+struct beam_canvas {
+    int w, h;
+    std::vector<uint32_t> pixels;
+};
+
+beam_canvas beam_view;
+
+// The background in 0x00RRGGBB: Emscripten's surfaces hold red in the lowest byte.
+void set_up_beams(int w, int h)
+{
+    std::vector<uint32_t> background(static_cast<std::size_t>(SCREEN_W * SCREEN_H));
+    for (int y = 0; y < SCREEN_H; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(bkgd->pixels) +
+                                                            y * bkgd->pitch);
+        for (int x = 0; x < SCREEN_W; ++x) {
+            const uint32_t p = row[x];
+            background[static_cast<std::size_t>(y * SCREEN_W + x)] =
+                (p & 0xFFu) << 16 | (p & 0xFF00u) | (p >> 16 & 0xFFu);
+        }
+    }
+    beam_setup(w, h, background.data(), pixel_order::rgba);
+    beam_view.pixels.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
+    beam_view.w = w;
+    beam_view.h = h;
+}
+
+} // namespace
 
 // The page scales the canvas itself; its pixels are the frame's.
 bool platform_open_display(bool)
@@ -28,9 +93,19 @@ bool platform_open_display(bool)
     return true;
 }
 
+// At one device pixel per frame pixel there is only the pixel look.
 void platform_show_frame()
 {
-    page_show_frame(screen->pixels);
+    const int k = page_frame_scale();
+    if (look != LOOK_BEAMS || k < 2) {
+        page_show_frame(screen->pixels);
+        return;
+    }
+    if (beam_view.w != SCREEN_W * k || beam_view.h != SCREEN_H * k) {
+        set_up_beams(SCREEN_W * k, SCREEN_H * k);
+    }
+    draw_beams(beams, beam_view.pixels.data(), beam_view.w);
+    page_show_beams(beam_view.pixels.data(), beam_view.w, beam_view.h);
 }
 
 // The page keeps the pointer; SDL's is never shown over the canvas.

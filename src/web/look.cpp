@@ -27,6 +27,13 @@ EM_JS(int, page_recall_look, (char* text, int size), {
     return 0;
 });
 
+// The page's look button shows the look of the run.
+EM_JS(void, page_show_look, (const char* name), {
+    if (Module.lookShown) {
+        Module.lookShown(UTF8ToString(name));
+    }
+});
+
 EM_JS(void, page_remember_look, (const char* name), {
     try {
         localStorage.setItem("starshards-look", UTF8ToString(name));
@@ -35,7 +42,9 @@ EM_JS(void, page_remember_look, (const char* name), {
     }
 });
 
-int platform_recall_look()
+namespace {
+
+int recalled_look()
 {
     char text[KEPT_BYTES] = {};
     if (page_recall_look(text, KEPT_BYTES) == 0) {
@@ -48,7 +57,24 @@ int platform_recall_look()
     return kind;
 }
 
+} // namespace
+
+// Start-up takes the kept look: the page's button shows it.
+int platform_recall_look()
+{
+    const int kind = recalled_look();
+    page_show_look(look_name(kind >= 0 ? kind : LOOK_PIXELS));
+    return kind;
+}
+
 void platform_remember_look(int kind)
 {
     page_remember_look(look_name(kind));
+    page_show_look(look_name(kind));
+}
+
+// The page's look button: as F10.
+extern "C" EMSCRIPTEN_KEEPALIVE void web_switch_look()
+{
+    switch_look();
 }

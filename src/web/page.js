@@ -6,16 +6,20 @@ const FRAME_W = 320;
 const FRAME_H = 240;
 // The game's keys, which would otherwise scroll the page or press its buttons.
 const GAME_KEYS = new Set(['ArrowLeft', 'ArrowRight', 'ArrowUp', 'ArrowDown', 'Space',
-                           'Enter', 'Escape', 'ShiftLeft', 'ShiftRight']);
+                           'Enter', 'Escape', 'ShiftLeft', 'ShiftRight', 'F10']);
 
 const canvas = document.getElementById('canvas');
 const stage = document.getElementById('stage');
 const status = document.getElementById('status');
 
+// The canvas pixels per frame pixel at which the game draws the beam look.
+let frameScale = 1;
+
 // The largest whole-number scale at which the frame fits the window, at least 1.
 function fitFrame() {
   const k = Math.max(1, Math.floor(Math.min(innerWidth / FRAME_W, innerHeight / FRAME_H)));
   document.documentElement.style.setProperty('--scale', k);
+  frameScale = k;
 }
 addEventListener('resize', fitFrame);
 fitFrame();
@@ -35,6 +39,15 @@ for (const type of ['keydown', 'keyup']) {
 document.getElementById('fullscreen').addEventListener('click', (e) => {
   e.currentTarget.blur();
   stage.requestFullscreen().catch(() => {});
+});
+
+// The look button: pressed while the game shows the beam look, which it switches as F10 does.
+const lookButton = document.getElementById('look');
+lookButton.addEventListener('click', (e) => {
+  e.currentTarget.blur();
+  if (running && Module._web_switch_look) {
+    Module._web_switch_look();
+  }
 });
 
 // The music: the module player plays in the game's own audio context, so that the
@@ -66,6 +79,8 @@ function showStatus(lines) {
 
 const Module = {
   canvas,
+  // The canvas pixels per frame pixel of the beam look, as the page shows the canvas now.
+  frameScale: () => frameScale,
   // The effects are decoded by Web Audio from the packed files, not by media elements.
   noAudioDecoding: true,
   print: (text) => console.log(text),
@@ -117,6 +132,11 @@ const Module = {
     if (musicReady) {
       music.stop();
     }
+  },
+
+  // The look of the run, "beams" or "pixels", as the button shows it.
+  lookShown(name) {
+    lookButton.setAttribute('aria-pressed', String(name === 'beams'));
   },
 
   // The first frame is on the canvas.

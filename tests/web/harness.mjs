@@ -305,14 +305,18 @@ export function dumpState(dir, bytes) {
 
 // Compares a frame with the picture the game's own drawing code makes of a state file
 // in a 32-bit surface, as the native end-to-end case compares its window; returns
-// {pixels_differ, pixels_drawn}.
-export function compareWithDrawing(dir, stateFile, rgba) {
-  const shot = path.join(dir, 'browser.ppm');
-  writePpm(shot, rgba);
+// {pixels_differ, pixels_drawn}. With `beams` [w, h], `shot` is a PPM of the canvas in
+// the beam look, compared with the native beam drawing of that size.
+export function compareWithDrawing(dir, stateFile, rgba, {shot = null, beams = null} = {}) {
+  if (!shot) {
+    shot = path.join(dir, 'browser.ppm');
+    writePpm(shot, rgba);
+  }
   let out;
   try {
     out = execFileSync(nativeTool('e2e_still_world'),
-                       [stateFile, '32', path.join(dir, 'drawn.ppm'), shot],
+                       [stateFile, '32', path.join(dir, 'drawn.ppm'), shot,
+                        ...(beams ? ['--beams', String(beams[0]), String(beams[1])] : [])],
                        {cwd: process.env.E2E_ROOT, encoding: 'utf8'});
   } catch (e) {
     out = e.stdout;

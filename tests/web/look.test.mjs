@@ -1,0 +1,122 @@
+// The two looks in the browser: F10 and the page's Beams button switch between the pixel
+// look (the 320 x 240 canvas, shown k times larger) and the beam look (the canvas at the
+// device pixels of its place, k x 320 by k x 240, drawn as beams); the choice is kept in
+// the page's local storage for the next visit; the still world in the beam look is the
+// native beam drawing of the same size, byte for byte.
+import {test} from 'node:test';
+import assert from 'node:assert/strict';
+import {writeFileSync} from 'node:fs';
+import path from 'node:path';
+import * as web from './harness.mjs';
+
+const site = web.useBrowser();
+// The harness's window is 1280 x 960 CSS pixels at one device pixel each: k = 4.
+const K = 4;
+
+const canvasSize = (page) => page.evaluate(() => {
+  const c = document.getElementById('canvas');
+  return [c.width, c.height];
+});
+const kept = (page) => page.evaluate(() => localStorage.getItem('starshards-look'));
+const buttonPressed = (page) => page.evaluate(
+  () => document.getElementById('look').getAttribute('aria-pressed'));
+
+// The canvas's pixels that differ from the top-left pixel of their k x k block: none
+// for a frame scaled up by k, many for beams drawn at the canvas's own resolution.
+async function unblocky(page, k) {
+  return page.evaluate((k) => {
+    const c = document.getElementById('canvas');
+    const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    let n = 0;
+    for (let y = 0; y < c.height; y++) {
+      for (let x = 0; x < c.width; x++) {
+        const i = 4 * (y * c.width + x);
+        const j = 4 * ((y - y % k) * c.width + (x - x % k));
+        n += d[i] !== d[j] || d[i + 1] !== d[j + 1] || d[i + 2] !== d[j + 2] ? 1 : 0;
+      }
+    }
+    return n;
+  }, k);
+}
+
+async function awaitCanvas(page, w, h, what) {
+  await web.waitFor(page, ([w, h]) => {
+    const c = document.getElementById('canvas');
+    return c.width === w && c.height === h;
+  }, what, {arg: [w, h]});
+}
+
+test('F10 switches to beams at the canvas\'s device pixels and back, kept for the next visit', async () => {
+  const page = await web.openGame(site.browser, site.url);
+  await web.awaitFrame(page, web.showsStart, 'the title screen');
+  assert.equal(await buttonPressed(page), 'false');
+  assert.equal(await kept(page), null);
+
+  await web.press(page, 'F10');
+  await awaitCanvas(page, 320 * K, 240 * K, 'the canvas at the device pixels of its place');
+  assert.ok(await unblocky(page, K) > 5000, 'beams, not blocks');
+  assert.equal(await kept(page), 'beams');
+  assert.equal(await buttonPressed(page), 'true');
+  // F10 went to the game, not to the browser.
+  assert.equal(await page.evaluate(() => document.activeElement.tagName), 'BODY');
+
+  await page.reload();
+  await web.waitFor(page, () => performance.getEntriesByName('starshards-first-frame').length > 0,
+                    'the first frame after the reload');
+  await awaitCanvas(page, 320 * K, 240 * K, 'the kept beams after a reload');
+  assert.equal(await buttonPressed(page), 'true');
+
+  await page.click('#look');
+  await awaitCanvas(page, 320, 240, 'the pixel look again after the button');
+  assert.equal(await kept(page), 'pixels');
+  assert.equal(await buttonPressed(page), 'false');
+  await web.press(page, 'F10');
+  await awaitCanvas(page, 320 * K, 240 * K, 'the beams by F10 after the button');
+  assert.deepEqual(page.errors, []);
+  await page.evaluate(() => localStorage.clear());
+  await page.close();
+});
+
+test('a kept look that names no look is ignored: the pixel look', async () => {
+  const setup = await site.browser.newPage();
+  await setup.goto(`${site.url}/index.html`);
+  await setup.evaluate(() => localStorage.setItem('starshards-look', 'glow'));
+  const warnings = [];
+  setup.on('console', (m) => warnings.push(m.text()));
+  const page = await web.openGame(site.browser, site.url, {page: setup});
+  await web.awaitFrame(page, web.showsStart, 'the title screen');
+  assert.deepEqual(await canvasSize(page), [320, 240]);
+  assert.ok(warnings.some((w) => w.includes('neither "beams" nor "pixels"')), warnings.join('\n'));
+  await page.evaluate(() => localStorage.clear());
+  await page.close();
+});
+
+test('the still world in the beam look is the native beam drawing of the same size', async () => {
+  const still = web.stillWorld(site.dir);
+  const stateFile = path.join(site.dir, 'placed.state');
+  writeFileSync(stateFile, still);
+  const setup = await web.placeSavedGame(site.browser, site.url, still);
+  await setup.evaluate(() => localStorage.setItem('starshards-look', 'beams'));
+  const page = await web.openGame(site.browser, site.url, {page: setup});
+  await web.press(page, 'Space');
+  await awaitCanvas(page, 320 * K, 240 * K, 'the beam look');
+  // A still world shows the same frame from the first game frame on.
+  await new Promise((r) => setTimeout(r, 500));
+  const [w, h, rgba] = await page.evaluate(() => {
+    const c = document.getElementById('canvas');
+    return [c.width, c.height, Array.from(c.getContext('2d').getImageData(0, 0, c.width, c.height).data)];
+  });
+  const rgb = Buffer.alloc(w * h * 3);
+  for (let i = 0; i < w * h; i++) {
+    rgb[3 * i] = rgba[4 * i];
+    rgb[3 * i + 1] = rgba[4 * i + 1];
+    rgb[3 * i + 2] = rgba[4 * i + 2];
+  }
+  const shot = path.join(site.dir, 'beams.ppm');
+  writeFileSync(shot, Buffer.concat([Buffer.from(`P6\n${w} ${h}\n255\n`), rgb]));
+  const result = web.compareWithDrawing(site.dir, stateFile, null, {shot, beams: [w, h]});
+  assert.equal(result.pixels_differ, 0, 'pixels off the native beam drawing');
+  assert.ok(result.pixels_drawn > 1000, `only ${result.pixels_drawn} pixels drawn`);
+  await page.evaluate(() => localStorage.clear());
+  await page.close();
+});
