@@ -10,8 +10,9 @@
 //                          "close"                                 the descriptor closed
 //                          "mix_volume channel=-1 volume=64"       SDL_mixer's channel volume set
 //                          "mix_volume_music volume=64"            SDL_mixer's music volume set
+//                          "mix_play_music loops=-1"               SDL_mixer's music started
 //                        (SDL_mixer's volumes are recorded only when set, not when asked for
-//                        with -1; they go on to SDL_mixer unchanged.)
+//                        with -1; they, and the music, go on to SDL_mixer unchanged.)
 //                        Unset: nothing is recorded, the device is still faked.
 //   FAKE_MIXER_ABSENT    when set to anything but "" or "0", opening "/dev/mixer" fails with ENOENT,
 //                        as on a system without the device.
@@ -47,6 +48,7 @@ using close_fn = int (*)(int);
 using ioctl_fn = int (*)(int, unsigned long, ...);
 using mix_volume_fn = int (*)(int, int);
 using mix_volume_music_fn = int (*)(int);
+using mix_play_music_fn = int (*)(void*, int);
 
 // Appends one line with a single write, so that lines from several threads never mix.
 void append_line(const char* env_name, const char* line)
@@ -176,6 +178,14 @@ int Mix_VolumeMusic(int volume)
     }
     static const mix_volume_music_fn real_mix_volume_music = real<mix_volume_music_fn>("Mix_VolumeMusic");
     return real_mix_volume_music(volume);
+}
+
+// The music is only handed on, so its type can stay SDL_mixer's business.
+int Mix_PlayMusic(void* music, int loops)
+{
+    record_mixer("mix_play_music loops=%d", loops);
+    static const mix_play_music_fn real_mix_play_music = real<mix_play_music_fn>("Mix_PlayMusic");
+    return real_mix_play_music(music, loops);
 }
 
 int close(int fd)
