@@ -331,6 +331,7 @@ protected:
         Mix_Volume(-1, MIX_MAX_VOLUME);
         Mix_VolumeMusic(MIX_MAX_VOLUME);
         volume_in_mixer = 0;
+        volume = START_VOLUME;
         log = logs.path / "mixer";
         setenv("FAKE_MIXER_LOG", log.c_str(), 1);
     }
