@@ -1,5 +1,6 @@
 // The shell's reading of SDL's events into a frame's input: clicks on the scaled frame, the
-// pad as keys, held volume keys that go on stepping, and a lost focus in the game.
+// pad as keys, held volume keys that go on stepping, a lost focus in the game, and in a
+// window a new size and the grace after our own mode switch.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
