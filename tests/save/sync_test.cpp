@@ -28,11 +28,12 @@ std::vector<std::string> sync_calls_of_save(const fs::path& path, const fs::path
 // The fresh file's name, from its rename onto the target.
 std::string renamed_from(const std::vector<std::string>& calls, const std::string& target)
 {
+    const std::string head = "rename ";
+    const std::string tail = " " + target;
     for (const std::string& call : calls) {
-        const std::string tail = " " + target;
-        if (call.rfind("rename ", 0) == 0 && call.size() > tail.size() &&
+        if (call.rfind(head, 0) == 0 && call.size() > head.size() + tail.size() &&
             call.compare(call.size() - tail.size(), tail.size(), tail) == 0) {
-            return call.substr(7, call.size() - 7 - tail.size());
+            return call.substr(head.size(), call.size() - head.size() - tail.size());
         }
     }
     return "";
