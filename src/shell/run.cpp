@@ -97,9 +97,10 @@ bool run_frame()
 
 void pace(uint32_t frame_start)
 {
-    const uint32_t now = platform_ticks();
-    if (now < frame_start + FRAME_MS) {
-        platform_sleep(frame_start + FRAME_MS - now);
+    // Unsigned, the difference is right across the clock's wrap after 49.7 days.
+    const uint32_t done = platform_ticks() - frame_start;
+    if (done < FRAME_MS) {
+        platform_sleep(FRAME_MS - done);
     }
 }
 

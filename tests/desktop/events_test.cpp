@@ -1,16 +1,23 @@
 // The shell's reading of SDL's events into a frame's input: clicks on the scaled frame, the
-// pad as keys, held volume keys that go on stepping, and a lost focus in the game.
+// pad as keys, held volume keys that go on stepping, a lost focus in the game, and in a
+// window a new size and the grace after our own mode switch.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <initializer_list>
+#include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "desktop/display.h"
+#include "gfx/screen.h"
 #include "shell/input.h"
 #include "shell/platform.h"
 #include "shell/pad.h"
 #include "sound/sound.h"
+#include "test_files.h"
 
 namespace {
 
@@ -41,6 +48,16 @@ SDL_Event focus(Uint8 state, Uint8 gain)
     e.active.type = SDL_ACTIVEEVENT;
     e.active.state = state;
     e.active.gain = gain;
+    return e;
+}
+
+SDL_Event resize(int w, int h)
+{
+    SDL_Event e{};
+    e.type = SDL_VIDEORESIZE;
+    e.resize.type = SDL_VIDEORESIZE;
+    e.resize.w = w;
+    e.resize.h = h;
     return e;
 }
 
@@ -244,16 +261,90 @@ TEST_F(Events, ALostFocusForgetsTheHeldVolumeKeys)
     }
 }
 
-// A new size of the window is taken at the end of the input, once however often it came.
-TEST_F(Events, AResizeIsLeftOutOfTheInput)
+// The same in a window of 640 x 480 on SDL's dummy video driver, whose calls into SDL the
+// preloaded fake video records while FAKE_VIDEO_LOG is set.
+class EventsInAWindow : public Events {
+protected:
+    void SetUp() override
+    {
+        Events::SetUp();
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        note_desktop();
+        display.depth = 0;
+        display.frame = nullptr;
+        SDL_Surface* s = open_window(640, 480);
+        ASSERT_NE(s, nullptr) << SDL_GetError();
+        ASSERT_TRUE(use_surface(s));
+    }
+    void TearDown() override
+    {
+        unsetenv("FAKE_VIDEO_LOG");
+        if (display.frame != nullptr) {
+            SDL_FreeSurface(display.frame);
+        }
+        screen = nullptr;
+        SDL_Quit();
+        Events::TearDown();
+    }
+
+    // The modes set while `frames` ran, as "WxH".
+    template <typename Frames>
+    std::vector<std::string> modes_set(Frames frames)
+    {
+        const test_files::temp_dir dir;
+        const std::filesystem::path log = dir.path / "video";
+        setenv("FAKE_VIDEO_LOG", log.c_str(), 1);
+        frames();
+        unsetenv("FAKE_VIDEO_LOG");
+        std::vector<std::string> modes;
+        std::istringstream lines(test_files::read_file(log));
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("set_mode ", 0) == 0) {
+                modes.push_back(line.substr(9, line.find('x', line.find('x') + 1) - 9));
+            }
+        }
+        return modes;
+    }
+};
+
+// A new size of the window is taken at the end of the input, once however often it came:
+// the window is set once, to the last size, and the frame fits it.
+TEST_F(EventsInAWindow, AResizeIsLeftOutOfTheInput)
 {
-    SDL_Event resize{};
-    resize.type = SDL_VIDEORESIZE;
-    resize.resize.w = 1000;
-    resize.resize.h = 700;
-    display.fullscreen = 1;  // so that nothing is opened here
-    EXPECT_EQ(frame({resize, resize}, true), "");
-    EXPECT_EQ(display.resize_w, 0);
+    std::string first;
+    std::string second;
+    const std::vector<std::string> modes = modes_set([&] {
+        first = frame({resize(1000, 700), resize(800, 600)}, true);
+        second = frame({}, true);
+    });
+    EXPECT_EQ(first, "");
+    EXPECT_EQ(second, "");
+    EXPECT_EQ(modes, std::vector<std::string>{"800x600"})
+        << "the modes set in both frames (is the fake video preloaded?)";
+    ASSERT_NE(display.surface, nullptr);
+    EXPECT_EQ(display.surface->w, 800);
+    EXPECT_EQ(display.surface->h, 600);
+    EXPECT_EQ(display.view.k, 2);
+    EXPECT_EQ(display.view.x, 80);
+    EXPECT_EQ(display.view.y, 60);
+}
+
+// Our own switch may take the focus from the window for a while: a lost focus in the 25
+// frames after it leaves the game be, one in the 26th sends it to the title screen. Each
+// frame is tried after a switch of its own, from the window and back from fullscreen.
+TEST_F(EventsInAWindow, AFocusLostInThe25FramesAfterOurOwnSwitchIsNoEscape)
+{
+    for (int lost_in = 1; lost_in <= 26; ++lost_in) {
+        const int was_fullscreen = display.fullscreen;
+        toggle_fullscreen();
+        ASSERT_NE(display.fullscreen, was_fullscreen);
+        for (int f = 1; f < lost_in; ++f) {
+            frame({}, true);
+        }
+        EXPECT_EQ(frame({focus(SDL_APPINPUTFOCUS, 0)}, true), lost_in <= 25 ? "" : down(SDLK_ESCAPE))
+            << "a focus lost in frame " << lost_in << " after the switch";
+    }
 }
 
 } // namespace

@@ -2,15 +2,18 @@
 // can make chosen flips slow.
 //
 // Environment variables, read once at the first call:
-//   FLIP_LOG         file to which each flip appends one line "KIND NS FRAMES":
+//   FLIP_LOG         file to which each flip appends one line "KIND NS FRAMES DONE":
 //                      KIND    G when the background was copied since the previous flip
 //                              (a game frame), T otherwise (a title frame);
 //                      NS      CLOCK_MONOTONIC in nanoseconds as the flip is entered,
 //                              the finished picture handed over;
 //                      FRAMES  how many SDL_PollEvent calls so far found the queue empty:
-//                              each frame of either loop makes exactly one.
+//                              each frame of either loop makes exactly one;
+//                      DONE    CLOCK_MONOTONIC in nanoseconds as the flip returns, a slow
+//                              flip's delay included.
 //                    Unset: nothing is recorded.
-//   FLIP_SLOW_EVERY  N: every Nth game flip is slow, as an overrunning frame would be;
+//   FLIP_SLOW_EVERY  N: every Nth game flip is slow, as an overrunning frame would be
+//                    (1: every game frame takes that long);
 //   FLIP_SLOW_MS     by this many milliseconds, spent after the picture is shown.
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -79,18 +82,19 @@ int SDL_Flip(SDL_Surface* surface)
     const long long t = now_ns();
     const bool game = rec.blitted;
     rec.blitted = false;
-    if (rec.fd >= 0) {
-        char line[64];
-        const int n = std::snprintf(line, sizeof line, "%c %lld %ld\n", game ? 'G' : 'T', t, rec.empty_polls);
-        if (write(rec.fd, line, static_cast<size_t>(n)) != n) {
-            close(rec.fd);
-            rec.fd = -1;
-        }
-    }
     const int result = real(surface);
     if (game && rec.slow_every > 0 && ++rec.game_flips % rec.slow_every == 0) {
         const timespec pause{rec.slow_ms / 1000, (rec.slow_ms % 1000) * 1000000};
         nanosleep(&pause, nullptr);
+    }
+    if (rec.fd >= 0) {
+        char line[96];
+        const int n = std::snprintf(line, sizeof line, "%c %lld %ld %lld\n", game ? 'G' : 'T', t, rec.empty_polls,
+                                    now_ns());
+        if (write(rec.fd, line, static_cast<size_t>(n)) != n) {
+            close(rec.fd);
+            rec.fd = -1;
+        }
     }
     return result;
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Frame pacing of the real program in an Xvfb: the flip of every frame timed by the flip
-# recorder over 500 game frames (or PACING_FRAMES), then a run with overrunning frames.
+# recorder over 500 game frames (or PACING_FRAMES), then a run with overrunning frames,
+# then one whose every frame takes most of its 20 ms.
 # usage: pacing.sh strict|loose    (strict for an idle machine; loose for the suite)
 # PACING_OUT, when set, names a file that receives the periods of the first run in ms.
 # Besides lib.sh's variables it needs FLIP_RECORDER, the recorder library.
@@ -53,4 +54,10 @@ e2e_log "recording overrunning frames"
 record_game "$E2E_TMP/slow.log" 202 FLIP_SLOW_EVERY=40 FLIP_SLOW_MS=35
 /usr/bin/python3 "$stats" "$E2E_TMP/slow.log" 200 "$mode" --slow 40 35 ||
     e2e_fail "the overrunning frames"
+
+# Every game frame takes 15 ms: the loop sleeps the 5 ms left, and the pace holds.
+e2e_log "recording long frames"
+record_game "$E2E_TMP/long.log" 252 FLIP_SLOW_EVERY=1 FLIP_SLOW_MS=15
+/usr/bin/python3 "$stats" "$E2E_TMP/long.log" 250 "$mode" --stalled 15 ||
+    e2e_fail "the long frames"
 e2e_pass

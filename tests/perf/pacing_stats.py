@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Reads a flip log of the flip recorder and checks the frame pacing of the game.
 
-usage: pacing_stats.py LOG FRAMES strict|loose [--slow EVERY MS] [--periods-out FILE]
+usage: pacing_stats.py LOG FRAMES strict|loose [--slow EVERY MS | --stalled MS]
+                       [--periods-out FILE]
 
 A period is the time between two flips of game frames that follow each other. The
 figures are those of the first FRAMES periods. strict is for an idle machine: the mean
@@ -10,8 +11,12 @@ that runs beside other work on a loaded machine: the mean within 5 %, the median
 1.5 ms, 80 % of the periods within 20 +- 1.5 ms.
 
 With --slow, every EVERYth game flip was made MS milliseconds slow: the period that
-follows it must be at least that long (the frame still shows, nothing is skipped) and
-the one after must be a whole frame again (the lost time is not caught up).
+follows it must be at least that long (the frame still shows, nothing is skipped) but
+less than half a frame longer (no whole frame is slept after it), and the one after must
+be a whole frame again (the lost time is not caught up).
+With --stalled, every game flip was made MS milliseconds long, most of a frame: each
+flip must have taken that long, and the mean must still be within 2 % of 20 ms (the
+loop sleeps what is left of the frame, not a frame after it).
 In every run each frame must show exactly one picture.
 """
 import argparse
@@ -20,6 +25,7 @@ import sys
 
 FRAME_MS = 20.0
 TOLERANCE_MS = 1.5
+STALLED_MEAN_LIMIT = 0.02 * FRAME_MS
 LIMITS = {
     # (largest distance of the mean from 20 ms, largest distance of the median,
     #  least share of periods within the tolerance, least period after a slow one's)
@@ -32,8 +38,8 @@ def read_flips(path):
     flips = []
     with open(path) as f:
         for line in f:
-            kind, ns, frames = line.split()
-            flips.append((kind, int(ns), int(frames)))
+            kind, ns, frames, done = line.split()
+            flips.append((kind, int(ns), int(frames), int(done)))
     return flips
 
 
@@ -42,7 +48,9 @@ def main():
     ap.add_argument("log")
     ap.add_argument("frames", type=int)
     ap.add_argument("mode", choices=LIMITS)
-    ap.add_argument("--slow", nargs=2, type=int, metavar=("EVERY", "MS"))
+    kinds = ap.add_mutually_exclusive_group()
+    kinds.add_argument("--slow", nargs=2, type=int, metavar=("EVERY", "MS"))
+    kinds.add_argument("--stalled", type=int, metavar="MS")
     ap.add_argument("--periods-out")
     args = ap.parse_args()
     mean_limit, median_limit, share_limit, after_slow_limit = LIMITS[args.mode]
@@ -52,13 +60,15 @@ def main():
     periods = []          # (period in ms, index of the game flip that ends it)
     game_flip = 0         # game flips counted from 1, as the recorder counts them
     numbers = []          # each flip's game flip number, 0 for title flips
-    for i, (kind, ns, frames) in enumerate(flips):
+    took = {}             # how long each game flip took, in ms, by its number
+    for i, (kind, ns, frames, done) in enumerate(flips):
         if kind == "G":
             game_flip += 1
+            took[game_flip] = (done - ns) / 1e6
         numbers.append(game_flip if kind == "G" else 0)
         if i == 0:
             continue
-        pkind, pns, pframes = flips[i - 1]
+        pkind, pns, pframes, _ = flips[i - 1]
         if frames - pframes != 1:
             failures.append(f"flip {i}: {frames - pframes} frames since the previous flip")
         if kind == "G" and pkind == "G":
@@ -93,10 +103,23 @@ def main():
             print(f"slow game flip {n}: the period after it {after:.3f} ms, the next {next_one:.3f} ms")
             if after < ms:
                 failures.append(f"game flip {n} was {ms} ms slow, yet the period after it was {after:.3f} ms")
+            if after >= ms + FRAME_MS / 2:
+                failures.append(f"after the {ms} ms slow game flip {n} a period of {after:.3f} ms: "
+                                f"more was slept after it")
             if next_one < after_slow_limit:
                 failures.append(f"after the slow game flip {n} a period of only {next_one:.3f} ms: caught up")
         if slow_seen == 0:
             failures.append("no slow flip among the recorded periods")
+    elif args.stalled:
+        ms = args.stalled
+        last = periods[-1][1]
+        short = [n for n in range(1, last + 1) if took[n] < ms]
+        print(f"game flips 1 to {last} took {min(took[n] for n in range(1, last + 1)):.3f} ms at the least")
+        if short:
+            failures.append(f"{len(short)} game flips took less than {ms} ms, the first game flip {short[0]}")
+        if abs(mean - FRAME_MS) > STALLED_MEAN_LIMIT:
+            failures.append(f"with each frame {ms} ms long the mean is {mean:.3f} ms, more than "
+                            f"{STALLED_MEAN_LIMIT:.2f} ms from 20 ms")
     else:
         if abs(mean - FRAME_MS) > mean_limit:
             failures.append(f"mean {mean:.3f} ms is more than {mean_limit:.2f} ms from 20 ms")

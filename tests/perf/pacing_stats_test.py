@@ -11,26 +11,30 @@ STATS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "pacing_stats.p
 MS = 1_000_000
 
 
-def log_of(periods_ms, skipped_after=None):
-    """A log of game flips with the given periods; one frame without a flip after
-    flip number `skipped_after` when given."""
-    lines = ["T 0 0"]
+def log_of(periods_ms, skipped_after=None, took_ms=0.2):
+    """A log of game flips with the given periods, each flip taking took_ms; one frame
+    without a flip after flip number `skipped_after` when given."""
+    took = int(took_ms * MS)
+    lines = [f"T 0 0 {took}"]
     t, frames = 5 * MS, 1
-    lines.append(f"G {t} {frames}")
+    lines.append(f"G {t} {frames} {t + took}")
     for i, p in enumerate(periods_ms, start=1):
         t += int(p * MS)
         frames += 2 if i == skipped_after else 1
-        lines.append(f"G {t} {frames}")
+        lines.append(f"G {t} {frames} {t + took}")
     return "\n".join(lines) + "\n"
 
 
-def with_slow(every, slow_ms, after_slow_ms, count):
+def with_slow(every, slow_ms, after_slow_ms, count, slow_period_ms=None):
     """Periods of a loop whose every `every`th game flip is slow_ms slow; the period
-    after the slow one's is after_slow_ms."""
+    that the slow flip starts is slow_period_ms (by default the slow flip and a little
+    work, nothing slept), the one after it after_slow_ms."""
+    if slow_period_ms is None:
+        slow_period_ms = max(20, slow_ms) + 0.5
     periods = []
     for flip in range(2, count + 2):
         if (flip - 1) % every == 0 and flip > 2:
-            periods.append(20 + slow_ms)
+            periods.append(slow_period_ms)
         elif (flip - 2) % every == 0 and flip > 3:
             periods.append(after_slow_ms)
         else:
@@ -54,6 +58,14 @@ CASES = [
     ("overrun, not made up",     log_of(with_slow(20, 35, 20.1, 100)),    ["strict", "--slow", "20", "35"], True),
     ("overrun caught up",        log_of(with_slow(20, 35, 0.5, 100)),     ["loose", "--slow", "20", "35"],  False),
     ("overrun not seen",         log_of(with_slow(20, 0, 20.1, 100)),     ["loose", "--slow", "20", "35"],  False),
+    ("a frame slept after an overrun",
+                                 log_of(with_slow(20, 35, 20.1, 100, slow_period_ms=55.5)),
+                                                                          ["loose", "--slow", "20", "35"],  False),
+    ("long frames, paced",       log_of(steady(100), took_ms=15.1),       ["loose", "--stalled", "15"],     True),
+    ("long frames, a frame slept after each",
+                                 log_of(steady(100, ms=35.2), took_ms=15.1), ["loose", "--stalled", "15"],  False),
+    ("long frames a little slow", log_of(steady(100, ms=21.0), took_ms=15.1), ["loose", "--stalled", "15"], False),
+    ("frames not made long",     log_of(steady(100)),                     ["loose", "--stalled", "15"],     False),
 ]
 
 

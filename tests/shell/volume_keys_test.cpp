@@ -52,15 +52,15 @@ TEST(KeyRepeat, NothingRepeatsWithoutAPress)
     EXPECT_EQ(repeats(r, 100), std::vector<int>{});
 }
 
-// From 0 to 100 in 0.4 s and 99 more steps of two frames: under five seconds.
+// From 0 to 100: the press, a step after 0.4 s and 98 more of two frames each, the
+// last of them in frame 216 (4.32 s).
 TEST(KeyRepeat, ALongHoldKeepsItsPace)
 {
     key_repeat r{};
     repeat_press(r);
     const std::vector<int> due = repeats(r, 20000);
     ASSERT_EQ(due.size(), 9991u);
-    EXPECT_EQ(due[99 - 1], 216);  // 0.4 s, then 98 steps of two frames
-    EXPECT_LT(due[99 - 1], 5 * 50);
+    EXPECT_EQ(due[99 - 1], 216);
     EXPECT_EQ(due.back(), 20000);
 }
 

@@ -279,12 +279,18 @@ TEST_F(Mixer, ThrustStaysSilentWhileAnotherEffectHoldsChannelZero)
     EXPECT_EQ(Mix_GetChunk(0), sounds[SND_EXPLODE]);
 }
 
+// Music that plays already goes on where it is: a second start asks nothing of SDL_mixer.
 TEST_F(Mixer, MusicStartsOnceAndIsNotRestarted)
 {
+    harness::temp_dir logs;
+    const fs::path log = logs.path / "mixer";
+    setenv("FAKE_MIXER_LOG", log.c_str(), 1);
     start_music();
     EXPECT_EQ(Mix_PlayingMusic(), 1);
     start_music();
+    unsetenv("FAKE_MIXER_LOG");
     EXPECT_EQ(Mix_PlayingMusic(), 1);
+    EXPECT_EQ(harness::read_lines(log), std::vector<std::string>{"mix_play_music loops=-1"});
 }
 
 TEST_F(Mixer, NothingPlaysWithSoundOff)
@@ -325,6 +331,7 @@ protected:
         Mix_Volume(-1, MIX_MAX_VOLUME);
         Mix_VolumeMusic(MIX_MAX_VOLUME);
         volume_in_mixer = 0;
+        volume = START_VOLUME;
         log = logs.path / "mixer";
         setenv("FAKE_MIXER_LOG", log.c_str(), 1);
     }

@@ -10,8 +10,9 @@
 //                          "close"                                 the descriptor closed
 //                          "mix_volume channel=-1 volume=64"       SDL_mixer's channel volume set
 //                          "mix_volume_music volume=64"            SDL_mixer's music volume set
+//                          "mix_play_music loops=-1"               SDL_mixer's music started
 //                        (SDL_mixer's volumes are recorded only when set, not when asked for
-//                        with -1; they go on to SDL_mixer unchanged.)
+//                        with -1; they, and the music, go on to SDL_mixer unchanged.)
 //                        Unset: nothing is recorded, the device is still faked.
 //   FAKE_MIXER_ABSENT    when set to anything but "" or "0", opening "/dev/mixer" fails with ENOENT,
 //                        as on a system without the device.
@@ -34,6 +35,7 @@
 #include <cstring>
 
 #include "open_calls.h"
+#include "preload_log.h"
 
 namespace {
 
@@ -47,30 +49,7 @@ using close_fn = int (*)(int);
 using ioctl_fn = int (*)(int, unsigned long, ...);
 using mix_volume_fn = int (*)(int, int);
 using mix_volume_music_fn = int (*)(int);
-
-// Appends one line with a single write, so that lines from several threads never mix.
-void append_line(const char* env_name, const char* line)
-{
-    const char* path = std::getenv(env_name);
-    if (path == nullptr || *path == '\0') {
-        return;
-    }
-    static const open_fn real_open = real<open_fn>("open");
-    const int saved_errno = errno;
-    const int fd = real_open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (fd >= 0) {
-        char buffer[4200];
-        const int n = std::snprintf(buffer, sizeof buffer, "%s\n", line);
-        if (n > 0) {
-            const size_t len = static_cast<size_t>(n) < sizeof buffer ? static_cast<size_t>(n)
-                                                                      : sizeof buffer - 1;
-            [[maybe_unused]] const ssize_t written = write(fd, buffer, len);
-        }
-        static const close_fn real_close = real<close_fn>("close");
-        real_close(fd);
-    }
-    errno = saved_errno;
-}
+using mix_play_music_fn = int (*)(void*, int);
 
 void record_mixer(const char* format, ...)
 {
@@ -176,6 +155,14 @@ int Mix_VolumeMusic(int volume)
     }
     static const mix_volume_music_fn real_mix_volume_music = real<mix_volume_music_fn>("Mix_VolumeMusic");
     return real_mix_volume_music(volume);
+}
+
+// The music is only handed on, so its type can stay SDL_mixer's business.
+int Mix_PlayMusic(void* music, int loops)
+{
+    record_mixer("mix_play_music loops=%d", loops);
+    static const mix_play_music_fn real_mix_play_music = real<mix_play_music_fn>("Mix_PlayMusic");
+    return real_mix_play_music(music, loops);
 }
 
 int close(int fd)
