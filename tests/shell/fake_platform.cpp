@@ -41,3 +41,10 @@ bool platform_load_music(const char*)
 void platform_start_music() {}
 
 void platform_keep_state(const char*) {}
+
+int platform_recall_look()
+{
+    return -1;
+}
+
+void platform_remember_look(int) {}
