@@ -110,13 +110,27 @@ done
 [ "$unaccepted" -eq 0 ] || die "lintian gives information tags that are not accepted"
 echo "deb: lintian: no error and no warning"
 
+dpkg-deb --fsys-tarfile "$deb" | tar -t | sed 's|^\./|/|' | grep -v '/$' | sort >"$out/package-files"
+echo "deb: the files of $(basename "$deb"):"
+sed 's/^/    /' "$out/package-files"
+
 # The package's files against `cmake --install`: debhelper adds the copyright file and
-# the compressed changelog, and compresses the manual page and the larger documents.
+# the compressed changelog, compresses the manual page and the larger documents, sets
+# the time stamps inside files such as PNGs to the changelog's (dh_strip_nondeterminism,
+# whose library normalise() calls), and strips the program, which is built twice; every
+# other file has the same bytes.
+normalise() {
+    SOURCE_DATE_EPOCH="$(dpkg-parsechangelog -l "$STARSHARDS_ROOT/debian/changelog" -S Timestamp)" \
+        perl -MFile::StripNondeterminism -e '
+            File::StripNondeterminism::init();
+            $File::StripNondeterminism::canonical_time = $ENV{SOURCE_DATE_EPOCH};
+            my $normalizer = File::StripNondeterminism::get_normalizer_for_file($ARGV[0]);
+            $normalizer->($ARGV[0]) if $normalizer;' "$1"
+}
 if [ -n "$compare" ]; then
     staging="$out/staging"
     DESTDIR="$staging" cmake --install "$compare" --prefix /usr >/dev/null
     (cd "$staging" && find . ! -type d | sed 's|^\.||' | sort) >"$out/installed-files"
-    dpkg-deb --fsys-tarfile "$deb" | tar -t | sed 's|^\./|/|' | grep -v '/$' | sort >"$out/package-files"
     while read -r file; do
         case "$file" in
         /usr/share/doc/starshards/copyright | /usr/share/doc/starshards/changelog.gz) continue ;;
@@ -128,8 +142,24 @@ if [ -n "$compare" ]; then
         "$out/installed-files" "$out/package-files-as-installed" >&2; then
         die "the package's files are not those of cmake --install"
     fi
-    echo "deb: the package holds the $(wc -l <"$out/installed-files") files of cmake --install" \
-        "and debhelper's copyright and changelog"
+    dpkg-deb -x "$deb" "$out/package-root"
+    differ=0
+    while read -r file; do
+        [ "$(head -c 4 "$staging$file" | od -An -c | tr -d ' ')" != '177ELF' ] || continue
+        expected="$out/expected.${file##*/}"
+        cp "$staging$file" "$expected"
+        normalise "$expected"
+        packaged="$out/package-root$file"
+        if [ -e "$packaged" ]; then
+            cmp -s "$packaged" "$expected" || { echo "deb: differs: $file" >&2; differ=1; }
+        else
+            zcat "$packaged.gz" | cmp -s - "$expected" || { echo "deb: differs: $file" >&2; differ=1; }
+        fi
+        rm "$expected"
+    done <"$out/installed-files"
+    [ "$differ" -eq 0 ] || die "the package's files do not hold what cmake --install puts there"
+    echo "deb: the package holds the $(wc -l <"$out/installed-files") files of cmake --install," \
+        "the same bytes but the program's, and debhelper's copyright and changelog"
 fi
 
 echo "deb: made:"
