@@ -85,7 +85,7 @@ if ! (cd "$src" && STARSHARDS_WERROR="$strict" dpkg-buildpackage -us -uc -Jauto)
     tail -n 60 "$log" >&2
     die "dpkg-buildpackage failed; its whole output is in $log"
 fi
-grep -E '^(100% tests passed|[0-9]+% tests passed.*)' "$log" | sed 's/^/deb: package build: /' >&2 || true
+grep -E '^[0-9]+% tests passed' "$log" | sed 's/^/deb: package build: /' >&2 || true
 
 arch="$(dpkg-architecture -qDEB_HOST_ARCH)"
 changes="$out/starshards_${version}_${arch}.changes"
