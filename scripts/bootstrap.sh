@@ -25,9 +25,10 @@ if ! command -v npm >/dev/null; then
     STARSHARDS_WEB_PACKAGES="$STARSHARDS_WEB_PACKAGES npm"
 fi
 
-# And the Debian package (scripts/deb.sh, and the fresh machine's run of its autopkgtest);
-# the package's own build dependencies are those of debian/control.
-STARSHARDS_DEB_PACKAGES="dpkg-dev debhelper lintian autopkgtest"
+# And the Debian package (scripts/deb.sh, which takes the files git tracks, and the fresh
+# machine's run of its autopkgtest); the package's own build dependencies are those of
+# debian/control.
+STARSHARDS_DEB_PACKAGES="git dpkg-dev debhelper lintian autopkgtest"
 
 missing_packages() {
     local pkg

@@ -75,7 +75,8 @@ git -C "$STARSHARDS_ROOT" ls-files -z | while IFS= read -r -d '' file; do
     if [ -e "$STARSHARDS_ROOT/$file" ] || [ -L "$STARSHARDS_ROOT/$file" ]; then
         printf '%s\0' "$file"
     fi
-done | tar -C "$STARSHARDS_ROOT" --null --no-recursion -T - -cf - | tar -C "$src" -xf -
+done | tar -C "$STARSHARDS_ROOT" --null --no-recursion -T - -cf - | tar -C "$src" -xf - ||
+    die "could not copy the files git tracks into $src"
 
 install_build_dependencies "$src"
 
