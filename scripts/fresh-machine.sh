@@ -15,7 +15,7 @@
 #                          tarball for a newer base system)
 #
 # Exits with 0 when all three pass. Not part of ./check: it downloads and
-# installs every package and builds the game five times, some ten minutes on 8 cores.
+# installs every package and builds the game five times, some eleven minutes on 15 cores.
 source "$(dirname "$0")/bootstrap.sh"
 
 die() {
@@ -199,10 +199,13 @@ echo
 echo "==== A minimal Debian 12, commit ${commit:0:12}, $minutes min:"
 echo "./play --version: $(verdict "$play_status"): $play_output"
 echo "bash .ci/run:     $(verdict "$ci_status")"
-grep -E '^(---- .*:$|[0-9]+% tests passed|deb: (lintian|the package holds))' "$log" | sed 's/^/    /' || true
+grep -E '^(---- .*:$|[0-9]+% tests passed|deb: (package build|lintian|the package holds))' "$log" |
+    sed 's/^/    /' || true
 echo "(its whole output: $log)"
 echo "the package:      $(verdict "$package_status")"
-grep -E '^([a-z-]+ +(PASS|FAIL|SKIP).*|deb-install-check: .*)$' "$package_log" | sed 's/^/    /' || true
+# autopkgtest gives each test's result twice, after the test and in its summary.
+grep -E '^([a-z-]+ +(PASS|FAIL|SKIP).*|deb-install-check: .*)$' "$package_log" |
+    awk '!seen[$0]++' | sed 's/^/    /' || true
 echo "(its whole output: $package_log)"
 if [ "$play_status" -eq 0 ] && [ -n "$play_output" ] && [ "$ci_status" -eq 0 ] &&
     [ "$package_status" -eq 0 ]; then
