@@ -25,6 +25,11 @@ if ! command -v npm >/dev/null; then
     STARSHARDS_WEB_PACKAGES="$STARSHARDS_WEB_PACKAGES npm"
 fi
 
+# And the Debian package (scripts/deb.sh, which takes the files git tracks, and the fresh
+# machine's run of its autopkgtest); the package's own build dependencies are those of
+# debian/control.
+STARSHARDS_DEB_PACKAGES="git dpkg-dev debhelper lintian autopkgtest"
+
 missing_packages() {
     local pkg
     for pkg in "$@"; do
@@ -34,18 +39,32 @@ missing_packages() {
     done
 }
 
+# as_root COMMAND...: the command as root, through sudo for anyone else.
+as_root() {
+    if [ "$(id -u)" -ne 0 ]; then
+        sudo "$@"
+    else
+        "$@"
+    fi
+}
+
 install_packages() {
     local missing
     missing="$(missing_packages "$@")"
     [ -z "$missing" ] && return 0
-    local sudo=""
-    if [ "$(id -u)" -ne 0 ]; then
-        sudo="sudo"
-    fi
     echo "Installing: $missing" >&2
-    $sudo apt-get update -qq
+    as_root apt-get update -qq
     # shellcheck disable=SC2086
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing >&2
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing >&2
+}
+
+# install_build_dependencies SOURCE_DIR: what the Build-Depends of SOURCE_DIR/debian/control
+# name and this machine lacks.
+install_build_dependencies() {
+    (cd "$1" && dpkg-checkbuilddeps 2>/dev/null) && return 0
+    echo "Installing the build dependencies of $1/debian/control" >&2
+    as_root apt-get update -qq
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get build-dep -y -qq --no-install-recommends "$1" >&2
 }
 
 # configure DIR [cmake options...]: the first time, or again whenever options are given.

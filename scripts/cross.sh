@@ -38,14 +38,6 @@ unavailable() {
     exit 77
 }
 
-root_do() {
-    if [ "$(id -u)" -ne 0 ]; then
-        sudo "$@"
-    else
-        "$@"
-    fi
-}
-
 top="$STARSHARDS_ROOT/build-cross/$arch"
 sysroot="$top/sysroot"
 debs="$top/debs"
@@ -88,10 +80,10 @@ fill_sysroot() {
     fi
     if ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
         echo "Adding the package architecture $arch" >&2
-        root_do dpkg --add-architecture "$arch"
-        root_do apt-get update -qq
+        as_root dpkg --add-architecture "$arch"
+        as_root apt-get update -qq
     elif ! apt-cache show "libsdl1.2-dev:$arch" >/dev/null 2>&1; then
-        root_do apt-get update -qq
+        as_root apt-get update -qq
     fi
     local packages=()
     local pkg

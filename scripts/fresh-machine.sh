@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Proves the two-command set-up on a new machine: makes a minimal Debian 12 in a
 # directory, and there, as root on a clean clone of this repository's current
-# commit, runs `./play --version` and then `bash .ci/run`, as CI does.
+# commit, runs `./play --version` and then `bash .ci/run`, as CI does; then
+# installs the Debian package that run built with apt, runs its autopkgtest,
+# purges it and checks that nothing of it is left (scripts/deb-install-check.sh).
 #
 # Usage (as root): scripts/fresh-machine.sh
 #   STARSHARDS_FRESH_DIR   where the system is made, anew on every run
@@ -12,8 +14,8 @@
 #                          (default /var/cache/starshards-fresh; remove the
 #                          tarball for a newer base system)
 #
-# Exits with 0 when both commands pass. Not part of ./check: it downloads and
-# installs every package and builds three times, some six minutes on 8 cores.
+# Exits with 0 when all three pass. Not part of ./check: it downloads and
+# installs every package and builds the game five times, some eleven minutes on 15 cores.
 source "$(dirname "$0")/bootstrap.sh"
 
 die() {
@@ -182,7 +184,11 @@ echo "fresh-machine: bash .ci/run" >&2
 log="$fresh/ci.log"
 ci_status=0
 in_system 'bash .ci/run' > >(tee "$log") 2>&1 || ci_status=$?
-# The copy to the log ends too.
+echo "fresh-machine: scripts/deb-install-check.sh" >&2
+package_log="$fresh/package.log"
+package_status=0
+in_system 'bash scripts/deb-install-check.sh' > >(tee "$package_log") 2>&1 || package_status=$?
+# The copies to the logs end too.
 wait
 minutes=$(((SECONDS - started + 59) / 60))
 
@@ -193,9 +199,16 @@ echo
 echo "==== A minimal Debian 12, commit ${commit:0:12}, $minutes min:"
 echo "./play --version: $(verdict "$play_status"): $play_output"
 echo "bash .ci/run:     $(verdict "$ci_status")"
-grep -E '^(---- .*:$|[0-9]+% tests passed)' "$log" | sed 's/^/    /' || true
+grep -E '^(---- .*:$|[0-9]+% tests passed|deb: (package build|lintian|the package holds))' "$log" |
+    sed 's/^/    /' || true
 echo "(its whole output: $log)"
-if [ "$play_status" -eq 0 ] && [ -n "$play_output" ] && [ "$ci_status" -eq 0 ]; then
+echo "the package:      $(verdict "$package_status")"
+# autopkgtest gives each test's result twice, after the test and in its summary.
+grep -E '^([a-z-]+ +(PASS|FAIL|SKIP).*|deb-install-check: .*)$' "$package_log" |
+    awk '!seen[$0]++' | sed 's/^/    /' || true
+echo "(its whole output: $package_log)"
+if [ "$play_status" -eq 0 ] && [ -n "$play_output" ] && [ "$ci_status" -eq 0 ] &&
+    [ "$package_status" -eq 0 ]; then
     echo "fresh-machine: PASS"
 else
     echo "fresh-machine: FAIL"

@@ -385,8 +385,9 @@ void load_state(const char* path)
     // Any first line passes; the second loses its last character (normally
     // the line feed, but a carriage return before it stays and fails).
     char line[LINE_BUFFER];
-    std::fgets(line, sizeof(line), file);
-    const bool has_second_line = std::fgets(line, sizeof(line), file) != nullptr;
+    const bool has_first_line = std::fgets(line, sizeof(line), file) != nullptr;
+    const bool has_second_line =
+        has_first_line && std::fgets(line, sizeof(line), file) != nullptr;
     if (has_second_line) {
         const size_t n = std::strlen(line);
         if (n > 0) {
