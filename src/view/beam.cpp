@@ -21,6 +21,7 @@
 // same frame gives the same bytes on every CPU and in WebAssembly, with or without its
 // vector instructions.
 #include "view/beam.h"
+#include "view/beam_cpu.h"
 
 #include <algorithm>
 #include <array>
@@ -61,8 +62,9 @@ double root(double x)
     while (r * r < x) {
         r *= 2;
     }
-    for (int i = 0; i < 64; ++i) {
-        r = (r + x / r) / 2;
+    // From above, each step comes down until it can no longer.
+    for (double next = (r + x / r) / 2; next < r; next = (r + x / r) / 2) {
+        r = next;
     }
     return r;
 }
@@ -86,7 +88,7 @@ double log_of(double x)
 
 // e^-t for 0 <= t <= 16, within 0.4 % of it: a Taylor polynomial of t / 16, squared
 // four times.
-inline float exp_neg_small(float t)
+[[gnu::always_inline]] inline float exp_neg_small(float t)
 {
     const float y = t * (1.0f / 16);
     float p = 1 - y * (1 - y * (0.5f - y * (1.0f / 6 - y * (1.0f / 24))));
@@ -100,7 +102,7 @@ inline float exp_neg_small(float t)
 // The integral of a Gaussian from minus infinity to x * ALONG_SIGMAS sigmas, for x
 // clamped to [-1, 1]: 0 and 1 at the ends, 1/2 at 0, within 0.0011 of the Gaussian's
 // (an odd polynomial fitted by least squares).
-inline float fade(float x)
+[[gnu::always_inline]] inline float fade(float x)
 {
     x = std::min(std::max(x, -1.0f), 1.0f);
     const float s = x * x;
@@ -110,7 +112,7 @@ inline float fade(float x)
 
 // (1 - e^-m) / m for m >= 0, within 0.00014 / m of it (a rational function fitted to
 // the tone 1 - e^-m, which it gives within 0.00014 and never above 1.00011).
-inline float tone_over_light(float m)
+[[gnu::always_inline]] inline float tone_over_light(float m)
 {
     const float n = 1 + m * (0.27020682f + m * (0.05464830f + m * 0.01799375f));
     const float d = 1 + m * (0.76538594f + m * (0.28699284f + m * (0.05431215f + m * 0.01799375f)));
@@ -127,13 +129,15 @@ struct beam_shape {
     float halo;       // at the line, a Gaussian of a third of the variance (the glow's halo)
 };
 
-// A segment ready to draw, in frame pixels: from (ax, ay) along the unit vector (ux, uy)
-// for `length`; its components as fractions of full.
-struct prepared_segment {
-    float ax, ay, ux, uy, length;
-    float r, g, b;
-    int row_lo, row_hi;    // the output rows its core may reach
-    int glow_lo, glow_hi;  // the rows of the glow's grid its glow may reach
+// A segment in the units of one grid, ready to draw: at sample x of row y,
+// u = cu + y uy + x ux along it from its start and v = cv + y ny + x nx across it.
+struct placed_segment {
+    float cu, cv;
+    float ux, uy, nx, ny;
+    float inv_ux, inv_nx;  // 0 where the component is about 0
+    float length;
+    float r, g, b;  // its components as fractions of full
+    int row_lo, row_hi;  // the rows it may reach
 };
 
 // Three planes of one row of light.
@@ -143,18 +147,28 @@ struct light_row {
     float* b;
 };
 
-// Narrows [lo, hi] to the x where a <= c0 + c1 x <= b.
-void narrow(float& lo, float& hi, float c0, float c1, float a, float b)
+// The samples of a row that a segment reaches, in whole groups of four; where no end
+// fades on any of them, `ends` is false.
+struct row_span {
+    int segment;
+    int x0, x1;
+    float u0, v0;  // u and v at sample 0
+    bool ends;
+};
+
+// Narrows [lo, hi] to the x where a <= c0 + c1 x <= b, `inv` being 1 / c1 or 0 where
+// c1 is about 0.
+void narrow(float& lo, float& hi, float c0, float c1, float inv, float a, float b)
 {
-    if (c1 > -1e-6f && c1 < 1e-6f) {
+    if (inv == 0) {
         if (c0 < a || c0 > b) {
             hi = lo - 1;
         }
         return;
     }
-    float x1 = (a - c0) / c1;
-    float x2 = (b - c0) / c1;
-    if (x1 > x2) {
+    float x1 = (a - c0) * inv;
+    float x2 = (b - c0) * inv;
+    if (c1 < 0) {
         std::swap(x1, x2);
     }
     lo = std::max(lo, x1);
@@ -168,26 +182,54 @@ int floor_to_int(float v, int lo, int hi)
     return (float(i) > clamped) ? i - 1 : i;
 }
 
-// The light of one segment across a run of samples x0 .. x1 of a row: at sample x,
-// u = x ux + u0 along the segment and v = x nx + v0 across it; without ENDS the run lies
-// where neither end fades.
-template <bool HALO, bool ENDS>
-void add_samples(const prepared_segment& s, const beam_shape& p, float length, float u0, float v0, int x0,
-                 int x1, light_row row)
+// Where segment s drawn with `p` reaches row y among samples 0 .. last, widened to
+// whole groups of four samples (the rows have room for them): false where it does not.
+bool span_of(const placed_segment& s, const beam_shape& p, int y, int last, row_span& span)
 {
+    span.u0 = s.cu + float(y) * s.uy;
+    span.v0 = s.cv + float(y) * s.ny;
+    float lo = -1;
+    float hi = float(last) + 1;
+    narrow(lo, hi, span.v0, s.nx, s.inv_nx, -p.reach, p.reach);
+    narrow(lo, hi, span.u0, s.ux, s.inv_ux, -p.along, s.length + p.along);
+    if (hi < lo) {
+        return false;
+    }
+    span.x0 = std::max(0, floor_to_int(lo, -1, last + 1) + 1);
+    span.x1 = std::min(last, floor_to_int(hi, -1, last + 1));
+    if (span.x1 < span.x0) {
+        return false;
+    }
+    span.x0 &= ~3;
+    span.x1 |= 3;
+    const float first = span.u0 + float(span.x0) * s.ux;
+    const float end = span.u0 + float(span.x1) * s.ux;
+    span.ends = std::min(first, end) < p.along || std::max(first, end) > s.length - p.along;
+    return true;
+}
+
+// The light of one segment across the samples of its span in a row; without ENDS no end
+// fades on them.
+template <bool HALO, bool ENDS>
+[[gnu::always_inline]] inline void add_samples(const placed_segment& segment, const beam_shape& shape,
+                                               const row_span& span, light_row row)
+{
+    // Copies, which the stores below cannot change.
+    const placed_segment s = segment;
+    const beam_shape p = shape;
+    const float u0 = span.u0;
+    const float v0 = span.v0;
     float* __restrict r = row.r;
     float* __restrict g = row.g;
     float* __restrict b = row.b;
-    const float ux = s.ux;
-    const float nx = -s.uy;
-    for (int x = x0; x <= x1; ++x) {
+    for (int x = span.x0; x <= span.x1; ++x) {
         const float at = float(x);
-        const float v = at * nx + v0;
+        const float v = at * s.nx + v0;
         const float e = exp_neg_small(std::min(v * v * p.spread, 16.0f));
         float light = HALO ? e * (p.peak + p.halo * (e * e)) : e * p.peak;
         if (ENDS) {
-            const float u = at * ux + u0;
-            light = light * (fade(u * p.inv_along) - fade((u - length) * p.inv_along));
+            const float u = at * s.ux + u0;
+            light = light * (fade(u * p.inv_along) - fade((u - s.length) * p.inv_along));
         }
         r[x] += light * s.r;
         g[x] += light * s.g;
@@ -195,49 +237,15 @@ void add_samples(const prepared_segment& s, const beam_shape& p, float length, f
     }
 }
 
-// Adds one row of a segment's light, drawn with `p` on a grid whose unit is `scale`
-// frame pixels and whose sample x stands at x + offset, to the samples xmin .. xmax of
-// `row` that it reaches, which it returns in x0 .. x1 (empty where x1 < x0).
 template <bool HALO>
-void add_row(const prepared_segment& s, const beam_shape& p, float scale, float offset, int y, int xmin, int xmax,
-             light_row row, int& x0, int& x1)
+[[gnu::always_inline]] inline void add_span_body(const placed_segment& s, const beam_shape& p, const row_span& span,
+                                                 light_row row)
 {
-    const float ax = s.ax * scale;
-    const float ay = s.ay * scale;
-    const float length = s.length * scale;
-    const float nx = -s.uy;
-    const float ny = s.ux;
-    const float dy = float(y) + offset - ay;
-    // At sample x: u = x ux + u0, v = x nx + v0.
-    const float u0 = dy * s.uy + (offset - ax) * s.ux;
-    const float v0 = dy * ny + (offset - ax) * nx;
-    float lo = float(xmin) - 1;
-    float hi = float(xmax) + 1;
-    narrow(lo, hi, v0, nx, -p.reach, p.reach);
-    narrow(lo, hi, u0, s.ux, -p.along, length + p.along);
-    x0 = xmin;
-    x1 = xmin - 1;
-    if (hi < lo) {
-        return;
+    if (span.ends) {
+        add_samples<HALO, true>(s, p, span, row);
+    } else {
+        add_samples<HALO, false>(s, p, span, row);
     }
-    x0 = std::max(xmin, floor_to_int(lo, xmin - 1, xmax + 1) + 1);
-    x1 = std::min(xmax, floor_to_int(hi, xmin - 1, xmax + 1));
-    if (x1 < x0) {
-        return;
-    }
-    // The middle, where neither end fades.
-    float mlo = float(x0) - 1;
-    float mhi = float(x1) + 1;
-    narrow(mlo, mhi, u0, s.ux, p.along, length - p.along);
-    const int m0 = mhi < mlo ? x1 + 1 : std::max(x0, floor_to_int(mlo, x0 - 1, x1 + 1) + 1);
-    const int m1 = mhi < mlo ? x1 : std::min(x1, floor_to_int(mhi, x0 - 1, x1 + 1));
-    if (m1 < m0) {
-        add_samples<HALO, true>(s, p, length, u0, v0, x0, x1, row);
-        return;
-    }
-    add_samples<HALO, true>(s, p, length, u0, v0, x0, m0 - 1, row);
-    add_samples<HALO, false>(s, p, length, u0, v0, m0, m1, row);
-    add_samples<HALO, true>(s, p, length, u0, v0, m1 + 1, x1, row);
 }
 
 // A beam_shape for a Gaussian of `sigma` and `peak` (and a halo of `halo` at its line),
@@ -251,70 +259,45 @@ beam_shape make_shape(double sigma, double peak, double halo)
             static_cast<float>(peak),         static_cast<float>(halo)};
 }
 
-struct beam_state {
-    int w = 0, h = 0;
-    beam_place place{};
-    float scale = 1;  // output pixels a frame pixel
-    int step_shift = 0;  // the glow's grid has a sample every 1 << step_shift output pixels
-    int grid_w = 0, grid_h = 0;
-    int blocks = 0;      // blocks of a row: the spans between two samples
-    uint32_t opaque = 0;
-    void (*compose)(uint32_t*, const uint32_t*, light_row, int, int) = nullptr;
-    void (*spread_glow)(light_row, const float*, const float*, const float*, int) = nullptr;
-    beam_shape core{}, glow{};
-    std::vector<uint32_t> background;  // the frame's place, scaled
-    std::vector<uint32_t> black;       // one row
-    std::vector<float> light;          // three planes of one output row
-    std::vector<float> grid;           // three planes of the glow's samples
-    std::vector<float> glow_row;       // three planes of one row of samples, between two of the grid's
-    std::vector<uint8_t> sample_lit;   // per sample of the grid
-    std::vector<uint8_t> block_lit;    // per block of a row of blocks: the glow lights it
-    std::vector<uint8_t> core_lit;     // per block of the row being made
-    std::array<prepared_segment, MAX_BEAM_SEGMENTS> segments{};
-    std::array<int, MAX_BEAM_SEGMENTS> band{};  // the segments whose cores reach the band
-    int count = 0;
-};
-
-beam_state view;
-
 // The light of a row of output pixels, toned and laid over the background `under`:
-// the byte at bit R of each pixel is red, at G green, at B blue, and the fourth byte
-// is `view.opaque`'s.
+// the byte at bit R of each pixel is red, at G green, at B blue, and the fourth byte is
+// 0 in 0x00RRGGBB and 255 in a canvas's bytes.
 template <int R, int G, int B>
-void compose_row(uint32_t* out, const uint32_t* under, light_row light, int x0, int x1)
+[[gnu::always_inline]] inline void compose_row(uint32_t* out, const uint32_t* under, light_row light, int x0, int x1)
 {
     uint32_t* __restrict o = out;
     const uint32_t* __restrict u = under;
     const float* __restrict lr = light.r;
     const float* __restrict lg = light.g;
     const float* __restrict lb = light.b;
-    const uint32_t opaque = view.opaque;
+    constexpr uint32_t opaque = R == 16 ? 0 : 0xFFu << (48 - R - G - B);
     for (int x = x0; x < x1; ++x) {
         const float r = lr[x];
         const float g = lg[x];
         const float b = lb[x];
         const float s = tone_over_light(std::max(r, std::max(g, b)));
         const uint32_t p = u[x];
+        // The tone never exceeds 1.00011, which rounds to no more than 255.
         const auto screen_over = [&](float l, int shift) {
             const float base = static_cast<float>(static_cast<int32_t>((p >> shift) & 0xFF));
-            const float t = std::min(l * s, 1.0f);
-            return static_cast<uint32_t>(static_cast<int32_t>(base + (255 - base) * t + 0.5f)) << shift;
+            return static_cast<uint32_t>(static_cast<int32_t>(base + (255 - base) * (l * s) + 0.5f)) << shift;
         };
         o[x] = screen_over(r, R) | screen_over(g, G) | screen_over(b, B) | opaque;
     }
 }
 
-// Spreads a row of samples over the output pixels of `blocks` blocks of STEP pixels,
-// by linear steps from each sample to the next.
+// Spreads a row of samples over the output pixels of blocks b0 .. b1 - 1, of STEP
+// pixels each, by linear steps from each sample to the next.
 template <int STEP>
-void spread_glow_row(light_row out, const float* r, const float* g, const float* b, int blocks)
+[[gnu::always_inline]] inline void spread_glow_row(light_row out, const float* r, const float* g, const float* b,
+                                                   int b0, int b1)
 {
-    float* __restrict orow[3] = {out.r, out.g, out.b};
-    const float* samples[3] = {r, g, b};
+    float* const planes[3] = {out.r, out.g, out.b};
+    const float* const samples[3] = {r, g, b};
     for (int plane = 0; plane < 3; ++plane) {
         const float* __restrict in = samples[plane];
-        float* __restrict o = orow[plane];
-        for (int c = 0; c < blocks; ++c) {
+        float* __restrict o = planes[plane];
+        for (int c = b0; c < b1; ++c) {
             const float left = in[c];
             const float rise = in[c + 1] - left;
             for (int j = 0; j < STEP; ++j) {
@@ -324,14 +307,153 @@ void spread_glow_row(light_row out, const float* r, const float* g, const float*
     }
 }
 
+// The loops over a row's samples, each compiled for any CPU and, on x86-64, once more
+// for CPUs with AVX2, whose eight lanes do the same IEEE operations as four lanes or one:
+// the same bytes either way.
+using compose_loop = void (*)(uint32_t*, const uint32_t*, light_row, int, int);
+using spread_loop = void (*)(light_row, const float*, const float*, const float*, int, int);
+using span_loop = void (*)(const placed_segment&, const beam_shape&, const row_span&, light_row);
+
+struct row_loops {
+    compose_loop compose;
+    spread_loop spread;
+    span_loop core;
+    span_loop glow;
+};
+
+struct plain_loops {
+    template <int R, int G, int B>
+    static void compose(uint32_t* out, const uint32_t* under, light_row light, int x0, int x1)
+    {
+        compose_row<R, G, B>(out, under, light, x0, x1);
+    }
+    template <int STEP>
+    static void spread(light_row out, const float* r, const float* g, const float* b, int b0, int b1)
+    {
+        spread_glow_row<STEP>(out, r, g, b, b0, b1);
+    }
+    template <bool HALO>
+    static void span(const placed_segment& s, const beam_shape& p, const row_span& span, light_row row)
+    {
+        add_span_body<HALO>(s, p, span, row);
+    }
+};
+
+#if defined(__x86_64__) && !defined(__EMSCRIPTEN__)
+constexpr bool WIDE_LOOPS = true;
+struct wide_loops {
+    template <int R, int G, int B>
+    [[gnu::target("avx2")]] static void compose(uint32_t* out, const uint32_t* under, light_row light, int x0,
+                                                int x1)
+    {
+        compose_row<R, G, B>(out, under, light, x0, x1);
+    }
+    template <int STEP>
+    [[gnu::target("avx2")]] static void spread(light_row out, const float* r, const float* g, const float* b,
+                                               int b0, int b1)
+    {
+        spread_glow_row<STEP>(out, r, g, b, b0, b1);
+    }
+    template <bool HALO>
+    [[gnu::target("avx2")]] static void span(const placed_segment& s, const beam_shape& p, const row_span& span,
+                                             light_row row)
+    {
+        add_span_body<HALO>(s, p, span, row);
+    }
+};
+bool wide_available()
+{
+    return __builtin_cpu_supports("avx2");
+}
+#else
+constexpr bool WIDE_LOOPS = false;
+using wide_loops = plain_loops;
+bool wide_available()
+{
+    return false;
+}
+#endif
+
+bool wide_allowed = true;
+
+// The loops for a byte order (xrgb, rgba on a little-endian CPU, on a big-endian one)
+// and a step of the glow's grid.
+template <typename Loops>
+row_loops loops_for(int order, int step)
+{
+    row_loops l{};
+    l.compose = order == 0 ? Loops::template compose<16, 8, 0>
+                : order == 1 ? Loops::template compose<0, 8, 16>
+                             : Loops::template compose<24, 16, 8>;
+    l.spread = step == 1   ? Loops::template spread<1>
+               : step == 2 ? Loops::template spread<2>
+               : step == 4 ? Loops::template spread<4>
+               : step == 8 ? Loops::template spread<8>
+                           : Loops::template spread<MAX_GLOW_STEP>;
+    l.core = Loops::template span<false>;
+    l.glow = Loops::template span<true>;
+    return l;
+}
+
+// Segment (ax, ay) + t (ux, uy), 0 <= t <= length, in frame pixels, placed on a grid
+// of `scale` units a frame pixel whose samples stand at x + offset, y + offset.
+placed_segment place_segment(float ax, float ay, float ux, float uy, float length, float scale, float offset,
+                             float reach, int rows)
+{
+    placed_segment p{};
+    ax *= scale;
+    ay *= scale;
+    p.length = length * scale;
+    p.ux = ux;
+    p.uy = uy;
+    p.nx = -uy;
+    p.ny = ux;
+    p.inv_ux = (ux > -1e-6f && ux < 1e-6f) ? 0 : 1 / ux;
+    p.inv_nx = (p.nx > -1e-6f && p.nx < 1e-6f) ? 0 : 1 / p.nx;
+    p.cu = (offset - ay) * p.uy + (offset - ax) * p.ux;
+    p.cv = (offset - ay) * p.ny + (offset - ax) * p.nx;
+    const float top = std::min(ay, ay + uy * p.length) - reach - offset;
+    const float bottom = std::max(ay, ay + uy * p.length) + reach - offset;
+    p.row_lo = floor_to_int(top, -1, rows) + 1;
+    p.row_hi = floor_to_int(bottom, -1, rows);
+    return p;
+}
+
+struct beam_state {
+    int w = 0, h = 0;
+    beam_place place{};
+    float scale = 1;     // output pixels a frame pixel
+    int step_shift = 0;  // the glow's grid has a sample every 1 << step_shift output pixels
+    int grid_w = 0, grid_h = 0;
+    int grid_stride = 0;  // samples from one row of the grid to the next, a multiple of 4
+    int blocks = 0;       // blocks of a row: the spans between two samples
+    uint32_t opaque = 0;
+    row_loops loops{};
+    beam_shape core{}, glow{};
+    std::vector<uint32_t> background;  // the frame's place, scaled
+    std::vector<uint32_t> black;       // one row
+    std::vector<float> light;          // three planes of one output row
+    std::vector<float> grid;           // three planes of the glow's samples
+    std::vector<float> glow_row;       // three planes of one row of samples, between two of the grid's
+    std::vector<uint8_t> sample_lit;   // per sample of the grid
+    std::vector<uint8_t> block_lit;    // per block of a row of blocks: the glow lights it
+    std::vector<uint8_t> core_lit;     // per block of the row being made: the cores or the glow light it
+    std::vector<int> runs;             // of lit blocks in the row being made
+    std::array<placed_segment, MAX_BEAM_SEGMENTS> cores{};  // on the output's pixels
+    std::array<placed_segment, MAX_BEAM_SEGMENTS> glows{};  // on the glow's grid
+    std::array<int, MAX_BEAM_SEGMENTS> band{};       // the segments whose cores reach the band
+    std::array<row_span, MAX_BEAM_SEGMENTS> spans{};  // the cores of the row being made
+    int count = 0;
+};
+
+beam_state view;
+
 void prepare_segments(const beam_frame& frame)
 {
     const int n = std::clamp(frame.count, 0, MAX_BEAM_SEGMENTS);
     // Far beyond the wrap-around copies, so that no product overflows.
     static constexpr int32_t LIMIT = 4 * SCREEN_W * BEAM_UNIT;
-    const float core_reach = view.core.reach / view.scale;
     const float glow_scale = view.scale / float(1 << view.step_shift);
-    const float glow_reach = view.glow.reach / glow_scale;
     view.count = 0;
     for (int i = 0; i < n; ++i) {
         const beam_segment& in = frame.segments[i];
@@ -343,48 +465,80 @@ void prepare_segments(const beam_frame& frame)
         float ay = coord(in.y1);
         const float dx = coord(in.x2) - ax;
         const float dy = coord(in.y2) - ay;
-        const float length = static_cast<float>(root(double(dx) * dx + double(dy) * dy));
-        prepared_segment& s = view.segments[static_cast<std::size_t>(view.count)];
-        s.ux = length > 0 ? dx / length : 1;
-        s.uy = length > 0 ? dy / length : 0;
-        s.length = length;
+        float length = static_cast<float>(root(double(dx) * dx + double(dy) * dy));
+        const float ux = length > 0 ? dx / length : 1;
+        const float uy = length > 0 ? dy / length : 0;
         // A point or a speck is a spot of one frame pixel's sweep, centred.
         if (length < 1) {
-            ax = ax + dx / 2 - s.ux / 2;
-            ay = ay + dy / 2 - s.uy / 2;
-            s.length = 1;
+            ax = ax + dx / 2 - ux / 2;
+            ay = ay + dy / 2 - uy / 2;
+            length = 1;
         }
-        s.ax = ax;
-        s.ay = ay;
-        s.r = float(in.color.r) / 255;
-        s.g = float(in.color.g) / 255;
-        s.b = float(in.color.b) / 255;
-        const float top = std::min(ay, ay + s.uy * s.length);
-        const float bottom = std::max(ay, ay + s.uy * s.length);
-        s.row_lo = floor_to_int((top - core_reach) * view.scale, -1, view.place.h);
-        s.row_hi = floor_to_int((bottom + core_reach) * view.scale, -1, view.place.h);
-        s.glow_lo = floor_to_int((top - glow_reach) * glow_scale, -1, view.grid_h) + 1;
-        s.glow_hi = floor_to_int((bottom + glow_reach) * glow_scale, -1, view.grid_h);
+        const std::size_t at = static_cast<std::size_t>(view.count);
+        placed_segment& core = view.cores[at];
+        placed_segment& glow = view.glows[at];
+        core = place_segment(ax, ay, ux, uy, length, view.scale, 0.5f, view.core.reach, view.place.h);
+        glow = place_segment(ax, ay, ux, uy, length, glow_scale, 0, view.glow.reach, view.grid_h);
+        core.r = glow.r = float(in.color.r) / 255;
+        core.g = glow.g = float(in.color.g) / 255;
+        core.b = glow.b = float(in.color.b) / 255;
         ++view.count;
     }
+}
+
+// The runs of lit blocks among `blocks` flags of 0 and 1, as pairs of their first block
+// and the one after their last; returns how many.
+int find_runs(const uint8_t* lit, int blocks, int* runs)
+{
+    constexpr uint64_t ALL_LIT = 0x0101010101010101u;
+    const auto eight = [&](int b) {
+        uint64_t word = 0;
+        std::memcpy(&word, lit + b, sizeof word);
+        return word;
+    };
+    int count = 0;
+    int b = 0;
+    while (b < blocks) {
+        while (b + 8 <= blocks && eight(b) == 0) {
+            b += 8;
+        }
+        while (b < blocks && lit[b] == 0) {
+            ++b;
+        }
+        if (b == blocks) {
+            break;
+        }
+        int end = b + 1;
+        while (end + 8 <= blocks && eight(end) == ALL_LIT) {
+            end += 8;
+        }
+        while (end < blocks && lit[end] != 0) {
+            ++end;
+        }
+        runs[2 * count] = b;
+        runs[2 * count + 1] = end;
+        ++count;
+        b = end;
+    }
+    return count;
 }
 
 // The glow of every segment on the grid, and which blocks of the output it lights.
 void draw_glow()
 {
-    const std::size_t cells = std::size_t(view.grid_w) * std::size_t(view.grid_h);
+    const std::size_t stride = std::size_t(view.grid_stride);
+    const std::size_t cells = stride * std::size_t(view.grid_h);
     std::fill(view.grid.begin(), view.grid.end(), 0.0f);
-    const float glow_scale = view.scale / float(1 << view.step_shift);
     for (int i = 0; i < view.count; ++i) {
-        const prepared_segment& s = view.segments[static_cast<std::size_t>(i)];
-        const int y0 = std::max(0, s.glow_lo);
-        const int y1 = std::min(view.grid_h - 1, s.glow_hi);
+        const placed_segment& s = view.glows[static_cast<std::size_t>(i)];
+        const int y0 = std::max(0, s.row_lo);
+        const int y1 = std::min(view.grid_h - 1, s.row_hi);
         for (int y = y0; y <= y1; ++y) {
-            float* const at = view.grid.data() + std::size_t(y) * std::size_t(view.grid_w);
-            int x0 = 0;
-            int x1 = 0;
-            add_row<true>(s, view.glow, glow_scale, 0, y, 0, view.grid_w - 1, {at, at + cells, at + 2 * cells},
-                          x0, x1);
+            float* const at = view.grid.data() + std::size_t(y) * stride;
+            row_span span{};
+            if (span_of(s, view.glow, y, view.grid_w - 1, span)) {
+                view.loops.glow(s, view.glow, span, {at, at + cells, at + 2 * cells});
+            }
         }
     }
     const float least = static_cast<float>(LEAST_LEVEL);
@@ -395,38 +549,31 @@ void draw_glow()
         view.sample_lit[i] = std::max(r[i], std::max(g[i], b[i])) >= least ? 1 : 0;
     }
     // A block is lit where any of its four corners is.
-    const std::size_t gw = std::size_t(view.grid_w);
     for (std::size_t y = 0; y + 1 < std::size_t(view.grid_h); ++y) {
-        const uint8_t* top = view.sample_lit.data() + y * gw;
-        const uint8_t* bottom = top + gw;
-        uint8_t* lit = view.block_lit.data() + y * gw;
-        for (std::size_t x = 0; x + 1 < gw; ++x) {
+        const uint8_t* top = view.sample_lit.data() + y * stride;
+        const uint8_t* bottom = top + stride;
+        uint8_t* lit = view.block_lit.data() + y * stride;
+        for (std::size_t x = 0; x + 1 < std::size_t(view.grid_w); ++x) {
             lit[x] = top[x] | top[x + 1] | bottom[x] | bottom[x + 1];
         }
     }
 }
 
-// Output row y's glow, by linear steps between the grid's rows and then between its
-// samples, into the row of light.
-void glow_for_row(int y)
+// Output row y's glow between the grid's rows, by a linear step.
+void glow_between_rows(int y)
 {
-    const int step = 1 << view.step_shift;
-    const std::size_t cells = std::size_t(view.grid_w) * std::size_t(view.grid_h);
-    const std::size_t gw = std::size_t(view.grid_w);
+    const std::size_t stride = std::size_t(view.grid_stride);
+    const std::size_t cells = stride * std::size_t(view.grid_h);
     const int cy = y >> view.step_shift;
-    const float weight = (float(y - (cy << view.step_shift)) + 0.5f) / float(step);
+    const float weight = (float(y - (cy << view.step_shift)) + 0.5f) / float(1 << view.step_shift);
     for (std::size_t plane = 0; plane < 3; ++plane) {
-        const float* __restrict top = view.grid.data() + plane * cells + std::size_t(cy) * gw;
-        const float* __restrict bottom = top + gw;
-        float* __restrict out = view.glow_row.data() + plane * gw;
-        for (std::size_t c = 0; c < gw; ++c) {
+        const float* __restrict top = view.grid.data() + plane * cells + std::size_t(cy) * stride;
+        const float* __restrict bottom = top + stride;
+        float* __restrict out = view.glow_row.data() + plane * stride;
+        for (std::size_t c = 0; c < std::size_t(view.grid_w); ++c) {
             out[c] = top[c] + (bottom[c] - top[c]) * weight;
         }
     }
-    const std::size_t plane = view.light.size() / 3;
-    view.spread_glow({view.light.data(), view.light.data() + plane, view.light.data() + 2 * plane},
-                     view.glow_row.data(), view.glow_row.data() + gw, view.glow_row.data() + 2 * gw,
-                     view.blocks);
 }
 
 } // namespace
@@ -435,6 +582,16 @@ beam_place place_beams(int w, int h)
 {
     const int q = std::max(1, std::min(w / 4, h / 3));
     return {(w - 4 * q) / 2, (h - 3 * q) / 2, 4 * q, 3 * q};
+}
+
+void beam_allow_wide(bool allow)
+{
+    wide_allowed = allow;
+}
+
+bool beam_wide_available()
+{
+    return WIDE_LOOPS && wide_available();
 }
 
 void beam_setup(int w, int h, const uint32_t* background, pixel_order order)
@@ -448,20 +605,19 @@ void beam_setup(int w, int h, const uint32_t* background, pixel_order order)
     int shift_r = 16;
     int shift_g = 8;
     int shift_b = 0;
-    if (order == pixel_order::xrgb) {
-        view.opaque = 0;
-        view.compose = compose_row<16, 8, 0>;
-    } else if constexpr (std::endian::native == std::endian::little) {
+    int order_index = 0;
+    view.opaque = 0;
+    if (order == pixel_order::rgba && std::endian::native == std::endian::little) {
         shift_r = 0;
         shift_b = 16;
         view.opaque = 0xFF000000u;
-        view.compose = compose_row<0, 8, 16>;
-    } else {
+        order_index = 1;
+    } else if (order == pixel_order::rgba) {
         shift_r = 24;
         shift_g = 16;
         shift_b = 8;
         view.opaque = 0xFFu;
-        view.compose = compose_row<24, 16, 8>;
+        order_index = 2;
     }
 
     // The glow's samples about a frame pixel apart: every G output pixels, G the largest
@@ -471,16 +627,12 @@ void beam_setup(int w, int h, const uint32_t* background, pixel_order order)
         ++view.step_shift;
     }
     const int step = 1 << view.step_shift;
-    switch (step) {
-    case 1: view.spread_glow = spread_glow_row<1>; break;
-    case 2: view.spread_glow = spread_glow_row<2>; break;
-    case 4: view.spread_glow = spread_glow_row<4>; break;
-    case 8: view.spread_glow = spread_glow_row<8>; break;
-    default: view.spread_glow = spread_glow_row<MAX_GLOW_STEP>; break;
-    }
+    view.loops = WIDE_LOOPS && wide_allowed && wide_available() ? loops_for<wide_loops>(order_index, step)
+                                                                : loops_for<plain_loops>(order_index, step);
     view.blocks = (place.w + step - 1) / step;
     view.grid_w = view.blocks + 1;
     view.grid_h = (place.h + step - 1) / step + 1;
+    view.grid_stride = (view.grid_w + 3) & ~3;
 
     // The core widened by the output pixel's own footprint, its energy kept.
     const double sigma = CORE_FWHM / (2 * root(2 * 0.69314718055994530942));
@@ -530,13 +682,15 @@ void beam_setup(int w, int h, const uint32_t* background, pixel_order order)
         }
     }
     view.black.assign(std::size_t(place.w), pack(0, 0, 0));
-    const std::size_t cells = std::size_t(view.grid_w) * std::size_t(view.grid_h);
-    view.light.assign(3 * std::size_t(view.blocks) * std::size_t(step), 0);
+    const std::size_t cells = std::size_t(view.grid_stride) * std::size_t(view.grid_h);
+    // Rows of light hold every block and the whole groups of four that the spans fill.
+    view.light.assign(3 * std::size_t(std::max(view.blocks * step, (place.w + 3) & ~3)), 0);
     view.grid.assign(3 * cells, 0);
-    view.glow_row.assign(3 * std::size_t(view.grid_w), 0);
+    view.glow_row.assign(3 * std::size_t(view.grid_stride), 0);
     view.sample_lit.assign(cells, 0);
     view.block_lit.assign(cells, 0);
     view.core_lit.assign(std::size_t(view.blocks), 0);
+    view.runs.assign(std::size_t(view.blocks) + 2, 0);
 }
 
 void draw_beams(const beam_frame& frame, uint32_t* out, int pitch)
@@ -557,54 +711,63 @@ void draw_beams(const beam_frame& frame, uint32_t* out, int pitch)
     draw_glow();
     const std::size_t plane = view.light.size() / 3;
     const light_row light{view.light.data(), view.light.data() + plane, view.light.data() + 2 * plane};
+    const std::size_t stride = std::size_t(view.grid_stride);
+    const float* glow_r = view.glow_row.data();
     const bool over = frame.over_background != 0;
     const int shift = view.step_shift;
+    uint8_t* const core = view.core_lit.data();
     int in_band = 0;
     for (int y = 0; y < place.h; ++y) {
         if (y % BAND == 0) {
             const int last = std::min(place.h, y + BAND) - 1;
             in_band = 0;
             for (int i = 0; i < view.count; ++i) {
-                const prepared_segment& s = view.segments[static_cast<std::size_t>(i)];
+                const placed_segment& s = view.cores[static_cast<std::size_t>(i)];
                 if (s.row_hi >= y && s.row_lo <= last) {
                     view.band[static_cast<std::size_t>(in_band++)] = i;
                 }
             }
         }
-        glow_for_row(y);
+        // Where the cores reach this row, and so which blocks they light.
+        int spans = 0;
         for (int n = 0; n < in_band; ++n) {
-            const prepared_segment& s = view.segments[static_cast<std::size_t>(view.band[static_cast<std::size_t>(n)])];
-            if (y < s.row_lo || y > s.row_hi) {
-                continue;
-            }
-            int x0 = 0;
-            int x1 = 0;
-            add_row<false>(s, view.core, view.scale, 0.5f, y, 0, place.w - 1, light, x0, x1);
-            if (x1 >= x0) {
-                std::fill(view.core_lit.begin() + (x0 >> shift), view.core_lit.begin() + (x1 >> shift) + 1,
-                          uint8_t(1));
+            const int i = view.band[static_cast<std::size_t>(n)];
+            const placed_segment& s = view.cores[static_cast<std::size_t>(i)];
+            row_span& span = view.spans[static_cast<std::size_t>(spans)];
+            if (y >= s.row_lo && y <= s.row_hi && span_of(s, view.core, y, place.w - 1, span)) {
+                span.segment = i;
+                ++spans;
+                std::fill(core + (span.x0 >> shift), core + (span.x1 >> shift) + 1, uint8_t(1));
             }
         }
+        glow_between_rows(y);
         uint32_t* row = out + std::size_t(place.y + y) * std::size_t(pitch) + place.x;
         const uint32_t* under =
             over ? view.background.data() + std::size_t(y) * std::size_t(place.w) : view.black.data();
-        const uint8_t* glow = view.block_lit.data() + std::size_t(y >> shift) * std::size_t(view.grid_w);
-        uint8_t* core = view.core_lit.data();
-        // Runs of blocks alike: copies of the background, or light to compose.
-        for (int bx = 0; bx < view.blocks;) {
-            const uint8_t lit = glow[bx] | core[bx];
-            int end = bx + 1;
-            while (end < view.blocks && (glow[end] | core[end]) == lit) {
-                ++end;
+        const uint8_t* glow = view.block_lit.data() + std::size_t(y >> shift) * stride;
+        for (int bx = 0; bx < view.blocks; ++bx) {
+            core[bx] |= glow[bx];
+        }
+        const int runs = find_runs(core, view.blocks, view.runs.data());
+        // The runs of lit blocks get the glow, then the cores, and are toned and laid over
+        // the background; the blocks between them are copies of it.
+        for (int n = 0; n < runs; ++n) {
+            view.loops.spread(light, glow_r, glow_r + stride, glow_r + 2 * stride, view.runs[2 * std::size_t(n)],
+                              view.runs[2 * std::size_t(n) + 1]);
+        }
+        for (int n = 0; n < spans; ++n) {
+            const row_span& span = view.spans[static_cast<std::size_t>(n)];
+            view.loops.core(view.cores[static_cast<std::size_t>(span.segment)], view.core, span, light);
+        }
+        int copied = 0;
+        for (int n = 0; n <= runs; ++n) {
+            const int x0 = n < runs ? view.runs[2 * std::size_t(n)] << shift : place.w;
+            const int x1 = n < runs ? std::min(place.w, view.runs[2 * std::size_t(n) + 1] << shift) : place.w;
+            std::memcpy(row + copied, under + copied, std::size_t(x0 - copied) * sizeof(uint32_t));
+            if (x1 > x0) {
+                view.loops.compose(row, under, light, x0, x1);
             }
-            const int x0 = bx << shift;
-            const int x1 = std::min(place.w, end << shift);
-            if (lit != 0) {
-                view.compose(row, under, light, x0, x1);
-            } else {
-                std::memcpy(row + x0, under + x0, std::size_t(x1 - x0) * sizeof(uint32_t));
-            }
-            bx = end;
+            copied = x1;
         }
         std::fill(view.core_lit.begin(), view.core_lit.end(), uint8_t(0));
     }

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "beam_pictures.h"
@@ -17,6 +18,7 @@
 #include "gfx/screen.h"
 #include "pixels.h"
 #include "view/beam.h"
+#include "view/beam_cpu.h"
 
 namespace {
 
@@ -381,6 +383,29 @@ TEST(BeamBytes, AreTheSameEveryTimeAndInEitherOrder)
     }
     EXPECT_EQ(mismatches, 0u);
     EXPECT_NE(first.pixels, show(f, 1000, 700, nullptr).pixels) << "the background shows";
+}
+
+// The loops for the CPU's wider vectors give the bytes of the loops for any CPU, at every
+// step of the glow's grid and in either byte order.
+TEST(BeamBytes, WideVectorsGiveTheSameBytes)
+{
+    if (!beam_wide_available()) {
+        GTEST_SKIP() << "no wider vectors on this CPU";
+    }
+    const std::vector<uint32_t>& picture = test_background();
+    for (const auto& [w, h, order] : {std::tuple{1280, 960, pixel_order::xrgb}, std::tuple{1000, 700, pixel_order::rgba},
+                                      std::tuple{700, 500, pixel_order::xrgb}, std::tuple{2560, 1920, pixel_order::xrgb},
+                                      std::tuple{400, 300, pixel_order::rgba}}) {
+        beam_allow_wide(false);
+        const shown plain = show(busy_frame(), w, h, picture.data(), order);
+        beam_allow_wide(true);
+        const shown wide = show(busy_frame(), w, h, picture.data(), order);
+        std::size_t differ = 0;
+        for (std::size_t i = 0; i < plain.pixels.size(); ++i) {
+            differ += plain.pixels[i] != wide.pixels[i] ? 1 : 0;
+        }
+        EXPECT_EQ(differ, 0u) << "pixels that differ at " << w << " x " << h;
+    }
 }
 
 // Each frame is drawn afresh: one drawn after another is the same as drawn alone.
