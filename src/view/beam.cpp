@@ -147,13 +147,16 @@ struct light_row {
     float* b;
 };
 
-// The samples of a row that a segment reaches, in whole groups of four; where no end
-// fades on any of them, `ends` is false.
+// Which of a segment's ends fade on a run of samples: elsewhere the fade of its start
+// is 1 and that of its finish 0, exactly, so that leaving them out changes nothing.
+enum fades { NO_END = 0, START = 1, FINISH = 2, BOTH_ENDS = 3 };
+
+// The samples of a row that a segment reaches, in whole groups of four.
 struct row_span {
     int segment;
     int x0, x1;
     float u0, v0;  // u and v at sample 0
-    bool ends;
+    int ends;      // fades
 };
 
 // Narrows [lo, hi] to the x where a <= c0 + c1 x <= b, `inv` being 1 / c1 or 0 where
@@ -204,13 +207,14 @@ bool span_of(const placed_segment& s, const beam_shape& p, int y, int last, row_
     span.x1 |= 3;
     const float first = span.u0 + float(span.x0) * s.ux;
     const float end = span.u0 + float(span.x1) * s.ux;
-    span.ends = std::min(first, end) < p.along || std::max(first, end) > s.length - p.along;
+    span.ends = (std::min(first, end) < p.along ? START : NO_END) |
+                (std::max(first, end) > s.length - p.along ? FINISH : NO_END);
     return true;
 }
 
-// The light of one segment across the samples of its span in a row; without ENDS no end
-// fades on them.
-template <bool HALO, bool ENDS>
+// The light of one segment across the samples of its span in a row, ENDS saying which
+// of its ends fade there.
+template <bool HALO, int ENDS>
 [[gnu::always_inline]] inline void add_samples(const placed_segment& segment, const beam_shape& shape,
                                                const row_span& span, light_row row)
 {
@@ -227,9 +231,13 @@ template <bool HALO, bool ENDS>
         const float v = at * s.nx + v0;
         const float e = exp_neg_small(std::min(v * v * p.spread, 16.0f));
         float light = HALO ? e * (p.peak + p.halo * (e * e)) : e * p.peak;
-        if (ENDS) {
-            const float u = at * s.ux + u0;
+        const float u = at * s.ux + u0;
+        if (ENDS == BOTH_ENDS) {
             light = light * (fade(u * p.inv_along) - fade((u - s.length) * p.inv_along));
+        } else if (ENDS == START) {
+            light = light * fade(u * p.inv_along);
+        } else if (ENDS == FINISH) {
+            light = light * (1 - fade((u - s.length) * p.inv_along));
         }
         r[x] += light * s.r;
         g[x] += light * s.g;
@@ -241,10 +249,11 @@ template <bool HALO>
 [[gnu::always_inline]] inline void add_span_body(const placed_segment& s, const beam_shape& p, const row_span& span,
                                                  light_row row)
 {
-    if (span.ends) {
-        add_samples<HALO, true>(s, p, span, row);
-    } else {
-        add_samples<HALO, false>(s, p, span, row);
+    switch (span.ends) {
+    case NO_END: add_samples<HALO, NO_END>(s, p, span, row); break;
+    case START: add_samples<HALO, START>(s, p, span, row); break;
+    case FINISH: add_samples<HALO, FINISH>(s, p, span, row); break;
+    default: add_samples<HALO, BOTH_ENDS>(s, p, span, row); break;
     }
 }
 
@@ -745,8 +754,9 @@ void draw_beams(const beam_frame& frame, uint32_t* out, int pitch)
         const uint32_t* under =
             over ? view.background.data() + std::size_t(y) * std::size_t(place.w) : view.black.data();
         const uint8_t* glow = view.block_lit.data() + std::size_t(y >> shift) * stride;
+        uint8_t* __restrict lit = core;
         for (int bx = 0; bx < view.blocks; ++bx) {
-            core[bx] |= glow[bx];
+            lit[bx] |= glow[bx];
         }
         const int runs = find_runs(core, view.blocks, view.runs.data());
         // The runs of lit blocks get the glow, then the cores, and are toned and laid over
