@@ -6,16 +6,22 @@
 // points, so that two segments meeting at a corner add up to one unbroken line, with
 // neither a gap nor a bright dot where they meet.
 //
-// The core is drawn at the output's resolution, in strips of TILE rows, each segment
-// only where it reaches; the glow (a near halo and a wider bloom, both Gaussians of the
-// same kind) is drawn on a grid of the frame's own 320 x 240 pixels and spread over the
-// output by bilinear interpolation. Tiles that neither touches are copies of the
-// background. The light is toned by its brightest component, 1 - e^-L, which keeps a
-// colour's hue, and is then laid over the background as a screen (1 - (1 - a)(1 - b)),
-// so nothing clips. All tables are made at set-up by this file's own arithmetic, and the
-// per-frame work uses only integers and single-precision adds and multiplies, which
-// -ffp-contract=off keeps the same on every CPU.
+// The output is made one row at a time, so that all the light of a row stays in the
+// cache: the glow (a near halo and a wider bloom, Gaussians of the same kind) is drawn
+// once a frame on a grid of samples every G output pixels, G a power of two near one
+// frame pixel, and each row takes it by linear steps between the samples; the cores of
+// the segments that reach the row are added at the output's own resolution; then the
+// light is toned by its brightest component, 1 - e^-L, which keeps a colour's hue, and
+// laid over the background as a screen (1 - (1 - a)(1 - b)), so nothing clips. Blocks
+// of G pixels whose light stays below half a step of 8 bits are copies of the background.
+//
+// Every per-frame step is a plain loop of single-precision adds, multiplies, divisions
+// and conversions over contiguous arrays, which the compiler turns into vector code; with
+// no table lookup, no library function and no fused multiply-add (-ffp-contract=off) the
+// same frame gives the same bytes on every CPU and in WebAssembly, with or without its
+// vector instructions.
 #include "view/beam.h"
+#include "view/beam_cpu.h"
 
 #include <algorithm>
 #include <array>
@@ -31,51 +37,20 @@ namespace {
 // The core's light is narrower than the one frame pixel that a white core shows at half
 // its height: the tone widens what it saturates.
 constexpr double CORE_FWHM = 0.6;
-constexpr double CORE_LIGHT = 3.5;        // a full component at the core's peak: 97 %
-constexpr double HALO_SIGMA = 1.5;        // frame pixels: 3.5 times the sigma of a white core as seen
-constexpr double HALO_STRENGTH = 0.04;    // of the core's peak
+constexpr double CORE_LIGHT = 3.5;  // a full component at the core's peak: 97 %
+// The halo's variance is a third of the bloom's, so that its Gaussian is the cube of the
+// bloom's: its sigma, 1.44 frame pixels, is 3.5 times that of a white core as seen.
 constexpr double BLOOM_SIGMA = 2.5;       // frame pixels
+constexpr double HALO_STRENGTH = 0.04;    // of the core's peak
 constexpr double BLOOM_STRENGTH = 0.025;  // of the core's peak
-// A profile reaches as far as it gives half a level of 255 (in the tone's linear foot).
+// A profile reaches as far as it gives half a level of 255 (in the tone's linear foot),
+// and light below that in all components leaves the background as it is.
 constexpr double LEAST_LEVEL = 0.5 / 255;
-
-constexpr int TILE_SHIFT = 4;
-constexpr int TILE = 1 << TILE_SHIFT;
-constexpr int LIGHT_ONE = 4096;
-constexpr uint32_t LIGHT_MAX = 65535;
-constexpr int ACROSS_STEPS = 1024;
-constexpr int ALONG_STEPS = 512;
-constexpr int ALONG_ONE = 65535;
-constexpr int TONE_SHIFT = 4;
-constexpr int TONE_STEPS = 4096;
-constexpr int GRID_W = SCREEN_W;
-constexpr int GRID_H = SCREEN_H;
-
-// e^-x for x >= 0 by halving, a Taylor series and squaring: the same bits wherever IEEE
-// doubles are, whatever the C library.
-double exp_neg(double x)
-{
-    int halvings = 0;
-    while (x > 0.125) {
-        x /= 2;
-        ++halvings;
-    }
-    double term = 1;
-    double sum = 1;
-    for (int n = 1; n < 16; ++n) {
-        term = term * -x / n;
-        sum += term;
-    }
-    for (int i = 0; i < halvings; ++i) {
-        sum *= sum;
-    }
-    return sum;
-}
-
-double gaussian(double d, double sigma)
-{
-    return exp_neg(d * d / (2 * sigma * sigma));
-}
+// Each end fades over this many sigmas on either side of the end point.
+constexpr float ALONG_SIGMAS = 3.5f;
+// Output rows whose segments are looked for together.
+constexpr int BAND = 16;
+constexpr int MAX_GLOW_STEP = 16;
 
 // The square root of a non-negative double by Newton's steps from a power of two.
 double root(double x)
@@ -87,22 +62,12 @@ double root(double x)
     while (r * r < x) {
         r *= 2;
     }
-    for (int i = 0; i < 64; ++i) {
-        r = (r + x / r) / 2;
+    // From above, each step comes down until it can no longer.
+    for (double next = (r + x / r) / 2; next < r; next = (r + x / r) / 2) {
+        r = next;
     }
     return r;
 }
-
-// One Gaussian beam's light in the units of the grid it is drawn on: `across` by the
-// square of the distance from the segment's line, `along` the integral of the profile
-// from minus infinity, by the distance along it.
-struct profile {
-    float reach;
-    float across_scale;
-    float along_scale;
-    std::array<uint16_t, ACROSS_STEPS> across;
-    std::array<uint16_t, ALONG_STEPS> along;
-};
 
 // The natural logarithm of x >= 1, by halving to below 2 and the series of atanh.
 double log_of(double x)
@@ -121,80 +86,92 @@ double log_of(double x)
     return sum;
 }
 
-double reach_of(double sigma, double peak)
+// e^-t for 0 <= t <= 16, within 0.4 % of it: a Taylor polynomial of t / 16, squared
+// four times.
+[[gnu::always_inline]] inline float exp_neg_small(float t)
 {
-    return sigma * root(2 * log_of(std::max(peak / LIGHT_ONE / LEAST_LEVEL, 2.0)));
+    const float y = t * (1.0f / 16);
+    float p = 1 - y * (1 - y * (0.5f - y * (1.0f / 6 - y * (1.0f / 24))));
+    p *= p;
+    p *= p;
+    p *= p;
+    p *= p;
+    return p;
 }
 
-// A Gaussian of `sigma` and `peak`, and beside it one of `wide_sigma` and `wide_peak`
-// (the glow's halo and bloom, drawn in one pass); their ends both take the wider sigma.
-void make_profile(profile& p, double sigma, double peak, double wide_sigma = 0, double wide_peak = 0)
+// The integral of a Gaussian from minus infinity to x * ALONG_SIGMAS sigmas, for x
+// clamped to [-1, 1]: 0 and 1 at the ends, 1/2 at 0, within 0.0011 of the Gaussian's
+// (an odd polynomial fitted by least squares).
+[[gnu::always_inline]] inline float fade(float x)
 {
-    const double reach = std::max(reach_of(sigma, peak), wide_peak > 0 ? reach_of(wide_sigma, wide_peak) : 0);
-    p.reach = static_cast<float>(reach);
-    p.across_scale = static_cast<float>((ACROSS_STEPS - 1) / (reach * reach));
-    p.along_scale = static_cast<float>((ALONG_STEPS - 1) / (2 * reach));
-    for (int i = 0; i < ACROSS_STEPS; ++i) {
-        const double d2 = (i + 0.5) * reach * reach / (ACROSS_STEPS - 1);
-        const double d = root(d2);
-        const double wide = wide_peak > 0 ? wide_peak * gaussian(d, wide_sigma) : 0;
-        const double value = i == ACROSS_STEPS - 1 ? 0 : peak * gaussian(d, sigma) + wide;
-        p.across[i] = static_cast<uint16_t>(std::min(value + 0.5, double(LIGHT_MAX)));
-    }
-    // The integral by Simpson's rule over fine steps, from where the profile is nil.
-    constexpr int FINE = 64;
-    const double step = 2 * reach / (ALONG_STEPS - 1) / FINE;
-    sigma = std::max(sigma, wide_sigma);
-    const double norm = 1 / (sigma * root(2 * 3.14159265358979323846));
-    double integral = 0;
-    double u = -reach;
-    for (int j = 0; j < ALONG_STEPS; ++j) {
-        const double centre = -reach + (j + 0.5) * 2 * reach / (ALONG_STEPS - 1);
-        while (u + step <= centre) {
-            integral += step / 6 *
-                        (gaussian(u, sigma) + 4 * gaussian(u + step / 2, sigma) + gaussian(u + step, sigma)) *
-                        norm;
-            u += step;
-        }
-        const double value = j == ALONG_STEPS - 1 ? 1 : std::min(integral, 1.0);
-        p.along[j] = static_cast<uint16_t>(value * ALONG_ONE + 0.5);
-    }
+    x = std::min(std::max(x, -1.0f), 1.0f);
+    const float s = x * x;
+    const float q = -0.88677449f + s * (1.74067818f + s * (-1.96138924f + s * 0.89719958f));
+    return std::min(std::max(0.5f + x * (0.5f + (s - 1) * q), 0.0f), 1.0f);
 }
 
-// A segment ready to draw, in frame pixels: from (ax, ay) along the unit vector
-// (ux, uy) for `length`; its components as 16-bit weights.
-struct prepared_segment {
-    float ax, ay, ux, uy, length;
-    uint32_t r, g, b;
-    int row_lo, row_hi;  // the output rows its core may reach
-};
-
-// Planes of light, 16 bits a component, `stride` values a row; row `origin` is the
-// planes' first.
-struct light_planes {
-    uint16_t* r;
-    uint16_t* g;
-    uint16_t* b;
-    int stride;
-    int origin;
-};
-
-struct clip_rect {
-    int x0, y0, x1, y1;  // x1, y1 excluded
-};
-
-// Narrows [lo, hi] to the x where a <= c0 + c1 x <= b.
-void narrow(float& lo, float& hi, float c0, float c1, float a, float b)
+// (1 - e^-m) / m for m >= 0, within 0.00014 / m of it (a rational function fitted to
+// the tone 1 - e^-m, which it gives within 0.00014 and never above 1.00011).
+[[gnu::always_inline]] inline float tone_over_light(float m)
 {
-    if (c1 > -1e-6f && c1 < 1e-6f) {
+    const float n = 1 + m * (0.27020682f + m * (0.05464830f + m * 0.01799375f));
+    const float d = 1 + m * (0.76538594f + m * (0.28699284f + m * (0.05431215f + m * 0.01799375f)));
+    return n / d;
+}
+
+// One Gaussian beam's light in the units of the grid it is drawn on.
+struct beam_shape {
+    float reach;      // across: no light further from the line
+    float along;      // each end fades from `along` before it to `along` after it
+    float inv_along;  // 1 / along
+    float spread;     // 1 / (2 sigma^2)
+    float peak;       // at the line
+    float halo;       // at the line, a Gaussian of a third of the variance (the glow's halo)
+};
+
+// A segment in the units of one grid, ready to draw: at sample x of row y,
+// u = cu + y uy + x ux along it from its start and v = cv + y ny + x nx across it.
+struct placed_segment {
+    float cu, cv;
+    float ux, uy, nx, ny;
+    float inv_ux, inv_nx;  // 0 where the component is about 0
+    float length;
+    float r, g, b;  // its components as fractions of full
+    int row_lo, row_hi;  // the rows it may reach
+};
+
+// Three planes of one row of light.
+struct light_row {
+    float* r;
+    float* g;
+    float* b;
+};
+
+// Which of a segment's ends fade on a run of samples: elsewhere the fade of its start
+// is 1 and that of its finish 0, exactly, so that leaving them out changes nothing.
+enum fades { NO_END = 0, START = 1, FINISH = 2, BOTH_ENDS = 3 };
+
+// The samples of a row that a segment reaches, in whole groups of four.
+struct row_span {
+    int segment;
+    int x0, x1;
+    float u0, v0;  // u and v at sample 0
+    int ends;      // fades
+};
+
+// Narrows [lo, hi] to the x where a <= c0 + c1 x <= b, `inv` being 1 / c1 or 0 where
+// c1 is about 0.
+void narrow(float& lo, float& hi, float c0, float c1, float inv, float a, float b)
+{
+    if (inv == 0) {
         if (c0 < a || c0 > b) {
             hi = lo - 1;
         }
         return;
     }
-    float x1 = (a - c0) / c1;
-    float x2 = (b - c0) / c1;
-    if (x1 > x2) {
+    float x1 = (a - c0) * inv;
+    float x2 = (b - c0) * inv;
+    if (c1 < 0) {
         std::swap(x1, x2);
     }
     lo = std::max(lo, x1);
@@ -208,130 +185,284 @@ int floor_to_int(float v, int lo, int hi)
     return (float(i) > clamped) ? i - 1 : i;
 }
 
-// Where a beam marks what it lights: row y's marks at lit + y * stride, one for every
-// 1 << shift columns.
-struct lit_marks {
-    uint8_t* lit;
-    int stride;
-    int shift;
-};
-
-// Adds one segment's light, drawn with `p` in a grid whose unit is `scale` frame
-// pixels, to the planes within `clip`, and marks what it lights.
-void add_beam(const prepared_segment& s, float scale, const profile& p, light_planes planes,
-              clip_rect clip, lit_marks marks)
+// Where segment s drawn with `p` reaches row y among samples 0 .. last, widened to
+// whole groups of four samples (the rows have room for them): false where it does not.
+bool span_of(const placed_segment& s, const beam_shape& p, int y, int last, row_span& span)
 {
-    const float ax = s.ax * scale;
-    const float ay = s.ay * scale;
-    const float length = s.length * scale;
-    const float nx = -s.uy;
-    const float ny = s.ux;
-    const float reach = p.reach;
-    for (int y = clip.y0; y < clip.y1; ++y) {
-        const float dy = float(y) + 0.5f - ay;
-        const float row_u = dy * s.uy;
-        const float row_v = dy * ny;
-        float lo = float(clip.x0) - 1;
-        float hi = float(clip.x1) + 1;
-        narrow(lo, hi, row_v - ax * nx, nx, -reach, reach);
-        narrow(lo, hi, row_u - ax * s.ux, s.ux, -reach, length + reach);
-        if (hi < lo) {
-            continue;
+    span.u0 = s.cu + float(y) * s.uy;
+    span.v0 = s.cv + float(y) * s.ny;
+    float lo = -1;
+    float hi = float(last) + 1;
+    narrow(lo, hi, span.v0, s.nx, s.inv_nx, -p.reach, p.reach);
+    narrow(lo, hi, span.u0, s.ux, s.inv_ux, -p.along, s.length + p.along);
+    if (hi < lo) {
+        return false;
+    }
+    span.x0 = std::max(0, floor_to_int(lo, -1, last + 1) + 1);
+    span.x1 = std::min(last, floor_to_int(hi, -1, last + 1));
+    if (span.x1 < span.x0) {
+        return false;
+    }
+    span.x0 &= ~3;
+    span.x1 |= 3;
+    const float first = span.u0 + float(span.x0) * s.ux;
+    const float end = span.u0 + float(span.x1) * s.ux;
+    span.ends = (std::min(first, end) < p.along ? START : NO_END) |
+                (std::max(first, end) > s.length - p.along ? FINISH : NO_END);
+    return true;
+}
+
+// The light of one segment across the samples of its span in a row, ENDS saying which
+// of its ends fade there.
+template <bool HALO, int ENDS>
+[[gnu::always_inline]] inline void add_samples(const placed_segment& segment, const beam_shape& shape,
+                                               const row_span& span, light_row row)
+{
+    // Copies, which the stores below cannot change.
+    const placed_segment s = segment;
+    const beam_shape p = shape;
+    const float u0 = span.u0;
+    const float v0 = span.v0;
+    float* __restrict r = row.r;
+    float* __restrict g = row.g;
+    float* __restrict b = row.b;
+    for (int x = span.x0; x <= span.x1; ++x) {
+        const float at = float(x);
+        const float v = at * s.nx + v0;
+        const float e = exp_neg_small(std::min(v * v * p.spread, 16.0f));
+        float light = HALO ? e * (p.peak + p.halo * (e * e)) : e * p.peak;
+        const float u = at * s.ux + u0;
+        if (ENDS == BOTH_ENDS) {
+            light = light * (fade(u * p.inv_along) - fade((u - s.length) * p.inv_along));
+        } else if (ENDS == START) {
+            light = light * fade(u * p.inv_along);
+        } else if (ENDS == FINISH) {
+            light = light * (1 - fade((u - s.length) * p.inv_along));
         }
-        const int x0 = std::max(clip.x0, floor_to_int(lo - 0.5f, clip.x0 - 1, clip.x1) + 1);
-        const int x1 = std::min(clip.x1 - 1, floor_to_int(hi - 0.5f, clip.x0 - 1, clip.x1));
-        if (x1 < x0) {
-            continue;
-        }
-        const int row = (y - planes.origin) * planes.stride;
-        uint16_t* const r = planes.r + row;
-        uint16_t* const g = planes.g + row;
-        uint16_t* const b = planes.b + row;
-        for (int x = x0; x <= x1; ++x) {
-            const float dx = float(x) + 0.5f - ax;
-            const float u = dx * s.ux + row_u;
-            const float v = dx * nx + row_v;
-            const int i = std::min(static_cast<int>(v * v * p.across_scale), ACROSS_STEPS - 1);
-            const int j1 = std::clamp(static_cast<int>((u + reach) * p.along_scale), 0, ALONG_STEPS - 1);
-            const int j2 = std::clamp(static_cast<int>((u - length + reach) * p.along_scale), 0, ALONG_STEPS - 1);
-            const uint32_t light = (uint32_t(p.across[i]) * uint32_t(p.along[j1] - p.along[j2])) >> 16;
-            r[x] = static_cast<uint16_t>(std::min(r[x] + ((light * s.r) >> 16), LIGHT_MAX));
-            g[x] = static_cast<uint16_t>(std::min(g[x] + ((light * s.g) >> 16), LIGHT_MAX));
-            b[x] = static_cast<uint16_t>(std::min(b[x] + ((light * s.b) >> 16), LIGHT_MAX));
-        }
-        uint8_t* const lit = marks.lit + y * marks.stride;
-        std::fill(lit + (x0 >> marks.shift), lit + (x1 >> marks.shift) + 1, uint8_t(1));
+        r[x] += light * s.r;
+        g[x] += light * s.g;
+        b[x] += light * s.b;
     }
 }
 
-// A position on the output by the grid cell below it and the weight of the next, of 256.
-struct lerp_step {
-    uint16_t cell;
-    uint16_t weight;
-};
-
-// Output pixels 0 .. n - 1 spread over `cells` cells.
-void make_steps(std::vector<lerp_step>& steps, int n, int cells)
+template <bool HALO>
+[[gnu::always_inline]] inline void add_span_body(const placed_segment& s, const beam_shape& p, const row_span& span,
+                                                 light_row row)
 {
-    steps.resize(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) {
-        // The pixel's centre in cells, in 256ths: ((i + 0.5) * cells / n - 0.5) * 256.
-        const int64_t pos = ((2 * int64_t(i) + 1) * cells * 256 - int64_t(n) * 256) / (2 * int64_t(n));
-        int cell = static_cast<int>(pos >= 0 ? pos / 256 : -1);
-        int weight = static_cast<int>(pos - int64_t(cell) * 256);
-        if (cell < 0) {
-            cell = 0;
-            weight = 0;
-        }
-        if (cell >= cells - 1) {
-            cell = cells - 2;
-            weight = 256;
-        }
-        steps[static_cast<std::size_t>(i)] = {static_cast<uint16_t>(cell), static_cast<uint16_t>(weight)};
+    switch (span.ends) {
+    case NO_END: add_samples<HALO, NO_END>(s, p, span, row); break;
+    case START: add_samples<HALO, START>(s, p, span, row); break;
+    case FINISH: add_samples<HALO, FINISH>(s, p, span, row); break;
+    default: add_samples<HALO, BOTH_ENDS>(s, p, span, row); break;
     }
 }
 
-int lerp(int a, int b, int weight)
+// A beam_shape for a Gaussian of `sigma` and `peak` (and a halo of `halo` at its line),
+// in grid units.
+beam_shape make_shape(double sigma, double peak, double halo)
 {
-    return a + (((b - a) * weight) >> 8);
+    const double reach = sigma * root(2 * log_of(std::max((peak + halo) / LEAST_LEVEL, 2.0)));
+    const double along = sigma * ALONG_SIGMAS;
+    return {static_cast<float>(reach),        static_cast<float>(along),
+            static_cast<float>(1 / along),    static_cast<float>(1 / (2 * sigma * sigma)),
+            static_cast<float>(peak),         static_cast<float>(halo)};
+}
+
+// The light of a row of output pixels, toned and laid over the background `under`:
+// the byte at bit R of each pixel is red, at G green, at B blue, and the fourth byte is
+// 0 in 0x00RRGGBB and 255 in a canvas's bytes.
+template <int R, int G, int B>
+[[gnu::always_inline]] inline void compose_row(uint32_t* out, const uint32_t* under, light_row light, int x0, int x1)
+{
+    uint32_t* __restrict o = out;
+    const uint32_t* __restrict u = under;
+    const float* __restrict lr = light.r;
+    const float* __restrict lg = light.g;
+    const float* __restrict lb = light.b;
+    constexpr uint32_t opaque = R == 16 ? 0 : 0xFFu << (48 - R - G - B);
+    for (int x = x0; x < x1; ++x) {
+        const float r = lr[x];
+        const float g = lg[x];
+        const float b = lb[x];
+        const float s = tone_over_light(std::max(r, std::max(g, b)));
+        const uint32_t p = u[x];
+        // The tone never exceeds 1.00011, which rounds to no more than 255.
+        const auto screen_over = [&](float l, int shift) {
+            const float base = static_cast<float>(static_cast<int32_t>((p >> shift) & 0xFF));
+            return static_cast<uint32_t>(static_cast<int32_t>(base + (255 - base) * (l * s) + 0.5f)) << shift;
+        };
+        o[x] = screen_over(r, R) | screen_over(g, G) | screen_over(b, B) | opaque;
+    }
+}
+
+// Spreads a row of samples over the output pixels of blocks b0 .. b1 - 1, of STEP
+// pixels each, by linear steps from each sample to the next.
+template <int STEP>
+[[gnu::always_inline]] inline void spread_glow_row(light_row out, const float* r, const float* g, const float* b,
+                                                   int b0, int b1)
+{
+    float* const planes[3] = {out.r, out.g, out.b};
+    const float* const samples[3] = {r, g, b};
+    for (int plane = 0; plane < 3; ++plane) {
+        const float* __restrict in = samples[plane];
+        float* __restrict o = planes[plane];
+        for (int c = b0; c < b1; ++c) {
+            const float left = in[c];
+            const float rise = in[c + 1] - left;
+            for (int j = 0; j < STEP; ++j) {
+                o[c * STEP + j] = left + rise * ((float(j) + 0.5f) * (1.0f / STEP));
+            }
+        }
+    }
+}
+
+// The loops over a row's samples, each compiled for any CPU and, on x86-64, once more
+// for CPUs with AVX2, whose eight lanes do the same IEEE operations as four lanes or one:
+// the same bytes either way.
+using compose_loop = void (*)(uint32_t*, const uint32_t*, light_row, int, int);
+using spread_loop = void (*)(light_row, const float*, const float*, const float*, int, int);
+using span_loop = void (*)(const placed_segment&, const beam_shape&, const row_span&, light_row);
+
+struct row_loops {
+    compose_loop compose;
+    spread_loop spread;
+    span_loop core;
+    span_loop glow;
+};
+
+struct plain_loops {
+    template <int R, int G, int B>
+    static void compose(uint32_t* out, const uint32_t* under, light_row light, int x0, int x1)
+    {
+        compose_row<R, G, B>(out, under, light, x0, x1);
+    }
+    template <int STEP>
+    static void spread(light_row out, const float* r, const float* g, const float* b, int b0, int b1)
+    {
+        spread_glow_row<STEP>(out, r, g, b, b0, b1);
+    }
+    template <bool HALO>
+    static void span(const placed_segment& s, const beam_shape& p, const row_span& span, light_row row)
+    {
+        add_span_body<HALO>(s, p, span, row);
+    }
+};
+
+#if defined(__x86_64__) && !defined(__EMSCRIPTEN__)
+constexpr bool WIDE_LOOPS = true;
+struct wide_loops {
+    template <int R, int G, int B>
+    [[gnu::target("avx2")]] static void compose(uint32_t* out, const uint32_t* under, light_row light, int x0,
+                                                int x1)
+    {
+        compose_row<R, G, B>(out, under, light, x0, x1);
+    }
+    template <int STEP>
+    [[gnu::target("avx2")]] static void spread(light_row out, const float* r, const float* g, const float* b,
+                                               int b0, int b1)
+    {
+        spread_glow_row<STEP>(out, r, g, b, b0, b1);
+    }
+    template <bool HALO>
+    [[gnu::target("avx2")]] static void span(const placed_segment& s, const beam_shape& p, const row_span& span,
+                                             light_row row)
+    {
+        add_span_body<HALO>(s, p, span, row);
+    }
+};
+bool wide_available()
+{
+    return __builtin_cpu_supports("avx2");
+}
+#else
+constexpr bool WIDE_LOOPS = false;
+using wide_loops = plain_loops;
+bool wide_available()
+{
+    return false;
+}
+#endif
+
+bool wide_allowed = true;
+
+// The loops for a byte order (xrgb, rgba on a little-endian CPU, on a big-endian one)
+// and a step of the glow's grid.
+template <typename Loops>
+row_loops loops_for(int order, int step)
+{
+    row_loops l{};
+    l.compose = order == 0 ? Loops::template compose<16, 8, 0>
+                : order == 1 ? Loops::template compose<0, 8, 16>
+                             : Loops::template compose<24, 16, 8>;
+    l.spread = step == 1   ? Loops::template spread<1>
+               : step == 2 ? Loops::template spread<2>
+               : step == 4 ? Loops::template spread<4>
+               : step == 8 ? Loops::template spread<8>
+                           : Loops::template spread<MAX_GLOW_STEP>;
+    l.core = Loops::template span<false>;
+    l.glow = Loops::template span<true>;
+    return l;
+}
+
+// Segment (ax, ay) + t (ux, uy), 0 <= t <= length, in frame pixels, placed on a grid
+// of `scale` units a frame pixel whose samples stand at x + offset, y + offset.
+placed_segment place_segment(float ax, float ay, float ux, float uy, float length, float scale, float offset,
+                             float reach, int rows)
+{
+    placed_segment p{};
+    ax *= scale;
+    ay *= scale;
+    p.length = length * scale;
+    p.ux = ux;
+    p.uy = uy;
+    p.nx = -uy;
+    p.ny = ux;
+    p.inv_ux = (ux > -1e-6f && ux < 1e-6f) ? 0 : 1 / ux;
+    p.inv_nx = (p.nx > -1e-6f && p.nx < 1e-6f) ? 0 : 1 / p.nx;
+    p.cu = (offset - ay) * p.uy + (offset - ax) * p.ux;
+    p.cv = (offset - ay) * p.ny + (offset - ax) * p.nx;
+    const float top = std::min(ay, ay + uy * p.length) - reach - offset;
+    const float bottom = std::max(ay, ay + uy * p.length) + reach - offset;
+    p.row_lo = floor_to_int(top, -1, rows) + 1;
+    p.row_hi = floor_to_int(bottom, -1, rows);
+    return p;
 }
 
 struct beam_state {
     int w = 0, h = 0;
     beam_place place{};
-    float scale = 1;  // output pixels a frame pixel
-    int shift_r = 16, shift_g = 8, shift_b = 0;
+    float scale = 1;     // output pixels a frame pixel
+    int step_shift = 0;  // the glow's grid has a sample every 1 << step_shift output pixels
+    int grid_w = 0, grid_h = 0;
+    int grid_stride = 0;  // samples from one row of the grid to the next, a multiple of 4
+    int blocks = 0;       // blocks of a row: the spans between two samples
     uint32_t opaque = 0;
-    profile core{}, glow{};
-    std::array<uint32_t, TONE_STEPS> tone{};  // 65536 * 255 * T(L) / L per LIGHT_ONE
-    std::vector<lerp_step> cols, rows;
+    row_loops loops{};
+    beam_shape core{}, glow{};
     std::vector<uint32_t> background;  // the frame's place, scaled
     std::vector<uint32_t> black;       // one row
-    std::vector<uint16_t> strip;       // three planes of TILE rows
-    std::vector<uint16_t> grid;        // three planes of the glow grid
-    std::vector<uint16_t> glow_row;    // three planes of one row of the grid, interpolated
-    std::vector<uint8_t> grid_lit;     // per cell of the grid
-    std::vector<uint8_t> glow_tiles;   // per tile of the output
-    std::vector<uint8_t> core_tiles;   // per tile of one strip
-    std::vector<uint8_t> tile_col_lit;  // per cell row and tile column
-    std::array<prepared_segment, MAX_BEAM_SEGMENTS> segments{};
+    std::vector<float> light;          // three planes of one output row
+    std::vector<float> grid;           // three planes of the glow's samples
+    std::vector<float> glow_row;       // three planes of one row of samples, between two of the grid's
+    std::vector<uint8_t> sample_lit;   // per sample of the grid
+    std::vector<uint8_t> block_lit;    // per block of a row of blocks: the glow lights it
+    std::vector<uint8_t> core_lit;     // per block of the row being made: the cores or the glow light it
+    std::vector<int> runs;             // of lit blocks in the row being made
+    std::array<placed_segment, MAX_BEAM_SEGMENTS> cores{};  // on the output's pixels
+    std::array<placed_segment, MAX_BEAM_SEGMENTS> glows{};  // on the glow's grid
+    std::array<int, MAX_BEAM_SEGMENTS> band{};       // the segments whose cores reach the band
+    std::array<row_span, MAX_BEAM_SEGMENTS> spans{};  // the cores of the row being made
     int count = 0;
 };
 
 beam_state view;
-
-uint32_t pack(int r, int g, int b)
-{
-    return uint32_t(r) << view.shift_r | uint32_t(g) << view.shift_g | uint32_t(b) << view.shift_b |
-           view.opaque;
-}
 
 void prepare_segments(const beam_frame& frame)
 {
     const int n = std::clamp(frame.count, 0, MAX_BEAM_SEGMENTS);
     // Far beyond the wrap-around copies, so that no product overflows.
     static constexpr int32_t LIMIT = 4 * SCREEN_W * BEAM_UNIT;
-    const float reach = view.core.reach / view.scale;
+    const float glow_scale = view.scale / float(1 << view.step_shift);
     view.count = 0;
     for (int i = 0; i < n; ++i) {
         const beam_segment& in = frame.segments[i];
@@ -343,122 +474,114 @@ void prepare_segments(const beam_frame& frame)
         float ay = coord(in.y1);
         const float dx = coord(in.x2) - ax;
         const float dy = coord(in.y2) - ay;
-        const float length = static_cast<float>(root(double(dx) * dx + double(dy) * dy));
-        prepared_segment& s = view.segments[static_cast<std::size_t>(view.count)];
-        s.ux = length > 0 ? dx / length : 1;
-        s.uy = length > 0 ? dy / length : 0;
-        s.length = length;
+        float length = static_cast<float>(root(double(dx) * dx + double(dy) * dy));
+        const float ux = length > 0 ? dx / length : 1;
+        const float uy = length > 0 ? dy / length : 0;
         // A point or a speck is a spot of one frame pixel's sweep, centred.
         if (length < 1) {
-            ax = ax + dx / 2 - s.ux / 2;
-            ay = ay + dy / 2 - s.uy / 2;
-            s.length = 1;
+            ax = ax + dx / 2 - ux / 2;
+            ay = ay + dy / 2 - uy / 2;
+            length = 1;
         }
-        s.ax = ax;
-        s.ay = ay;
-        s.r = in.color.r * 257u;
-        s.g = in.color.g * 257u;
-        s.b = in.color.b * 257u;
-        const float top = std::min(ay, ay + s.uy * s.length) - reach;
-        const float bottom = std::max(ay, ay + s.uy * s.length) + reach;
-        s.row_lo = floor_to_int(top * view.scale, -1, view.place.h);
-        s.row_hi = floor_to_int(bottom * view.scale, -1, view.place.h);
+        const std::size_t at = static_cast<std::size_t>(view.count);
+        placed_segment& core = view.cores[at];
+        placed_segment& glow = view.glows[at];
+        core = place_segment(ax, ay, ux, uy, length, view.scale, 0.5f, view.core.reach, view.place.h);
+        glow = place_segment(ax, ay, ux, uy, length, glow_scale, 0, view.glow.reach, view.grid_h);
+        core.r = glow.r = float(in.color.r) / 255;
+        core.g = glow.g = float(in.color.g) / 255;
+        core.b = glow.b = float(in.color.b) / 255;
         ++view.count;
     }
 }
 
-// The glow of every segment on the grid, and which output tiles it reaches.
+// The runs of lit blocks among `blocks` flags of 0 and 1, as pairs of their first block
+// and the one after their last; returns how many.
+int find_runs(const uint8_t* lit, int blocks, int* runs)
+{
+    constexpr uint64_t ALL_LIT = 0x0101010101010101u;
+    const auto eight = [&](int b) {
+        uint64_t word = 0;
+        std::memcpy(&word, lit + b, sizeof word);
+        return word;
+    };
+    int count = 0;
+    int b = 0;
+    while (b < blocks) {
+        while (b + 8 <= blocks && eight(b) == 0) {
+            b += 8;
+        }
+        while (b < blocks && lit[b] == 0) {
+            ++b;
+        }
+        if (b == blocks) {
+            break;
+        }
+        int end = b + 1;
+        while (end + 8 <= blocks && eight(end) == ALL_LIT) {
+            end += 8;
+        }
+        while (end < blocks && lit[end] != 0) {
+            ++end;
+        }
+        runs[2 * count] = b;
+        runs[2 * count + 1] = end;
+        ++count;
+        b = end;
+    }
+    return count;
+}
+
+// The glow of every segment on the grid, and which blocks of the output it lights.
 void draw_glow()
 {
-    constexpr std::size_t CELLS = std::size_t(GRID_W) * GRID_H;
-    std::fill(view.grid.begin(), view.grid.end(), uint16_t(0));
-    std::fill(view.grid_lit.begin(), view.grid_lit.end(), uint8_t(0));
-    const light_planes planes{view.grid.data(), view.grid.data() + CELLS, view.grid.data() + 2 * CELLS,
-                              GRID_W, 0};
+    const std::size_t stride = std::size_t(view.grid_stride);
+    const std::size_t cells = stride * std::size_t(view.grid_h);
+    std::fill(view.grid.begin(), view.grid.end(), 0.0f);
     for (int i = 0; i < view.count; ++i) {
-        const prepared_segment& s = view.segments[static_cast<std::size_t>(i)];
-        const float top = std::min(s.ay, s.ay + s.uy * s.length) - view.glow.reach;
-        const float bottom = std::max(s.ay, s.ay + s.uy * s.length) + view.glow.reach;
-        const clip_rect clip{0, std::max(0, floor_to_int(top, -1, GRID_H)), GRID_W,
-                             std::min(GRID_H, floor_to_int(bottom, -1, GRID_H) + 1)};
-        add_beam(s, 1, view.glow, planes, clip, {view.grid_lit.data(), GRID_W, 0});
-    }
-    // A tile is lit where any cell that its pixels interpolate from is.
-    const int tiles_x = static_cast<int>(view.core_tiles.size());
-    const int tiles_y = (view.place.h + TILE - 1) / TILE;
-    for (int cy = 0; cy < GRID_H; ++cy) {
-        const uint8_t* lit = view.grid_lit.data() + cy * GRID_W;
-        for (int tx = 0; tx < tiles_x; ++tx) {
-            const int c0 = view.cols[static_cast<std::size_t>(tx * TILE)].cell;
-            const int last = std::min(view.place.w, tx * TILE + TILE) - 1;
-            const int c1 = view.cols[static_cast<std::size_t>(last)].cell + 1;
-            view.tile_col_lit[static_cast<std::size_t>(cy * tiles_x + tx)] =
-                std::any_of(lit + c0, lit + c1 + 1, [](uint8_t v) { return v != 0; });
-        }
-    }
-    for (int ty = 0; ty < tiles_y; ++ty) {
-        const int r0 = view.rows[static_cast<std::size_t>(ty * TILE)].cell;
-        const int last = std::min(view.place.h, ty * TILE + TILE) - 1;
-        const int r1 = view.rows[static_cast<std::size_t>(last)].cell + 1;
-        for (int tx = 0; tx < tiles_x; ++tx) {
-            uint8_t lit = 0;
-            for (int cy = r0; cy <= r1; ++cy) {
-                lit |= view.tile_col_lit[static_cast<std::size_t>(cy * tiles_x + tx)];
+        const placed_segment& s = view.glows[static_cast<std::size_t>(i)];
+        const int y0 = std::max(0, s.row_lo);
+        const int y1 = std::min(view.grid_h - 1, s.row_hi);
+        for (int y = y0; y <= y1; ++y) {
+            float* const at = view.grid.data() + std::size_t(y) * stride;
+            row_span span{};
+            if (span_of(s, view.glow, y, view.grid_w - 1, span)) {
+                view.loops.glow(s, view.glow, span, {at, at + cells, at + 2 * cells});
             }
-            view.glow_tiles[static_cast<std::size_t>(ty * tiles_x + tx)] = lit;
+        }
+    }
+    const float least = static_cast<float>(LEAST_LEVEL);
+    const float* r = view.grid.data();
+    const float* g = r + cells;
+    const float* b = g + cells;
+    for (std::size_t i = 0; i < cells; ++i) {
+        view.sample_lit[i] = std::max(r[i], std::max(g[i], b[i])) >= least ? 1 : 0;
+    }
+    // A block is lit where any of its four corners is.
+    for (std::size_t y = 0; y + 1 < std::size_t(view.grid_h); ++y) {
+        const uint8_t* top = view.sample_lit.data() + y * stride;
+        const uint8_t* bottom = top + stride;
+        uint8_t* lit = view.block_lit.data() + y * stride;
+        for (std::size_t x = 0; x + 1 < std::size_t(view.grid_w); ++x) {
+            lit[x] = top[x] | top[x + 1] | bottom[x] | bottom[x + 1];
         }
     }
 }
 
-// The grid's row interpolated for output row y, across cells c0 .. c1.
-void interpolate_glow_row(int y, int c0, int c1)
+// Output row y's glow between the grid's rows, by a linear step.
+void glow_between_rows(int y)
 {
-    constexpr std::size_t CELLS = std::size_t(GRID_W) * GRID_H;
-    const lerp_step step = view.rows[static_cast<std::size_t>(y)];
+    const std::size_t stride = std::size_t(view.grid_stride);
+    const std::size_t cells = stride * std::size_t(view.grid_h);
+    const int cy = y >> view.step_shift;
+    const float weight = (float(y - (cy << view.step_shift)) + 0.5f) / float(1 << view.step_shift);
     for (std::size_t plane = 0; plane < 3; ++plane) {
-        const uint16_t* top = view.grid.data() + plane * CELLS + std::size_t(step.cell) * GRID_W;
-        const uint16_t* bottom = top + GRID_W;
-        uint16_t* out = view.glow_row.data() + plane * GRID_W;
-        for (int c = c0; c <= c1; ++c) {
-            out[c] = static_cast<uint16_t>(lerp(top[c], bottom[c], step.weight));
+        const float* __restrict top = view.grid.data() + plane * cells + std::size_t(cy) * stride;
+        const float* __restrict bottom = top + stride;
+        float* __restrict out = view.glow_row.data() + plane * stride;
+        for (std::size_t c = 0; c < std::size_t(view.grid_w); ++c) {
+            out[c] = top[c] + (bottom[c] - top[c]) * weight;
         }
-    }
-}
-
-// Output pixels x0 .. x1 - 1 of one row: the core's light and the glow's, toned and laid
-// over the background.
-void compose(uint32_t* out, const uint32_t* under, const uint16_t* core, bool glow, int x0, int x1)
-{
-    const std::size_t plane = view.strip.size() / 3;
-    const uint16_t* gr = view.glow_row.data();
-    const uint16_t* gg = gr + GRID_W;
-    const uint16_t* gb = gg + GRID_W;
-    for (int x = x0; x < x1; ++x) {
-        uint32_t lr = core[x];
-        uint32_t lg = core[std::size_t(x) + plane];
-        uint32_t lb = core[std::size_t(x) + 2 * plane];
-        if (glow) {
-            const lerp_step step = view.cols[static_cast<std::size_t>(x)];
-            const int c = step.cell;
-            lr += static_cast<uint32_t>(lerp(gr[c], gr[c + 1], step.weight));
-            lg += static_cast<uint32_t>(lerp(gg[c], gg[c + 1], step.weight));
-            lb += static_cast<uint32_t>(lerp(gb[c], gb[c + 1], step.weight));
-        }
-        const uint32_t brightest = std::max({lr, lg, lb});
-        if (brightest == 0) {
-            out[x] = under[x];
-            continue;
-        }
-        const uint32_t tone = view.tone[std::min(brightest >> TONE_SHIFT, uint32_t(TONE_STEPS - 1))];
-        const uint32_t pixel = under[x];
-        const auto screen_over = [&](uint32_t light, int shift) {
-            const int base = static_cast<int>((pixel >> shift) & 0xFF);
-            const int t = static_cast<int>(std::min((light * tone) >> 16, uint32_t(255)));
-            const int x255 = (255 - base) * t + 128;
-            return base + ((x255 + (x255 >> 8)) >> 8);
-        };
-        out[x] = pack(screen_over(lr, view.shift_r), screen_over(lg, view.shift_g),
-                      screen_over(lb, view.shift_b));
     }
 }
 
@@ -470,78 +593,119 @@ beam_place place_beams(int w, int h)
     return {(w - 4 * q) / 2, (h - 3 * q) / 2, 4 * q, 3 * q};
 }
 
+void beam_allow_wide(bool allow)
+{
+    wide_allowed = allow;
+}
+
+bool beam_wide_available()
+{
+    return WIDE_LOOPS && wide_available();
+}
+
 void beam_setup(int w, int h, const uint32_t* background, pixel_order order)
 {
     view.w = w;
     view.h = h;
     view.place = place_beams(w, h);
     const beam_place& place = view.place;
-    view.scale = static_cast<float>(double(place.w) / SCREEN_W);
-    if (order == pixel_order::xrgb) {
-        view.shift_r = 16;
-        view.shift_g = 8;
-        view.shift_b = 0;
-        view.opaque = 0;
-    } else if constexpr (std::endian::native == std::endian::little) {
-        view.shift_r = 0;
-        view.shift_g = 8;
-        view.shift_b = 16;
+    const double k = double(place.w) / SCREEN_W;
+    view.scale = static_cast<float>(k);
+    int shift_r = 16;
+    int shift_g = 8;
+    int shift_b = 0;
+    int order_index = 0;
+    view.opaque = 0;
+    if (order == pixel_order::rgba && std::endian::native == std::endian::little) {
+        shift_r = 0;
+        shift_b = 16;
         view.opaque = 0xFF000000u;
-    } else {
-        view.shift_r = 24;
-        view.shift_g = 16;
-        view.shift_b = 8;
+        order_index = 1;
+    } else if (order == pixel_order::rgba) {
+        shift_r = 24;
+        shift_g = 16;
+        shift_b = 8;
         view.opaque = 0xFFu;
+        order_index = 2;
     }
+
+    // The glow's samples about a frame pixel apart: every G output pixels, G the largest
+    // power of two up to 4/3 of a frame pixel.
+    view.step_shift = 0;
+    while (view.step_shift < 4 && double(2 << view.step_shift) <= k * 4 / 3) {
+        ++view.step_shift;
+    }
+    const int step = 1 << view.step_shift;
+    view.loops = WIDE_LOOPS && wide_allowed && wide_available() ? loops_for<wide_loops>(order_index, step)
+                                                                : loops_for<plain_loops>(order_index, step);
+    view.blocks = (place.w + step - 1) / step;
+    view.grid_w = view.blocks + 1;
+    view.grid_h = (place.h + step - 1) / step + 1;
+    view.grid_stride = (view.grid_w + 3) & ~3;
 
     // The core widened by the output pixel's own footprint, its energy kept.
     const double sigma = CORE_FWHM / (2 * root(2 * 0.69314718055994530942));
-    const double pixel = double(SCREEN_W) / place.w;
+    const double pixel = 1 / k;
     const double sigma_out = root(sigma * sigma + pixel * pixel / 12);
-    const double peak = CORE_LIGHT * LIGHT_ONE;
-    make_profile(view.core, sigma_out / pixel, peak * sigma / sigma_out);
-    make_profile(view.glow, HALO_SIGMA, HALO_STRENGTH * peak, BLOOM_SIGMA, BLOOM_STRENGTH * peak);
-    for (int i = 0; i < TONE_STEPS; ++i) {
-        const double light = (i + 0.5) * (1 << TONE_SHIFT) / LIGHT_ONE;
-        const double toned = 1 - exp_neg(light);
-        view.tone[static_cast<std::size_t>(i)] =
-            static_cast<uint32_t>(65536.0 * 255 * toned / light / LIGHT_ONE + 0.5);
-    }
+    view.core = make_shape(sigma_out * k, CORE_LIGHT * sigma / sigma_out, 0);
+    const double glow_unit = k / step;
+    view.glow = make_shape(BLOOM_SIGMA * glow_unit, BLOOM_STRENGTH * CORE_LIGHT, HALO_STRENGTH * CORE_LIGHT);
 
-    make_steps(view.cols, place.w, GRID_W);
-    make_steps(view.rows, place.h, GRID_H);
+    const auto pack = [&](int r, int g, int b) {
+        return uint32_t(r) << shift_r | uint32_t(g) << shift_g | uint32_t(b) << shift_b | view.opaque;
+    };
+    // The background by bilinear steps from the frame pixels' centres, in 256ths.
+    const auto lerp_at = [](int n, int cells, int i, int& cell, int& weight) {
+        // The pixel's centre in cells, in 256ths: ((i + 0.5) * cells / n - 0.5) * 256.
+        const int64_t pos = ((2 * int64_t(i) + 1) * cells * 256 - int64_t(n) * 256) / (2 * int64_t(n));
+        cell = static_cast<int>(pos >= 0 ? pos / 256 : -1);
+        weight = static_cast<int>(pos - int64_t(cell) * 256);
+        if (cell < 0) {
+            cell = 0;
+            weight = 0;
+        }
+        if (cell >= cells - 1) {
+            cell = cells - 2;
+            weight = 256;
+        }
+    };
+    const auto lerp = [](int a, int b, int weight) { return a + (((b - a) * weight) >> 8); };
     view.background.resize(std::size_t(place.w) * std::size_t(place.h));
     for (int y = 0; y < place.h; ++y) {
-        const lerp_step row = view.rows[static_cast<std::size_t>(y)];
+        int row = 0;
+        int row_weight = 0;
+        lerp_at(place.h, SCREEN_H, y, row, row_weight);
         for (int x = 0; x < place.w; ++x) {
-            const lerp_step col = view.cols[static_cast<std::size_t>(x)];
+            int col = 0;
+            int col_weight = 0;
+            lerp_at(place.w, SCREEN_W, x, col, col_weight);
             const auto at = [&](int cx, int cy) { return background ? background[cy * SCREEN_W + cx] : 0; };
             const auto channel = [&](int shift) {
                 const auto c = [&](int cx, int cy) { return static_cast<int>((at(cx, cy) >> shift) & 0xFF); };
-                const int top = lerp(c(col.cell, row.cell), c(col.cell + 1, row.cell), col.weight);
-                const int bottom = lerp(c(col.cell, row.cell + 1), c(col.cell + 1, row.cell + 1), col.weight);
-                return lerp(top, bottom, row.weight);
+                const int top = lerp(c(col, row), c(col + 1, row), col_weight);
+                const int bottom = lerp(c(col, row + 1), c(col + 1, row + 1), col_weight);
+                return lerp(top, bottom, row_weight);
             };
             view.background[std::size_t(y) * std::size_t(place.w) + std::size_t(x)] =
                 pack(channel(16), channel(8), channel(0));
         }
     }
     view.black.assign(std::size_t(place.w), pack(0, 0, 0));
-    const std::size_t tiles_x = std::size_t(place.w + TILE - 1) / TILE;
-    const std::size_t tiles_y = std::size_t(place.h + TILE - 1) / TILE;
-    view.strip.assign(3 * std::size_t(place.w) * TILE, 0);
-    view.grid.assign(3 * std::size_t(GRID_W) * GRID_H, 0);
-    view.glow_row.assign(3 * std::size_t(GRID_W), 0);
-    view.grid_lit.assign(std::size_t(GRID_W) * GRID_H, 0);
-    view.glow_tiles.assign(tiles_x * tiles_y, 0);
-    view.core_tiles.assign(tiles_x, 0);
-    view.tile_col_lit.assign(tiles_x * GRID_H, 0);
+    const std::size_t cells = std::size_t(view.grid_stride) * std::size_t(view.grid_h);
+    // Rows of light hold every block and the whole groups of four that the spans fill.
+    view.light.assign(3 * std::size_t(std::max(view.blocks * step, (place.w + 3) & ~3)), 0);
+    view.grid.assign(3 * cells, 0);
+    view.glow_row.assign(3 * std::size_t(view.grid_stride), 0);
+    view.sample_lit.assign(cells, 0);
+    view.block_lit.assign(cells, 0);
+    view.core_lit.assign(std::size_t(view.blocks), 0);
+    view.runs.assign(std::size_t(view.blocks) + 2, 0);
 }
 
 void draw_beams(const beam_frame& frame, uint32_t* out, int pitch)
 {
     const beam_place& place = view.place;
-    const uint32_t dark = pack(0, 0, 0);
+    const uint32_t dark = view.black.empty() ? 0 : view.black[0];
     for (int y = 0; y < view.h; ++y) {
         uint32_t* row = out + std::size_t(y) * std::size_t(pitch);
         if (y < place.y || y >= place.y + place.h) {
@@ -554,73 +718,67 @@ void draw_beams(const beam_frame& frame, uint32_t* out, int pitch)
 
     prepare_segments(frame);
     draw_glow();
-    const std::size_t plane = std::size_t(place.w) * TILE;
-    const light_planes strip{view.strip.data(), view.strip.data() + plane, view.strip.data() + 2 * plane,
-                             place.w, 0};
-    const int tiles_x = static_cast<int>(view.core_tiles.size());
-    for (int top = 0; top < place.h; top += TILE) {
-        const int bottom = std::min(place.h, top + TILE);
-        std::fill(view.core_tiles.begin(), view.core_tiles.end(), uint8_t(0));
-        light_planes here = strip;
-        here.origin = top;
-        for (int i = 0; i < view.count; ++i) {
-            const prepared_segment& s = view.segments[static_cast<std::size_t>(i)];
-            if (s.row_hi >= top && s.row_lo < bottom) {
-                add_beam(s, view.scale, view.core, here,
-                         {0, std::max(top, s.row_lo), place.w, std::min(bottom, s.row_hi + 1)},
-                         {view.core_tiles.data(), 0, TILE_SHIFT});
-            }
-        }
-        const uint8_t* glow = view.glow_tiles.data() + (top / TILE) * tiles_x;
-        int glow_c0 = GRID_W;
-        int glow_c1 = -1;
-        for (int tx = 0; tx < tiles_x; ++tx) {
-            if (glow[tx] != 0) {
-                glow_c0 = std::min(glow_c0, int(view.cols[static_cast<std::size_t>(tx * TILE)].cell));
-                const int last = std::min(place.w, tx * TILE + TILE) - 1;
-                glow_c1 = std::max(glow_c1, view.cols[static_cast<std::size_t>(last)].cell + 1);
-            }
-        }
-        const bool over = frame.over_background != 0;
-        for (int y = top; y < bottom; ++y) {
-            if (glow_c1 >= glow_c0) {
-                interpolate_glow_row(y, glow_c0, glow_c1);
-            }
-            uint32_t* row = out + std::size_t(place.y + y) * std::size_t(pitch) + place.x;
-            const uint32_t* under = over ? view.background.data() + std::size_t(y) * std::size_t(place.w)
-                                         : view.black.data();
-            const uint16_t* core = view.strip.data() + std::size_t(y - top) * std::size_t(place.w);
-            // Runs of tiles alike: copies of the background, or light to compose.
-            for (int tx = 0; tx < tiles_x;) {
-                const bool lit = view.core_tiles[static_cast<std::size_t>(tx)] != 0 || glow[tx] != 0;
-                int end = tx + 1;
-                while (end < tiles_x &&
-                       (view.core_tiles[static_cast<std::size_t>(end)] != 0 || glow[end] != 0) == lit) {
-                    ++end;
-                }
-                const int x0 = tx * TILE;
-                const int x1 = std::min(place.w, end * TILE);
-                if (lit) {
-                    // Where only the core lights a run, the glow's row is not wanted.
-                    const bool with_glow = std::any_of(glow + tx, glow + end, [](uint8_t v) { return v != 0; });
-                    compose(row, under, core, with_glow, x0, x1);
-                } else {
-                    std::memcpy(row + x0, under + x0, std::size_t(x1 - x0) * sizeof(uint32_t));
-                }
-                tx = end;
-            }
-        }
-        for (int tx = 0; tx < tiles_x; ++tx) {
-            if (view.core_tiles[static_cast<std::size_t>(tx)] != 0) {
-                const int x0 = tx * TILE;
-                const int x1 = std::min(place.w, x0 + TILE);
-                for (std::size_t p = 0; p < 3; ++p) {
-                    for (int y = 0; y < bottom - top; ++y) {
-                        uint16_t* r = view.strip.data() + p * plane + std::size_t(y) * std::size_t(place.w);
-                        std::fill(r + x0, r + x1, uint16_t(0));
-                    }
+    const std::size_t plane = view.light.size() / 3;
+    const light_row light{view.light.data(), view.light.data() + plane, view.light.data() + 2 * plane};
+    const std::size_t stride = std::size_t(view.grid_stride);
+    const float* glow_r = view.glow_row.data();
+    const bool over = frame.over_background != 0;
+    const int shift = view.step_shift;
+    uint8_t* const core = view.core_lit.data();
+    int in_band = 0;
+    for (int y = 0; y < place.h; ++y) {
+        if (y % BAND == 0) {
+            const int last = std::min(place.h, y + BAND) - 1;
+            in_band = 0;
+            for (int i = 0; i < view.count; ++i) {
+                const placed_segment& s = view.cores[static_cast<std::size_t>(i)];
+                if (s.row_hi >= y && s.row_lo <= last) {
+                    view.band[static_cast<std::size_t>(in_band++)] = i;
                 }
             }
         }
+        // Where the cores reach this row, and so which blocks they light.
+        int spans = 0;
+        for (int n = 0; n < in_band; ++n) {
+            const int i = view.band[static_cast<std::size_t>(n)];
+            const placed_segment& s = view.cores[static_cast<std::size_t>(i)];
+            row_span& span = view.spans[static_cast<std::size_t>(spans)];
+            if (y >= s.row_lo && y <= s.row_hi && span_of(s, view.core, y, place.w - 1, span)) {
+                span.segment = i;
+                ++spans;
+                std::fill(core + (span.x0 >> shift), core + (span.x1 >> shift) + 1, uint8_t(1));
+            }
+        }
+        glow_between_rows(y);
+        uint32_t* row = out + std::size_t(place.y + y) * std::size_t(pitch) + place.x;
+        const uint32_t* under =
+            over ? view.background.data() + std::size_t(y) * std::size_t(place.w) : view.black.data();
+        const uint8_t* glow = view.block_lit.data() + std::size_t(y >> shift) * stride;
+        uint8_t* __restrict lit = core;
+        for (int bx = 0; bx < view.blocks; ++bx) {
+            lit[bx] |= glow[bx];
+        }
+        const int runs = find_runs(core, view.blocks, view.runs.data());
+        // The runs of lit blocks get the glow, then the cores, and are toned and laid over
+        // the background; the blocks between them are copies of it.
+        for (int n = 0; n < runs; ++n) {
+            view.loops.spread(light, glow_r, glow_r + stride, glow_r + 2 * stride, view.runs[2 * std::size_t(n)],
+                              view.runs[2 * std::size_t(n) + 1]);
+        }
+        for (int n = 0; n < spans; ++n) {
+            const row_span& span = view.spans[static_cast<std::size_t>(n)];
+            view.loops.core(view.cores[static_cast<std::size_t>(span.segment)], view.core, span, light);
+        }
+        int copied = 0;
+        for (int n = 0; n <= runs; ++n) {
+            const int x0 = n < runs ? view.runs[2 * std::size_t(n)] << shift : place.w;
+            const int x1 = n < runs ? std::min(place.w, view.runs[2 * std::size_t(n) + 1] << shift) : place.w;
+            std::memcpy(row + copied, under + copied, std::size_t(x0 - copied) * sizeof(uint32_t));
+            if (x1 > x0) {
+                view.loops.compose(row, under, light, x0, x1);
+            }
+            copied = x1;
+        }
+        std::fill(view.core_lit.begin(), view.core_lit.end(), uint8_t(0));
     }
 }

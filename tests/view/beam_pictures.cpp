@@ -29,7 +29,11 @@ shown show(const beam_frame& frame, int w, int h, const uint32_t* background, pi
     return s;
 }
 
-std::vector<int> downsampled_brightest(const shown& s)
+namespace {
+
+// Per frame pixel, the mean over the output pixels it covers of the most that a component
+// stands above the same pixel of `base` (above 0 where there is none).
+std::vector<int> downsampled(const shown& s, const shown* base)
 {
     const beam_place place = place_beams(s.w, s.h);
     std::vector<int> out(std::size_t(SCREEN_W) * SCREEN_H);
@@ -41,13 +45,65 @@ std::vector<int> downsampled_brightest(const shown& s)
             for (int y = y0; y < y1; ++y) {
                 for (int x = x0; x < x1; ++x) {
                     const uint32_t p = s.at(x, y);
-                    sum += std::max({int(p >> 16 & 0xFF), int(p >> 8 & 0xFF), int(p & 0xFF)});
+                    const uint32_t q = base != nullptr ? base->at(x, y) : 0;
+                    int most = 0;
+                    for (int shift = 0; shift < 24; shift += 8) {
+                        most = std::max(most, int(p >> shift & 0xFF) - int(q >> shift & 0xFF));
+                    }
+                    sum += most;
                 }
             }
             out[std::size_t(fy * SCREEN_W + fx)] = sum / std::max(1, (x1 - x0) * (y1 - y0));
         }
     }
     return out;
+}
+
+} // namespace
+
+std::vector<int> downsampled_brightest(const shown& s)
+{
+    return downsampled(s, nullptr);
+}
+
+std::vector<int> downsampled_added(const shown& s, const shown& base)
+{
+    return downsampled(s, &base);
+}
+
+beam_places where_beams_stand(const std::vector<int>& beam, const pixel_look_lines& lines, level_within near,
+                              level_within stray, const std::string& label)
+{
+    const auto at = [](int x, int y) { return std::size_t(y) * SCREEN_W + std::size_t(x); };
+    const auto any_within = [&](int x, int y, int reach, auto&& test) {
+        for (int dy = -reach; dy <= reach; ++dy) {
+            for (int dx = -reach; dx <= reach; ++dx) {
+                const int nx = x + dx, ny = y + dy;
+                if (nx >= 0 && ny >= 0 && nx < SCREEN_W && ny < SCREEN_H && test(nx, ny)) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    beam_places count{0, 0, 0};
+    for (int y = 0; y < SCREEN_H; ++y) {
+        for (int x = 0; x < SCREEN_W; ++x) {
+            if (lines.lit[at(x, y)]) {
+                ++count.lit;
+                if (!any_within(x, y, near.reach, [&](int bx, int by) { return beam[at(bx, by)] >= near.level; }) &&
+                    count.misses++ < 10) {
+                    ADD_FAILURE() << "no beam at " << x << ", " << y << " " << label;
+                }
+            }
+            if (beam[at(x, y)] >= stray.level &&
+                !any_within(x, y, stray.reach, [&](int bx, int by) { return bool(lines.stored[at(bx, by)]); }) &&
+                count.strays++ < 10) {
+                ADD_FAILURE() << "a beam where no line is, at " << x << ", " << y << " " << label;
+            }
+        }
+    }
+    return count;
 }
 
 const beam_frame& busy_frame()

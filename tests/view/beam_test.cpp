@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "beam_pictures.h"
@@ -17,6 +18,7 @@
 #include "gfx/screen.h"
 #include "pixels.h"
 #include "view/beam.h"
+#include "view/beam_cpu.h"
 
 namespace {
 
@@ -255,47 +257,20 @@ TEST(BeamPlace, BeamsStandWhereThePixelLookDrawsLines)
         f.segments[f.count++] = {BEAM_UNIT * l.x1 + 8, BEAM_UNIT * l.y1 + 8, BEAM_UNIT * l.x2 + 8,
                                  BEAM_UNIT * l.y2 + 8, l.color, 0};
     }
-    for (const auto& [w, h] : {std::pair{1280, 960}, std::pair{640, 480}, std::pair{1000, 750}}) {
-        const shown s = show(f, w, h);
-        const std::vector<int> beam = downsampled_brightest(s);
-        const auto stored = [&](int x, int y) {
-            return x >= 0 && y >= 0 && x < SCREEN_W && y < SCREEN_H &&
-                   read_pixel(pixel_look, x, y) != map_color(pixel_look, BACKGROUND);
-        };
-        const auto lit = [&](int x, int y) {
-            return stored(x, y) && read_pixel(pixel_look, x, y) != map_color(pixel_look, {0, 0, 0});
-        };
-        const auto near = [&](int x, int y, auto&& test) {
-            for (int dy = -1; dy <= 1; ++dy) {
-                for (int dx = -1; dx <= 1; ++dx) {
-                    if (test(x + dx, y + dy)) {
-                        return true;
-                    }
-                }
-            }
-            return false;
-        };
-        int lit_pixels = 0, misses = 0, strays = 0;
-        for (int y = 0; y < SCREEN_H; ++y) {
-            for (int x = 0; x < SCREEN_W; ++x) {
-                if (lit(x, y)) {
-                    ++lit_pixels;
-                    const bool beam_near = near(x, y, [&](int bx, int by) {
-                        return bx >= 0 && by >= 0 && bx < SCREEN_W && by < SCREEN_H && beam[by * SCREEN_W + bx] >= 48;
-                    });
-                    misses += beam_near ? 0 : 1;
-                    EXPECT_TRUE(beam_near) << "no beam at " << x << ", " << y << " at " << w;
-                }
-                if (beam[y * SCREEN_W + x] >= 96 && !near(x, y, stored)) {
-                    ++strays;
-                    ADD_FAILURE() << "a beam where no line is, at " << x << ", " << y << " at " << w;
-                }
-                if (misses + strays > 10) {
-                    FAIL();
-                }
-            }
+    pixel_look_lines lines;
+    for (int y = 0; y < SCREEN_H; ++y) {
+        for (int x = 0; x < SCREEN_W; ++x) {
+            const bool stored = read_pixel(pixel_look, x, y) != map_color(pixel_look, BACKGROUND);
+            lines.stored.push_back(stored);
+            lines.lit.push_back(stored && read_pixel(pixel_look, x, y) != map_color(pixel_look, {0, 0, 0}));
         }
-        EXPECT_GT(lit_pixels, 1000);
+    }
+    for (const auto& [w, h] : {std::pair{1280, 960}, std::pair{640, 480}, std::pair{1000, 750}}) {
+        const beam_places places =
+            where_beams_stand(downsampled_brightest(show(f, w, h)), lines, {48, 1}, {96, 1}, "at " + std::to_string(w));
+        EXPECT_EQ(places.misses, 0);
+        EXPECT_EQ(places.strays, 0);
+        EXPECT_GT(places.lit, 1000);
     }
     SDL_FreeSurface(pixel_look);
     screen = nullptr;
@@ -381,6 +356,29 @@ TEST(BeamBytes, AreTheSameEveryTimeAndInEitherOrder)
     }
     EXPECT_EQ(mismatches, 0u);
     EXPECT_NE(first.pixels, show(f, 1000, 700, nullptr).pixels) << "the background shows";
+}
+
+// The loops for the CPU's wider vectors give the bytes of the loops for any CPU, at every
+// step of the glow's grid and in either byte order.
+TEST(BeamBytes, WideVectorsGiveTheSameBytes)
+{
+    if (!beam_wide_available()) {
+        GTEST_SKIP() << "no wider vectors on this CPU";
+    }
+    const std::vector<uint32_t>& picture = test_background();
+    for (const auto& [w, h, order] : {std::tuple{1280, 960, pixel_order::xrgb}, std::tuple{1000, 700, pixel_order::rgba},
+                                      std::tuple{700, 500, pixel_order::xrgb}, std::tuple{2560, 1920, pixel_order::xrgb},
+                                      std::tuple{400, 300, pixel_order::rgba}}) {
+        beam_allow_wide(false);
+        const shown plain = show(busy_frame(), w, h, picture.data(), order);
+        beam_allow_wide(true);
+        const shown wide = show(busy_frame(), w, h, picture.data(), order);
+        std::size_t differ = 0;
+        for (std::size_t i = 0; i < plain.pixels.size(); ++i) {
+            differ += plain.pixels[i] != wide.pixels[i] ? 1 : 0;
+        }
+        EXPECT_EQ(differ, 0u) << "pixels that differ at " << w << " x " << h;
+    }
 }
 
 // Each frame is drawn afresh: one drawn after another is the same as drawn alone.
