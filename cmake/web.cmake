@@ -8,6 +8,9 @@ set(STARSHARDS_WEB_PLAYER "${CMAKE_SOURCE_DIR}/node_modules/chiptune3" CACHE PAT
 file(GLOB_RECURSE STARSHARDS_DATA_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/data/*)
 
 starshards_platform(web starshards_shell starshards_view)
+# The beam look's loops in WebAssembly's vectors, which every browser the page is made
+# for runs; they give the same bytes as the plain loops.
+target_compile_options(starshards_view PRIVATE -msimd128)
 add_executable(starshards_browser src/web/main.cpp)
 target_link_libraries(starshards_browser PRIVATE starshards_web)
 set_target_properties(starshards_browser PROPERTIES

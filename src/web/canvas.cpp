@@ -36,7 +36,9 @@ EM_JS(int, page_frame_scale, (), {
     return Module.frameScale ? Module.frameScale() : 1;
 });
 
-// The beams of a frame, w x h bytes R, G, B, 255, onto a canvas of that many pixels.
+// The beams of a frame, w x h bytes R, G, B, 255, onto a canvas of that many pixels. The
+// image is made over the game's own memory, once for each size and each growth of the
+// memory, so that nothing is copied on the way to the canvas.
 EM_JS(void, page_show_beams, (const void* pixels, int w, int h), {
     var canvas = Module.canvas;
     if (canvas.width !== w || canvas.height !== h) {
@@ -44,10 +46,10 @@ EM_JS(void, page_show_beams, (const void* pixels, int w, int h), {
         canvas.height = h;
     }
     var image = Module.beamImage;
-    if (!image || image.width !== w || image.height !== h) {
-        image = Module.beamImage = canvas.getContext("2d").createImageData(w, h);
+    if (!image || image.width !== w || image.height !== h || image.data.buffer !== HEAPU8.buffer ||
+        image.data.byteOffset !== pixels) {
+        image = Module.beamImage = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, w * h * 4), w, h);
     }
-    image.data.set(HEAPU8.subarray(pixels, pixels + w * h * 4));
     canvas.getContext("2d").putImageData(image, 0, 0);
 });
 
