@@ -46,7 +46,7 @@ constexpr int BIG_GAME_OVER = 15;  // from this countdown up GAME OVER zooms
 
 constexpr const char* GAME_OVER = "GAME OVER";
 
-// Around a centre in sixteenths of a pixel.
+// Around a centre in sixteenths of a pixel, pixel p at 16 p.
 void draw_edges(std::span<const polar_edge> edges, int32_t cx16, int32_t cy16, int rot)
 {
     for (const polar_edge& e : edges) {
@@ -65,8 +65,8 @@ rgb_color random_spark_color(int base)
 
 static_assert(SHIP_UNITS_W == BEAM_UNIT * SCREEN_W && SHIP_UNITS_H == BEAM_UNIT * SCREEN_H);
 
-// The ship's position is kept in sixteenths of a pixel, the beams' own unit: its pixels
-// are drawn around the pixel that holds it, its beams around the position itself.
+// The ship's position is kept in sixteenths of a pixel: its pixels are drawn around the
+// pixel that holds it, its beams around the position itself.
 void draw_ship(const game_loop& loop)
 {
     const ship_rec& ship = world.ship;
@@ -117,7 +117,7 @@ void draw_life_icon(int place, int rn, int rs, int rw)
         { 0,   0, rw, 225, WHITE},
         {rw, 225, rn,   0, WHITE},
     };
-    draw_edges(edges, pixel_centre(ICON_RIGHT_X - ICON_STEP * place), pixel_centre(ICON_Y),
+    draw_edges(edges, BEAM_UNIT * (ICON_RIGHT_X - ICON_STEP * place), BEAM_UNIT * ICON_Y,
                ICON_ROTATION);
 }
 

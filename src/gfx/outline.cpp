@@ -17,7 +17,7 @@ static_assert(1 << UNIT_SHIFT == BEAM_UNIT);
 
 void draw_segment(int r1, int a1, rgb_color color, int r2, int a2, int cx, int cy, int rot)
 {
-    draw_fine_segment(r1, a1, color, r2, a2, pixel_centre(cx), pixel_centre(cy), rot);
+    draw_fine_segment(r1, a1, color, r2, a2, BEAM_UNIT * cx, BEAM_UNIT * cy, rot);
 }
 
 void draw_fine_segment(int r1, int a1, rgb_color color, int r2, int a2, int32_t cx16, int32_t cy16,
@@ -32,8 +32,11 @@ void draw_fine_segment(int r1, int a1, rgb_color color, int r2, int a2, int32_t 
     // Arithmetic shifts: a small negative offset becomes -1, its positive mirror 0.
     const int cx = cx16 >> UNIT_SHIFT;
     const int cy = cy16 >> UNIT_SHIFT;
+    // The beams put a whole pixel's position at its centre, as every line's ends.
+    const int32_t bx = cx16 + BEAM_UNIT / 2;
+    const int32_t by = cy16 + BEAM_UNIT / 2;
     draw_fine_line(cx + (dx1 >> PIXEL_SHIFT), cy - (dy1 >> PIXEL_SHIFT), color,
                    cx + (dx2 >> PIXEL_SHIFT), cy - (dy2 >> PIXEL_SHIFT),
-                   {cx16 + (dx1 >> FINE_SHIFT), cy16 - (dy1 >> FINE_SHIFT),
-                    cx16 + (dx2 >> FINE_SHIFT), cy16 - (dy2 >> FINE_SHIFT)});
+                   {bx + (dx1 >> FINE_SHIFT), by - (dy1 >> FINE_SHIFT),
+                    bx + (dx2 >> FINE_SHIFT), by - (dy2 >> FINE_SHIFT)});
 }
