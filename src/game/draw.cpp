@@ -46,7 +46,7 @@ constexpr int BIG_GAME_OVER = 15;  // from this countdown up GAME OVER zooms
 
 constexpr const char* GAME_OVER = "GAME OVER";
 
-// Around a centre in sixteenths of a pixel, pixel p at 16 p.
+// Around a centre in sixteenths of a pixel, 16 p standing for pixel p.
 void draw_edges(std::span<const polar_edge> edges, int32_t cx16, int32_t cy16, int rot)
 {
     for (const polar_edge& e : edges) {
@@ -66,7 +66,7 @@ rgb_color random_spark_color(int base)
 static_assert(SHIP_UNITS_W == BEAM_UNIT * SCREEN_W && SHIP_UNITS_H == BEAM_UNIT * SCREEN_H);
 
 // The ship's position is kept in sixteenths of a pixel: its pixels are drawn around the
-// pixel that holds it, its beams around the position itself.
+// pixel that holds it, its beams keep the fraction.
 void draw_ship(const game_loop& loop)
 {
     const ship_rec& ship = world.ship;

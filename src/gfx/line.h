@@ -9,10 +9,16 @@
 #include "gfx/beams.h"
 #include "gfx/screen.h"
 
-// Where the centre of pixel p lies in sixteenths of a pixel.
+// Where a position in sixteenths of a pixel, 16 p standing for pixel p as the ship's
+// position does, lies in the beams: half a pixel on, at the pixel's centre.
+constexpr int32_t beam_position(int32_t sixteenths)
+{
+    return sixteenths + BEAM_UNIT / 2;
+}
+
 constexpr int32_t pixel_centre(int p)
 {
-    return BEAM_UNIT * p + BEAM_UNIT / 2;
+    return beam_position(BEAM_UNIT * p);
 }
 
 // A segment's end points in sixteenths of a pixel, finer than the pixels it lights.

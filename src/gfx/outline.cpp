@@ -32,9 +32,8 @@ void draw_fine_segment(int r1, int a1, rgb_color color, int r2, int a2, int32_t 
     // Arithmetic shifts: a small negative offset becomes -1, its positive mirror 0.
     const int cx = cx16 >> UNIT_SHIFT;
     const int cy = cy16 >> UNIT_SHIFT;
-    // The beams put a whole pixel's position at its centre, as every line's ends.
-    const int32_t bx = cx16 + BEAM_UNIT / 2;
-    const int32_t by = cy16 + BEAM_UNIT / 2;
+    const int32_t bx = beam_position(cx16);
+    const int32_t by = beam_position(cy16);
     draw_fine_line(cx + (dx1 >> PIXEL_SHIFT), cy - (dy1 >> PIXEL_SHIFT), color,
                    cx + (dx2 >> PIXEL_SHIFT), cy - (dy2 >> PIXEL_SHIFT),
                    {bx + (dx1 >> FINE_SHIFT), by - (dy1 >> FINE_SHIFT),
