@@ -53,12 +53,6 @@ protected:
     }
 };
 
-// A key held over a range of frames of the scripted play.
-struct held_key {
-    SDLKey key;
-    int from, to;
-};
-
 // The ship is drawn first, its four edges before anything else.
 constexpr int SHIP_BEAMS = 4;
 
@@ -136,6 +130,12 @@ TEST_F(GameBeamsTest, AGameFrameIsMarkedAsDrawnOverTheBackground)
     EXPECT_EQ(beams.over_background, 1);
     EXPECT_GT(beams.count, 0);
 }
+
+// A key held over a range of frames of the scripted play.
+struct held_key {
+    SDLKey key;
+    int from, to;
+};
 
 // A game from its start to its end: the ship flies through the edges, shoots, breaks
 // rocks, is hit twice, and GAME OVER shrinks through the last fall.

@@ -84,6 +84,9 @@ TEST_P(BeamsTest, EachSegmentDrawnIsRecordedBetweenItsPixelCentres)
          {{1608, 3688, 1768, 3816}}},
         {"beyond the right and the bottom: no copy on the screen",
          [] { draw_line(325, 245, INK, 330, 250); }, {}},
+        // Shots and debris of a world at its limits: far too far for sixteenths in an int.
+        {"far off the screen", [] { draw_line(1 << 28, 5, INK, -(1 << 28), 6); }, {}},
+        {"an outline far off the screen", [] { draw_segment(10, 0, INK, 10, 90, 1 << 28, 5, 0); }, {}},
         {"thick line: both strokes", [] { draw_thick_line(10, 10, INK, 20, 10); },
          {{168, 168, 328, 168}, {184, 184, 344, 184}}},
         {"thick line on the last row: the second stroke wrapped to the first",
