@@ -23,8 +23,8 @@ int32_t fraction(int32_t sixteenths)
 // that pixel's centre. A corner's pixel rounds its offset down, the beam keeps the
 // sixteenths that rounding drops, and the rows count down: a corner's beam lies that
 // much to the right of its pixel's centre and above it. Inline: it runs for every edge.
-inline void draw_edge(int r1, int a1, rgb_color color, int r2, int a2, int cx, int cy, int32_t fx,
-               int32_t fy, int rot)
+inline void draw_edge(int r1, int a1, rgb_color color, int r2, int a2, int cx, int cy,
+                      int32_t fx, int32_t fy, int rot)
 {
     const int32_t i1 = (a1 + rot) >> 3;
     const int32_t i2 = (a2 + rot) >> 3;
