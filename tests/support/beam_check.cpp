@@ -90,7 +90,7 @@ double nearest_changed(const SDL_Surface* frame, const SDL_Surface* empty, doubl
 
 beam_agreement check_beams(const SDL_Surface* frame, const SDL_Surface* empty)
 {
-    beam_agreement a{"", 0, 0, 0, beams.count};
+    beam_agreement a{"", 0};
     std::ostringstream out;
     int faults = 0;
     const auto fault = [&](const std::ostringstream& what) {
@@ -122,7 +122,6 @@ beam_agreement check_beams(const SDL_Surface* frame, const SDL_Surface* empty)
                     near = near || d <= reach(s);
                 }
             }
-            a.farthest_pixel = std::max(a.farthest_pixel, nearest);
             if (!near) {
                 std::ostringstream what;
                 what << "pixel (" << x << ", " << y << ") 0x" << std::hex << v << std::dec << " lies "
@@ -149,7 +148,6 @@ beam_agreement check_beams(const SDL_Surface* frame, const SDL_Surface* empty)
             const double nearest = nearest_changed(frame, empty, sx, sy, r);
             if (nearest <= r) {
                 passed_any = true;
-                a.farthest_beam = std::max(a.farthest_beam, nearest);
                 continue;
             }
             const int x = std::clamp(static_cast<int>(std::floor(sx / PIXEL)), 0, SCREEN_W - 1);
