@@ -10,6 +10,7 @@
 #include "bench_world.h"
 #include "game/loop.h"
 #include "game/world.h"
+#include "gfx/beams.h"
 #include "title/title.h"
 
 namespace {
@@ -45,7 +46,8 @@ void BM_worst_lines(benchmark::State& state)
 }
 
 // Update and drawing together, up to and including the flip, from the same world
-// every frame; restoring it copies about 2 KB, a few hundred instructions.
+// every frame; restoring it copies about 2 KB, a few hundred instructions. The
+// counter "beams" is the segments the frame recorded.
 template <typename Frame>
 void time_game_frames(benchmark::State& state, int bpp, void (*set_up)(game_loop&), Frame frame)
 {
@@ -57,6 +59,7 @@ void time_game_frames(benchmark::State& state, int bpp, void (*set_up)(game_loop
         frame(loop);
         benchmark::ClobberMemory();
     }
+    state.counters["beams"] = beams.count;
 }
 
 void BM_worst_game(benchmark::State& state)
@@ -78,6 +81,7 @@ void BM_title(benchmark::State& state)
         title_step(t);
         benchmark::ClobberMemory();
     }
+    state.counters["beams"] = beams.count;
 }
 
 // Cost against the number of size-4 rocks on the field, on the handheld's 16 bits.

@@ -46,11 +46,10 @@ constexpr int BIG_GAME_OVER = 15;  // from this countdown up GAME OVER zooms
 
 constexpr const char* GAME_OVER = "GAME OVER";
 
-// Around a centre in sixteenths of a pixel.
-void draw_edges(std::span<const polar_edge> edges, int32_t cx16, int32_t cy16, int rot)
+void draw_edges(std::span<const polar_edge> edges, int cx, int cy, int rot)
 {
     for (const polar_edge& e : edges) {
-        draw_fine_segment(e.r1, e.a1, e.color, e.r2, e.a2, cx16, cy16, rot);
+        draw_segment(e.r1, e.a1, e.color, e.r2, e.a2, cx, cy, rot);
     }
 }
 
@@ -65,12 +64,14 @@ rgb_color random_spark_color(int base)
 
 static_assert(SHIP_UNITS_W == BEAM_UNIT * SCREEN_W && SHIP_UNITS_H == BEAM_UNIT * SCREEN_H);
 
-// The ship's position is kept in sixteenths of a pixel, the beams' own unit: its pixels
-// are drawn around the pixel that holds it, its beams around the position itself.
+// The ship's position is kept in sixteenths of a pixel: its pixels are drawn around the
+// pixel that holds it, its beams keep the fraction.
 void draw_ship(const game_loop& loop)
 {
     const ship_rec& ship = world.ship;
-    draw_edges(SHIP_EDGES, ship.x, ship.y, ship.angle);
+    for (const polar_edge& e : SHIP_EDGES) {
+        draw_fine_segment(e.r1, e.a1, e.color, e.r2, e.a2, ship.x, ship.y, ship.angle);
+    }
     if (loop.up_held) {
         const int e = 128 + std::rand() % 128;
         const int length = std::rand() % 20;
@@ -117,8 +118,7 @@ void draw_life_icon(int place, int rn, int rs, int rw)
         { 0,   0, rw, 225, WHITE},
         {rw, 225, rn,   0, WHITE},
     };
-    draw_edges(edges, pixel_centre(ICON_RIGHT_X - ICON_STEP * place), pixel_centre(ICON_Y),
-               ICON_ROTATION);
+    draw_edges(edges, ICON_RIGHT_X - ICON_STEP * place, ICON_Y, ICON_ROTATION);
 }
 
 // The icon of the life just lost, shrinking as the dying countdown runs; at a

@@ -174,26 +174,37 @@ void columns(SDL_Surface* surface, int x1, int y1, int x2, int y2, uint32_t colo
     }
 }
 
-// Adds a segment to the frame's beams, or counts it when they are full.
-void record(const beam_segment& beam)
+// What a segment's beam has beside its pixel ends: its colour, and how far each end
+// lies from its pixel's centre.
+struct beam_detail {
+    fine_offsets offsets;
+    rgb_color color;
+};
+
+// Adds a segment drawn between pixels (x1, y1) and (x2, y2), all on the screen, to the
+// frame's beams, or counts it when they are full. Inline: it runs for every segment.
+inline void record(int x1, int y1, int x2, int y2, const beam_detail& detail)
 {
     if (beams.count == MAX_BEAM_SEGMENTS) {
         ++beams.dropped;
         return;
     }
-    beams.segments[beams.count] = beam;
+    const fine_offsets& o = detail.offsets;
+    beams.segments[beams.count] = {pixel_centre(x1) + o.x1, pixel_centre(y1) + o.y1,
+                                   pixel_centre(x2) + o.x2, pixel_centre(y2) + o.y2, detail.color, 0};
     ++beams.count;
 }
 
-// A segment with both end points on the screen, recorded as `beam`; otherwise nothing.
+// A segment with both end points on the screen, recorded; otherwise nothing. Ends far
+// off the screen are never multiplied into sixteenths, where they would overflow.
 template <int N>
 void segment(SDL_Surface* surface, int x1, int y1, int x2, int y2, uint32_t color, uint32_t shadow,
-             const beam_segment& beam)
+             const beam_detail& detail)
 {
     if (!on_screen(x1, y1) || !on_screen(x2, y2)) {
         return;
     }
-    record(beam);
+    record(x1, y1, x2, y2, detail);
     if (whole_on_screen(x1, y1, x2, y2)) {
         columns<N, inside_run<N>>(surface, x1, y1, x2, y2, color, shadow);
     } else {
@@ -201,40 +212,23 @@ void segment(SDL_Surface* surface, int x1, int y1, int x2, int y2, uint32_t colo
     }
 }
 
-// The segment as the beams keep it, between the centres of its end pixels.
-beam_segment between_centres(int x1, int y1, int x2, int y2, rgb_color color)
-{
-    return {pixel_centre(x1), pixel_centre(y1), pixel_centre(x2), pixel_centre(y2), color, 0};
-}
-
-// The beam of a copy drawn (dx, dy) pixels away.
-beam_segment moved(const beam_segment& beam, int dx, int dy)
-{
-    return {beam.x1 + BEAM_UNIT * dx, beam.y1 + BEAM_UNIT * dy, beam.x2 + BEAM_UNIT * dx,
-            beam.y2 + BEAM_UNIT * dy, beam.color, 0};
-}
-
 // The segment and its wrapped copies: at most one shifted by the screen width,
 // then at most one shifted by the screen height, from the unshifted x. Each copy's
-// beam is moved as its pixels are.
+// beam lies where its own pixels are.
 template <int N>
 void wrapped(SDL_Surface* surface, int x1, int y1, int x2, int y2, uint32_t color, uint32_t shadow,
-             const beam_segment& beam)
+             const beam_detail& detail)
 {
-    segment<N>(surface, x1, y1, x2, y2, color, shadow, beam);
+    segment<N>(surface, x1, y1, x2, y2, color, shadow, detail);
     if (x1 < 0 || x2 < 0) {
-        segment<N>(surface, x1 + SCREEN_W, y1, x2 + SCREEN_W, y2, color, shadow,
-                   moved(beam, SCREEN_W, 0));
+        segment<N>(surface, x1 + SCREEN_W, y1, x2 + SCREEN_W, y2, color, shadow, detail);
     } else if (x1 >= SCREEN_W || x2 >= SCREEN_W) {
-        segment<N>(surface, x1 - SCREEN_W, y1, x2 - SCREEN_W, y2, color, shadow,
-                   moved(beam, -SCREEN_W, 0));
+        segment<N>(surface, x1 - SCREEN_W, y1, x2 - SCREEN_W, y2, color, shadow, detail);
     }
     if (y1 < 0 || y2 < 0) {
-        segment<N>(surface, x1, y1 + SCREEN_H, x2, y2 + SCREEN_H, color, shadow,
-                   moved(beam, 0, SCREEN_H));
+        segment<N>(surface, x1, y1 + SCREEN_H, x2, y2 + SCREEN_H, color, shadow, detail);
     } else if (y1 >= SCREEN_H || y2 >= SCREEN_H) {
-        segment<N>(surface, x1, y1 - SCREEN_H, x2, y2 - SCREEN_H, color, shadow,
-                   moved(beam, 0, -SCREEN_H));
+        segment<N>(surface, x1, y1 - SCREEN_H, x2, y2 - SCREEN_H, color, shadow, detail);
     }
 }
 
@@ -289,39 +283,37 @@ void drawvertline(int x, int y1, rgb_color color, int y2)
     const int top = y1 < y2 ? y1 : y2;
     const int bottom = y1 < y2 ? y2 : y1;
     if (x >= 0 && x < SCREEN_W && top < SCREEN_H && bottom >= 0) {
-        record(between_centres(x, top > 0 ? top : 0, x, bottom < SCREEN_H - 1 ? bottom : SCREEN_H - 1,
-                               color));
+        record(x, top > 0 ? top : 0, x, bottom < SCREEN_H - 1 ? bottom : SCREEN_H - 1, {{}, color});
     }
 }
 
 void sdl_drawline(int x1, int y1, rgb_color color, int x2, int y2)
 {
     const mapped_pair p = map_pair(color);
-    const beam_segment beam = between_centres(x1, y1, x2, y2, color);
-    for_pixel_size([&]<int N>() { segment<N>(screen, x1, y1, x2, y2, p.color, p.shadow, beam); });
+    const beam_detail detail = {{}, color};
+    for_pixel_size([&]<int N>() { segment<N>(screen, x1, y1, x2, y2, p.color, p.shadow, detail); });
 }
 
 void draw_line(int x1, int y1, rgb_color color, int x2, int y2)
 {
     const mapped_pair p = map_pair(color);
-    const beam_segment beam = between_centres(x1, y1, x2, y2, color);
-    for_pixel_size([&]<int N>() { wrapped<N>(screen, x1, y1, x2, y2, p.color, p.shadow, beam); });
+    const beam_detail detail = {{}, color};
+    for_pixel_size([&]<int N>() { wrapped<N>(screen, x1, y1, x2, y2, p.color, p.shadow, detail); });
 }
 
-void draw_fine_line(int x1, int y1, rgb_color color, int x2, int y2, const fine_ends& fine)
+void draw_fine_line(int x1, int y1, rgb_color color, int x2, int y2, const fine_offsets& offsets)
 {
     const mapped_pair p = map_pair(color);
-    const beam_segment beam = {fine.x1, fine.y1, fine.x2, fine.y2, color, 0};
-    for_pixel_size([&]<int N>() { wrapped<N>(screen, x1, y1, x2, y2, p.color, p.shadow, beam); });
+    const beam_detail detail = {offsets, color};
+    for_pixel_size([&]<int N>() { wrapped<N>(screen, x1, y1, x2, y2, p.color, p.shadow, detail); });
 }
 
 void draw_thick_line(int x1, int y1, rgb_color color, int x2, int y2)
 {
     const mapped_pair p = map_pair(color);
-    const beam_segment first = between_centres(x1, y1, x2, y2, color);
-    const beam_segment second = moved(first, 1, 1);
+    const beam_detail detail = {{}, color};
     for_pixel_size([&]<int N>() {
-        wrapped<N>(screen, x1, y1, x2, y2, p.color, p.shadow, first);
-        wrapped<N>(screen, x1 + 1, y1 + 1, x2 + 1, y2 + 1, p.color, p.shadow, second);
+        wrapped<N>(screen, x1, y1, x2, y2, p.color, p.shadow, detail);
+        wrapped<N>(screen, x1 + 1, y1 + 1, x2 + 1, y2 + 1, p.color, p.shadow, detail);
     });
 }

@@ -15,8 +15,9 @@ constexpr int32_t pixel_centre(int p)
     return BEAM_UNIT * p + BEAM_UNIT / 2;
 }
 
-// A segment's end points in sixteenths of a pixel, finer than the pixels it lights.
-struct fine_ends {
+// How far, in sixteenths of a pixel, each end of a segment known finer than its pixels
+// lies from the centre of the pixel it is drawn from.
+struct fine_offsets {
     int32_t x1, y1, x2, y2;
 };
 
@@ -37,6 +38,6 @@ void draw_line(int x1, int y1, rgb_color color, int x2, int y2);
 // The segment, then again one pixel down and to the right.
 void draw_thick_line(int x1, int y1, rgb_color color, int x2, int y2);
 
-// draw_line's pixels, each wrapped copy recorded with the finer ends moved as its pixels
-// are: for a position known to a fraction of a pixel.
-void draw_fine_line(int x1, int y1, rgb_color color, int x2, int y2, const fine_ends& fine);
+// draw_line's pixels, each wrapped copy recorded with its ends that much off its end
+// pixels' centres: for a position known to a fraction of a pixel.
+void draw_fine_line(int x1, int y1, rgb_color color, int x2, int y2, const fine_offsets& offsets);

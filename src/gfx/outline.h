@@ -10,8 +10,9 @@
 // drawn at its direction in 8-degree steps.
 void draw_segment(int r1, int a1, rgb_color color, int r2, int a2, int cx, int cy, int rot);
 
-// The same edge around a centre given in sixteenths of a pixel: drawn around the pixel
-// that holds the centre, as draw_segment draws it, and recorded with the corners where
-// they fall before they are rounded to pixels.
+// The same edge around a centre in sixteenths of a pixel, 16 p standing for pixel p as
+// draw_segment's (cx, cy) does: drawn around pixel (cx16 >> 4, cy16 >> 4) as
+// draw_segment draws it, and recorded with the centre's fraction kept and the corners
+// where they fall before they are rounded to pixels.
 void draw_fine_segment(int r1, int a1, rgb_color color, int r2, int a2, int32_t cx16, int32_t cy16,
                        int rot);

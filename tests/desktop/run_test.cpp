@@ -7,6 +7,7 @@
 #include "case_name.h"
 #include "fixture.h"
 #include "game/world.h"
+#include "gfx/beams.h"
 #include "pixels.h"
 #include "sdl_events.h"
 #include "desktop/display.h"
@@ -409,6 +410,56 @@ TEST_F(RunTest, TheLevelShowsForASecondAfterAStepWhereSdlMixerHoldsIt)
     run.events.volume_shown = VOLUME_SHOWN_FRAMES;
     ASSERT_TRUE(run_frame());
     EXPECT_EQ(count_in_rows(40, 50, VOLUME_YELLOW), 0) << "the system mixer's level is not drawn";
+}
+
+// A still world draws the same beams every frame: a list that kept the last frame's would
+// grow. The title's frame before the game is drawn on black, and a full list is emptied.
+TEST_F(RunTest, EveryFrameRecordsItsOwnBeamsAlone)
+{
+    beams.count = MAX_BEAM_SEGMENTS;
+    beams.dropped = 7;
+    beams.over_background = 1;
+    push_key(SDL_KEYDOWN, SDLK_SPACE);
+    ASSERT_TRUE(run_frame());
+    ASSERT_EQ(run.on, RUN_TITLE);
+    EXPECT_GT(beams.count, 0);
+    EXPECT_LT(beams.count, MAX_BEAM_SEGMENTS);
+    EXPECT_EQ(beams.dropped, 0);
+    EXPECT_EQ(beams.over_background, 0);
+
+    ASSERT_TRUE(run_frame());
+    ASSERT_EQ(run.on, RUN_GAME);
+    const int32_t first = beams.count;
+    EXPECT_GT(first, 0);
+    EXPECT_EQ(beams.over_background, 1);
+    for (int f = 0; f < 3; ++f) {
+        ASSERT_TRUE(run_frame());
+        EXPECT_EQ(beams.count, first) << "frame " << f;
+        EXPECT_EQ(beams.dropped, 0);
+    }
+}
+
+// The level drawn over the frame is part of the frame's beams.
+TEST_F(RunTest, TheLevelShownIsRecordedWithTheFrame)
+{
+    constexpr rgb_color VOLUME_YELLOW = {255, 255, 128};
+    const auto yellow_beams = [&] {
+        int n = 0;
+        for (int i = 0; i < beams.count; ++i) {
+            const rgb_color c = beams.segments[i].color;
+            n += c.r == VOLUME_YELLOW.r && c.g == VOLUME_YELLOW.g && c.b == VOLUME_YELLOW.b ? 1 : 0;
+        }
+        return n;
+    };
+    enter_game();
+    EXPECT_EQ(yellow_beams(), 0);
+    volume_in_mixer = 1;
+    volume = 51;
+    run.events.volume_shown = VOLUME_SHOWN_FRAMES;
+    ASSERT_TRUE(run_frame());
+    // "VOL 51": V three strokes, O four, L two, 5 five, 1 one.
+    EXPECT_EQ(yellow_beams(), 15);
+    volume_in_mixer = 0;
 }
 
 } // namespace
