@@ -2,13 +2,16 @@
 # Frame pacing of the real program in an Xvfb: the flip of every frame timed by the flip
 # recorder over 500 game frames (or PACING_FRAMES), then a run with overrunning frames,
 # then one whose every frame takes most of its 20 ms.
-# usage: pacing.sh strict|loose    (strict for an idle machine; loose for the suite)
+# usage: pacing.sh strict|loose [beams]  (strict for an idle machine; loose for the suite)
+# With beams, only the first run, in the beam look in a 1280 x 960 window on a 1920 x 1080
+# screen: the beams drawn at the window's resolution still leave every frame its 20 ms.
 # PACING_OUT, when set, names a file that receives the periods of the first run in ms.
 # Besides lib.sh's variables it needs FLIP_RECORDER, the recorder library.
 source "$(dirname "$0")/../e2e/lib.sh"
 : "${FLIP_RECORDER:?set FLIP_RECORDER to the flip recorder library}"
 
 mode="${1:?strict or loose}"
+look="${2:-pixels}"
 frames="${PACING_FRAMES:-500}"
 stats="$(dirname "$0")/pacing_stats.py"
 
@@ -41,6 +44,15 @@ record_game() {
     e2e_wait_exit 10
     e2e_expect_eq "exit status" "$GAME_RC" 0
 }
+
+if [ "$look" = beams ]; then
+    e2e_start_xvfb 1920x1080x24
+    e2e_log "recording $frames game frames in the beam look at 1280 x 960"
+    record_game "$E2E_TMP/flips.log" $((frames + 2)) STARSHARDS_LOOK=beams
+    /usr/bin/python3 "$stats" "$E2E_TMP/flips.log" "$frames" "$mode" ${PACING_OUT:+--periods-out "$PACING_OUT"} ||
+        e2e_fail "the pacing of the game frames in the beam look"
+    e2e_pass
+fi
 
 e2e_start_xvfb 640x480x24
 
