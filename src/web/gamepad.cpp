@@ -40,6 +40,10 @@ EM_JS(void, page_read_pad, (int on_title), {
     var send = function(type, code) {
         var shift = code >= 160;
         SDL.events.push({type: type, keyCode: shift ? 16 : code, location: shift ? code - 159 : 0});
+        // The page hides its touch controls while the pad plays.
+        if (type === "keydown" && Module.padUsed) {
+            Module.padUsed();
+        }
     };
     for (var i = 0; i < controls.length; i++) {
         var key;
