@@ -351,25 +351,26 @@ export async function touchPage(browser, {width, height, deviceScaleFactor}) {
   return page;
 }
 
-// Fingers on the page's touch screen, each by its own id: the protocol is given every
-// finger still down at each change, as a touch screen reports them.
+// Fingers on the page's touch screen, each by its own id. Each change is sent with the
+// finger that changed alone: the others stay down where they are.
 export function fingers(page) {
-  const down = new Map();
-  const send = (type) => page.cdp.send('Input.dispatchTouchEvent', {
-    type, touchPoints: [...down.values()],
+  const send = (type, id, [x, y]) => page.cdp.send('Input.dispatchTouchEvent', {
+    type, touchPoints: [{x, y, id}],
   });
+  const at = new Map();
   return {
-    press: (id, [x, y]) => {
-      down.set(id, {x, y, id});
-      return send('touchStart');
+    press: (id, place) => {
+      at.set(id, place);
+      return send('touchStart', id, place);
     },
-    move: (id, [x, y]) => {
-      down.set(id, {x, y, id});
-      return send('touchMove');
+    move: (id, place) => {
+      at.set(id, place);
+      return send('touchMove', id, place);
     },
     lift: (id) => {
-      down.delete(id);
-      return send('touchEnd');
+      const place = at.get(id);
+      at.delete(id);
+      return send('touchEnd', id, place);
     },
   };
 }
@@ -393,7 +394,7 @@ export async function framePoint(page, [x, y]) {
 // The on-screen control of a key.
 export const control = (key) => `#touch [data-key="${key}"]`;
 
-// A tap: one finger down on the place and up again a little later.
+// A tap: one finger down on the place and up again a little later, while no other is down.
 export async function tap(page, place, holdMs = 60) {
   const hand = fingers(page);
   await hand.press(99, place);
@@ -415,4 +416,10 @@ export async function logKeys(page) {
       return push.apply(this, events);
     };
   });
+}
+
+// A picture of a touch page's screen as the device shows it, at its device pixels.
+export async function touchScreenshot(page, file) {
+  const {data} = await page.cdp.send('Page.captureScreenshot', {format: 'png'});
+  writeFileSync(file, Buffer.from(data, 'base64'));
 }
