@@ -162,6 +162,11 @@ test('a game played by touch: CONTINUE tapped, turn and thrust held while fire i
   assert.ok(saved.x[0] !== start.x[0] || saved.y[0] !== start.y[0], 'the ship did not move');
   const inFlight = [0, 1, 2].some((i) => saved[`bullet${i}`][0] > 0);
   assert.ok(inFlight || saved.score[0] > start.score[0], 'no shot was fired');
+  // The page's own button works by touch: Play again starts the next run.
+  await Promise.all([page.waitForNavigation({timeout: 5000}),
+                     web.tap(page, await web.centreOf(page, '#again'))]);
+  await web.waitFor(page, () => performance.getEntriesByName('starshards-first-frame').length > 0,
+                    'the next run\'s first frame');
   assert.deepEqual(page.errors, []);
   await context.close();
 });
@@ -194,6 +199,33 @@ test('the controls hide when a key or a pad is used and come back at the next to
   await tapFrame();
   await web.waitFor(page, () => document.body.classList.contains('touch'), 'the controls back');
   assert.equal(await shown(), true);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('a swipe beside the frame scrolls to the page\'s buttons, which work by touch', only,
+     async () => {
+  const page = await openPhone(web.PHONE_PORTRAIT);
+  const hand = web.fingers(page);
+  const frame = await page.$eval('#canvas', (c) => c.getBoundingClientRect().bottom);
+  const spot = [195, frame + 40];
+  await hand.press(1, spot);
+  for (let dy = 20; dy <= 400; dy += 20) {
+    await hand.move(1, [spot[0], spot[1] - dy]);
+  }
+  await hand.lift(1);
+  await web.waitFor(page, () => {
+    const r = document.getElementById('fullscreen').getBoundingClientRect();
+    return r.top >= 0 && r.bottom <= innerHeight;
+  }, 'the Fullscreen button on the screen');
+  // Once the scroll has come to rest: a tap during a fling only stops it.
+  let y = -1;
+  while (y !== (y = await page.evaluate(() => scrollY))) {
+    await sleep(200);
+  }
+  await web.tap(page, await web.centreOf(page, '#fullscreen'));
+  await web.waitFor(page, () => document.fullscreenElement === document.getElementById('stage'),
+                    'the frame full screen');
   assert.deepEqual(page.errors, []);
   await page.close();
 });
