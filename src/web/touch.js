@@ -86,22 +86,30 @@ export function showControls(on) {
   }
 }
 
+// How many frames would fit the room across or down, whichever is fewer.
+function spare(room) {
+  const canvas = document.getElementById('canvas');
+  return Math.min(room.width / canvas.width, room.height / canvas.height);
+}
+
 // Where the controls go and the room they leave for the frame, in CSS pixels: beside
 // it (a column each side) or below it (two rows), whichever gives the larger frame by
-// scaleFor(width, height), the page's fit; beside on a tie in landscape.
+// scaleFor(width, height), the page's fit, and on a tie the one with more room to spare
+// (beside on a phone held sideways, below held upright).
 export function frameRoom(scaleFor) {
   const whole = {width: innerWidth, height: innerHeight};
   if (!document.body.classList.contains('touch')) {
     return whole;
   }
+  // Each group of controls has a gap all round it; a pair has one between its two.
   const style = getComputedStyle(document.documentElement);
-  const extent = 2 * parseFloat(style.getPropertyValue('--control')) +
-                 3 * parseFloat(style.getPropertyValue('--gap'));
-  const beside = {width: whole.width - 2 * extent, height: whole.height};
-  const below = {width: whole.width, height: whole.height - extent};
+  const control = parseFloat(style.getPropertyValue('--control'));
+  const gap = parseFloat(style.getPropertyValue('--gap'));
+  const beside = {width: whole.width - 2 * (2 * control + 3 * gap), height: whole.height};
+  const below = {width: whole.width, height: whole.height - (2 * control + 4 * gap)};
   const kBeside = scaleFor(beside.width, beside.height);
   const kBelow = scaleFor(below.width, below.height);
-  const useBeside = kBeside > kBelow || (kBeside === kBelow && whole.width > whole.height);
+  const useBeside = kBeside > kBelow || (kBeside === kBelow && spare(beside) > spare(below));
   document.body.classList.toggle('beside', useBeside);
   return useBeside ? beside : below;
 }

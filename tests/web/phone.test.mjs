@@ -54,6 +54,10 @@ const SCREENS = [
   {name: 'a phone in portrait', metrics: web.PHONE_PORTRAIT, place: 'below', least: 3},
   {name: 'a tablet in portrait', metrics: {width: 1024, height: 1366, deviceScaleFactor: 2},
    place: 'below', least: 6},
+  // Room for the frame at twice its size, but not with the controls: it is shown at
+  // its own size above them.
+  {name: 'a nearly square screen', metrics: {width: 640, height: 630, deviceScaleFactor: 1},
+   place: 'below', least: 1},
 ];
 
 for (const screen of SCREENS) {
