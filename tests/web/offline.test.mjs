@@ -116,6 +116,9 @@ test('a new build\'s worker replaces the old one\'s cache at the next visit', on
     assert.equal(await page.evaluate(async () => (await fetch('page.css')).text()),
                  readFileSync(path.join(copy, 'page.css'), 'utf8'));
 
+    // The server tells a changed file by its time in whole seconds: the next build
+    // comes a second later.
+    await new Promise((r) => setTimeout(r, 1100));
     appendFileSync(path.join(copy, 'page.css'), '/* the next build */\n');
     rebuild();
     await page.reload();
