@@ -48,7 +48,9 @@ try {
   let bytes = 0;
   const files = [];
   for (const name of [...new Set(server.sent)].sort()) {
-    const size = statSync(path.join(web.siteDir(), name)).size;
+    // The site's folder itself, which the service worker keeps too, is its index.html.
+    const file = name.endsWith('/') ? `${name}index.html` : name;
+    const size = statSync(path.join(web.siteDir(), file)).size;
     files.push(`${name.slice(1)} ${size}`);
     bytes += size;
   }

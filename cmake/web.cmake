@@ -25,20 +25,40 @@ target_link_options(starshards_browser PRIVATE
     --use-preload-plugins
     "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/data@/data")
 
-# The page and the module player's three files, copied beside the game.
+# The page, its web app manifest and icons, and the module player's three files,
+# copied beside the game.
 set(STARSHARDS_WEB_FILES
     ${CMAKE_SOURCE_DIR}/src/web/index.html
     ${CMAKE_SOURCE_DIR}/src/web/page.css
     ${CMAKE_SOURCE_DIR}/src/web/page.js
+    ${CMAKE_SOURCE_DIR}/src/web/touch.js
+    ${CMAKE_SOURCE_DIR}/src/web/offline.js
+    ${CMAKE_SOURCE_DIR}/src/web/manifest.webmanifest
+    ${CMAKE_SOURCE_DIR}/packaging/icons/starshards-192.png
+    ${CMAKE_SOURCE_DIR}/packaging/icons/starshards-512.png
     ${STARSHARDS_WEB_PLAYER}/chiptune3.js
     ${STARSHARDS_WEB_PLAYER}/chiptune3.worklet.js
     ${STARSHARDS_WEB_PLAYER}/libopenmpt.worklet.js)
 set(copied "")
+set(site_names starshards.js starshards.wasm starshards.data)
 foreach(file ${STARSHARDS_WEB_FILES})
     get_filename_component(name ${file} NAME)
+    list(APPEND site_names ${name})
     add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/${name}
         COMMAND ${CMAKE_COMMAND} -E copy ${file} ${CMAKE_BINARY_DIR}/${name}
         DEPENDS ${file})
     list(APPEND copied ${CMAKE_BINARY_DIR}/${name})
 endforeach()
-add_custom_target(starshards_page ALL DEPENDS ${copied})
+
+# The service worker that keeps the whole site for playing offline, named by the
+# site's files as built, so that each build's worker replaces the one before.
+string(REPLACE ";" "," site_names "${site_names}")
+set(worker ${CMAKE_BINARY_DIR}/service-worker.js)
+add_custom_command(OUTPUT ${worker}
+    COMMAND ${CMAKE_COMMAND} -DSITE=${CMAKE_BINARY_DIR} -DFILES=${site_names}
+        -DTEMPLATE=${CMAKE_SOURCE_DIR}/src/web/service-worker.js.in -DOUTPUT=${worker}
+        -P ${CMAKE_SOURCE_DIR}/cmake/service-worker.cmake
+    DEPENDS ${copied} starshards_browser ${CMAKE_SOURCE_DIR}/src/web/service-worker.js.in
+        ${CMAKE_SOURCE_DIR}/cmake/service-worker.cmake
+    VERBATIM)
+add_custom_target(starshards_page ALL DEPENDS ${copied} ${worker})

@@ -1,6 +1,8 @@
 // Takes the README's browser screenshots with the browser cases' harness: the page as a
 // player sees it in a 1280 x 800 window, on the title screen with its letters home and
-// in a game. Writes docs/web-title.png and docs/web-game.png.
+// in a game, and a game on a phone held each way, played by touch. Writes
+// docs/web-title.png, docs/web-game.png, docs/phone-landscape.png and
+// docs/phone-portrait.png.
 //
 //   scripts/web.sh && STARSHARDS_WEB=build-web node scripts/web-screenshots.mjs
 import path from 'node:path';
@@ -34,6 +36,33 @@ try {
   await page.screenshot({path: path.join(docs, 'web-game.png')});
   await page.keyboard.up('ArrowUp');
   console.log('wrote docs/web-game.png');
+
+  // A phone: START tapped on the frame, then a turn and thrust held while fire is tapped.
+  for (const [metrics, name] of [[web.PHONE_LANDSCAPE, 'phone-landscape.png'],
+                                 [web.PHONE_PORTRAIT, 'phone-portrait.png']]) {
+    const context = await browser.createBrowserContext();
+    const phone = await web.touchPage(context, metrics);
+    await web.openGame(context, server.url, {page: phone});
+    await web.awaitFrame(phone, web.showsStart, 'the title screen');
+    await sleep(5000);
+    const [x0, y0, x1, y1] = web.START_BOX;
+    await web.tap(phone, await web.framePoint(phone, [(x0 + x1) / 2, (y0 + y1) / 2]));
+    await web.awaitFrame(phone, web.showsGame, 'a game frame');
+    await sleep(1500);
+    const hand = web.fingers(phone);
+    await hand.press(1, await web.centreOf(phone, web.control('ArrowLeft')));
+    await hand.press(2, await web.centreOf(phone, web.control('ArrowUp')));
+    await sleep(150);
+    await hand.lift(1);
+    await hand.press(3, await web.centreOf(phone, web.control('Space')));
+    await sleep(60);
+    await hand.lift(3);
+    await sleep(300);
+    await web.touchScreenshot(phone, path.join(docs, name));
+    await hand.lift(2);
+    console.log(`wrote docs/${name}`);
+    await context.close();
+  }
 } finally {
   await browser.close();
   server.close();

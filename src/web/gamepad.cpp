@@ -44,6 +44,10 @@ EM_JS(void, page_read_pad, (int on_title), {
     for (var i = 0; i < controls.length; i++) {
         var key;
         if (controls[i][0] && held[i] === undefined) {
+            // The page hides its touch controls while the pad plays.
+            if (Module.padUsed) {
+                Module.padUsed();
+            }
             key = held[i] = controls[i][on_title ? 1 : 2];
             holders[key] = (holders[key] || 0) + 1;
             if (key && holders[key] === 1) {

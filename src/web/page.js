@@ -1,6 +1,8 @@
 // The page around the game: the frame's scale, the keys kept from the page, the
 // fullscreen button, the module player for the music, and the end of a run.
 import {ChiptuneJsPlayer} from './chiptune3.js';
+import {keepSiteOffline} from './offline.js';
+import {endTouch, frameRoom, setUpTouch} from './touch.js';
 
 const FRAME_W = 320;
 const FRAME_H = 240;
@@ -12,17 +14,26 @@ const canvas = document.getElementById('canvas');
 const stage = document.getElementById('stage');
 const status = document.getElementById('status');
 
-// The canvas pixels per frame pixel at which the game draws the beam look.
-let frameScale = 1;
-
-// The largest whole-number scale at which the frame fits the window, at least 1.
-function fitFrame() {
-  const k = Math.max(1, Math.floor(Math.min(innerWidth / FRAME_W, innerHeight / FRAME_H)));
-  document.documentElement.style.setProperty('--scale', k);
-  frameScale = k;
+// The largest whole-number scale at which the frame fits width x height, at least 1.
+function frameScale(width, height) {
+  return Math.max(1, Math.floor(Math.min(width / FRAME_W, height / FRAME_H)));
 }
-addEventListener('resize', fitFrame);
-fitFrame();
+
+// The canvas pixels per frame pixel at which the game draws the beam look.
+let shownScale = 1;
+
+// The frame at that scale in the room left for it, {width, height}.
+function fitFrame(room) {
+  shownScale = frameScale(room.width, room.height);
+  document.documentElement.style.setProperty('--scale', shownScale);
+}
+
+// The room is the window's, less the touch controls where they show.
+function layOut() {
+  fitFrame(frameRoom(frameScale));
+}
+addEventListener('resize', layOut);
+layOut();
 // Black until the first frame; the canvas gets its pixels now rather than in that frame.
 canvas.getContext('2d').fillRect(0, 0, FRAME_W, FRAME_H);
 
@@ -36,10 +47,21 @@ for (const type of ['keydown', 'keyup']) {
   }, {capture: true});
 }
 
-document.getElementById('fullscreen').addEventListener('click', (e) => {
-  e.currentTarget.blur();
-  stage.requestFullscreen().catch(() => {});
-});
+// Where the page cannot go full screen (Safari on an iPhone) the button is not offered;
+// a page added to the home screen opens full screen there.
+function offerFullscreen() {
+  const button = document.getElementById('fullscreen');
+  if (!document.fullscreenEnabled || typeof stage.requestFullscreen !== 'function') {
+    button.hidden = true;
+    document.getElementById('home-screen').hidden = false;
+    return;
+  }
+  button.addEventListener('click', (e) => {
+    e.currentTarget.blur();
+    stage.requestFullscreen().catch(() => {});
+  });
+}
+offerFullscreen();
 
 // The look button: pressed while the game shows the beam look, which it switches as F10 does.
 const lookButton = document.getElementById('look');
@@ -64,7 +86,10 @@ function resumeAudio() {
     audioContext.resume().catch(() => {});
   }
 }
-for (const type of ['keydown', 'mousedown', 'pointerdown', 'touchstart']) {
+// A touch screen's gesture is the finger's lift: Safari on iOS lets audio start only
+// in the handler of a touchend, a pointerup or a click.
+for (const type of ['keydown', 'mousedown', 'pointerdown', 'touchstart', 'touchend', 'pointerup',
+                    'click']) {
   addEventListener(type, resumeAudio, {capture: true});
 }
 
@@ -80,7 +105,7 @@ function showStatus(lines) {
 const Module = {
   canvas,
   // The canvas pixels per frame pixel of the beam look, as the page shows the canvas now.
-  frameScale: () => frameScale,
+  frameScale: () => shownScale,
   // The effects are decoded by Web Audio from the packed files, not by media elements.
   noAudioDecoding: true,
   print: (text) => console.log(text),
@@ -149,6 +174,7 @@ const Module = {
   // Escape on the title screen: the game is saved; the page offers another run.
   runEnded(saved) {
     running = false;
+    endTouch();
     document.getElementById('saved').textContent = saved
       ? 'Your game is saved in this browser.'
       : 'This browser would not keep your game.';
@@ -159,6 +185,8 @@ const Module = {
   onAbort: (what) => showStatus([`Starshards stopped: ${what}`, ...errors]),
 };
 window.Module = Module;
+setUpTouch(layOut);
+keepSiteOffline();
 
 document.getElementById('again').addEventListener('click', () => location.reload());
 

@@ -64,7 +64,80 @@ struct decoded {
     uint32_t adler = 0;
 };
 
-// Reads a PNG of stored deflate blocks; every fault it meets fails the test.
+// Deflate's bits, each value from its lowest bit; a read past the end fails the test.
+struct bit_reader {
+    const bytes& in;
+    std::size_t at;
+    int bit = 0;
+};
+
+uint32_t read_bits(bit_reader& r, int n)
+{
+    uint32_t v = 0;
+    for (int i = 0; i < n; ++i) {
+        if (r.at >= r.in.size()) {
+            ADD_FAILURE() << "the deflate stream ends early";
+            return 0;
+        }
+        v |= uint32_t{(r.in[r.at] >> r.bit) & 1u} << i;
+        if (++r.bit == 8) {
+            r.bit = 0;
+            ++r.at;
+        }
+    }
+    return v;
+}
+
+// A symbol of the fixed literal/length code, whose codes go most significant bit first.
+int fixed_symbol(bit_reader& r)
+{
+    uint32_t code = 0;
+    for (int n = 1; n <= 9; ++n) {
+        code = (code << 1) | read_bits(r, 1);
+        if (n == 7 && code <= 0x17) {
+            return 256 + static_cast<int>(code);
+        }
+        if (n == 8 && code >= 0x30 && code <= 0xBF) {
+            return static_cast<int>(code) - 0x30;
+        }
+        if (n == 8 && code >= 0xC0 && code <= 0xC7) {
+            return 280 + static_cast<int>(code) - 0xC0;
+        }
+        if (n == 9 && code >= 0x190) {
+            return 144 + static_cast<int>(code) - 0x190;
+        }
+    }
+    ADD_FAILURE() << "no fixed code " << code;
+    return 256;
+}
+
+// The first length of length symbol 257 + i, or the first distance of distance code i,
+// from the counts of extra bits the format gives (not from the writer's tables).
+uint32_t length_extra(int i) { return i < 8 || i == 28 ? 0 : static_cast<uint32_t>(i / 4 - 1); }
+uint32_t distance_extra(int i) { return i < 4 ? 0 : static_cast<uint32_t>(i / 2 - 1); }
+
+uint32_t length_base(int i)
+{
+    if (i == 28) {
+        return 258;
+    }
+    uint32_t base = 3;
+    for (int k = 0; k < i; ++k) {
+        base += 1u << length_extra(k);
+    }
+    return base;
+}
+
+uint32_t distance_base(int i)
+{
+    uint32_t base = 1;
+    for (int k = 0; k < i; ++k) {
+        base += 1u << distance_extra(k);
+    }
+    return base;
+}
+
+// Reads a PNG of stored or fixed-code deflate blocks; every fault it meets fails the test.
 decoded decode(const bytes& png)
 {
     decoded d;
@@ -96,36 +169,87 @@ decoded decode(const bytes& png)
 
     EXPECT_EQ((stream[0] * 256 + stream[1]) % 31, 0);
     EXPECT_EQ(stream[0] & 0x0F, 8); // deflate
-    std::size_t p = 2;
+    bit_reader r{stream, 2};
     bool last = false;
-    while (!last && p + 5 <= stream.size()) {
-        last = (stream[p] & 1) != 0;
-        EXPECT_EQ(stream[p] >> 1, 0) << "block " << d.blocks << " is not stored";
-        const uint32_t len = stream[p + 1] | (uint32_t{stream[p + 2]} << 8);
-        const uint32_t nlen = stream[p + 3] | (uint32_t{stream[p + 4]} << 8);
-        EXPECT_EQ(len ^ 0xFFFFu, nlen);
-        d.raw.insert(d.raw.end(), stream.begin() + static_cast<long>(p + 5),
-                     stream.begin() + static_cast<long>(p + 5 + len));
-        p += 5 + len;
+    while (!last && r.at < stream.size()) {
+        last = read_bits(r, 1) != 0;
+        const uint32_t kind = read_bits(r, 2);
         ++d.blocks;
+        if (kind == 0) {
+            if (r.bit != 0) {
+                r.bit = 0;
+                ++r.at;
+            }
+            const uint32_t len = read_bits(r, 16);
+            EXPECT_EQ(len ^ 0xFFFFu, read_bits(r, 16));
+            for (uint32_t i = 0; i < len; ++i) {
+                d.raw.push_back(static_cast<uint8_t>(read_bits(r, 8)));
+            }
+            continue;
+        }
+        if (kind != 1) {
+            ADD_FAILURE() << "block " << d.blocks << " is neither stored nor of fixed codes";
+            return d;
+        }
+        for (int symbol = fixed_symbol(r); symbol != 256; symbol = fixed_symbol(r)) {
+            if (symbol < 256) {
+                d.raw.push_back(static_cast<uint8_t>(symbol));
+                continue;
+            }
+            const int li = symbol - 257;
+            if (li > 28) {
+                ADD_FAILURE() << "length symbol " << symbol;
+                return d;
+            }
+            const uint32_t n = length_base(li) + read_bits(r, static_cast<int>(length_extra(li)));
+            uint32_t code = 0;
+            for (int k = 0; k < 5; ++k) {
+                code = (code << 1) | read_bits(r, 1);
+            }
+            if (code > 29) {
+                ADD_FAILURE() << "distance code " << code;
+                return d;
+            }
+            const int di = static_cast<int>(code);
+            const uint32_t distance = distance_base(di) + read_bits(r, static_cast<int>(distance_extra(di)));
+            if (distance == 0 || distance > d.raw.size() || distance > 32768) {
+                ADD_FAILURE() << "distance " << distance << " reaches before the start";
+                return d;
+            }
+            for (uint32_t i = 0; i < n; ++i) {
+                d.raw.push_back(d.raw[d.raw.size() - distance]);
+            }
+        }
     }
     EXPECT_TRUE(last);
-    EXPECT_EQ(p + 4, stream.size());
-    d.adler = be32(stream, p);
+    if (r.bit != 0) {
+        ++r.at;
+    }
+    EXPECT_EQ(r.at + 4, stream.size());
+    d.adler = be32(stream, r.at);
     return d;
 }
 
 struct size_case {
     int32_t width, height;
-    int blocks;  // stored blocks of at most 65535 bytes for the rows
 };
 
+// Rows around the lengths where a writer could go wrong: a single byte, rows longer
+// than the 32 KiB window, several windows.
 const size_case SIZES[] = {
-    {    1,   1, 1},
-    { 5461,   3, 1},  // rows of exactly 65535 bytes: one full block
-    {  128, 128, 2},  // 65664 bytes
-    {16384,   2, 3},  // 131074 bytes
+    {    1,   1},
+    { 5461,   3},  // rows of exactly 65535 bytes
+    {  128, 128},  // 65664 bytes
+    {16384,   2},  // 131074 bytes
 };
+
+// Pixels that repeat little, so that literals, short and long matches all occur.
+rgba8 pattern_pixel(int32_t x, int32_t y)
+{
+    const auto v = static_cast<uint32_t>(x * 7 + y * 131);
+    return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(x),
+            static_cast<uint8_t>(255 - y)};
+}
 
 TEST(mkicon_png, decodes_to_the_pixels_written)
 {
@@ -135,9 +259,7 @@ TEST(mkicon_png, decodes_to_the_pixels_written)
         for (int32_t y = 0; y < c.height; ++y) {
             rows.push_back(0);
             for (int32_t x = 0; x < c.width; ++x) {
-                const auto v = static_cast<uint32_t>(x * 7 + y * 131);
-                const rgba8 px = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
-                                  static_cast<uint8_t>(x), static_cast<uint8_t>(255 - y)};
+                const rgba8 px = pattern_pixel(x, y);
                 pixels[static_cast<std::size_t>(y * c.width + x)] = px;
                 rows.insert(rows.end(), {px.r, px.g, px.b, px.a});
             }
@@ -148,9 +270,35 @@ TEST(mkicon_png, decodes_to_the_pixels_written)
         EXPECT_EQ(d.height, static_cast<uint32_t>(c.height)) << name;
         EXPECT_EQ(d.depth, 8) << name;
         EXPECT_EQ(d.color_type, 6) << name;
-        EXPECT_EQ(d.blocks, c.blocks) << name;
         EXPECT_TRUE(d.raw == rows) << name;
         EXPECT_EQ(d.adler, mkicon::adler32_of(rows.data(), rows.size())) << name;
+    }
+}
+
+// The browser fetches the largest icons with the site: a flat picture shrinks to a
+// hundredth of its raw rows, and the real 512-pixel icon, which still decodes to
+// itself, to a small part of them.
+TEST(mkicon_png, repeated_pixels_are_written_as_matches)
+{
+    const int32_t side = 512;
+    const std::size_t raw_size = static_cast<std::size_t>(side) * (1 + 4 * side);
+    const std::vector<rgba8> flat(static_cast<std::size_t>(side * side), rgba8{10, 12, 34, 255});
+    const bytes flat_png = mkicon::encode_png(flat, side, side);
+    EXPECT_LT(flat_png.size(), raw_size / 100) << "a flat picture is not compressed";
+    EXPECT_EQ(decode(flat_png).raw.size(), raw_size);
+
+    const std::vector<rgba8> icon = mkicon::paint_icon(side);
+    const bytes icon_png = mkicon::encode_png(icon, side, side);
+    EXPECT_LT(icon_png.size(), 64u * 1024u);
+    const decoded d = decode(icon_png);
+    ASSERT_EQ(d.raw.size(), raw_size);
+    for (int32_t y = 0; y < side; y += 37) {
+        for (int32_t x = 0; x < side; x += 41) {
+            const std::size_t i = static_cast<std::size_t>(y) * (1 + 4 * side) + 1 + 4 * static_cast<std::size_t>(x);
+            const rgba8 p = icon[static_cast<std::size_t>(y * side + x)];
+            EXPECT_EQ((std::vector<uint8_t>{d.raw[i], d.raw[i + 1], d.raw[i + 2], d.raw[i + 3]}),
+                      (std::vector<uint8_t>{p.r, p.g, p.b, p.a})) << x << "," << y;
+        }
     }
 }
 

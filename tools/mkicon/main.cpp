@@ -1,4 +1,5 @@
-// Writes the program's icons, PNG at each installed size and one SVG, into a directory.
+// Writes the program's icons into a directory: PNG at each installed size and at the
+// browser's two (192 and 512, for the web app manifest), and one SVG.
 #include <cstdio>
 #include <string>
 
@@ -8,7 +9,7 @@
 
 namespace {
 
-constexpr int32_t PNG_SIZES[] = {32, 64, 128};
+constexpr int32_t PNG_SIZES[] = {32, 64, 128, 192, 512};
 constexpr int32_t SVG_SIZE = 128;
 
 } // namespace

@@ -1,4 +1,4 @@
-// A minimal PNG encoder: 8-bit RGBA, no filtering, stored (uncompressed) deflate blocks.
+// A minimal PNG encoder: 8-bit RGBA, no filtering, fixed-code deflate.
 #pragma once
 
 #include <cstdint>
