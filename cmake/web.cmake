@@ -1,6 +1,8 @@
 # The browser build (scripts/web.sh): the game compiled to WebAssembly by Emscripten,
 # its data packed for Emscripten's file system, the page and the module player beside
-# it, so that the build folder is the whole site: a plain folder of static files.
+# it, all in the build folder's site/, which is the whole site and nothing else: a plain
+# folder of static files, to publish as it is.
+set(STARSHARDS_SITE ${CMAKE_BINARY_DIR}/site)
 
 set(STARSHARDS_WEB_PLAYER "${CMAKE_SOURCE_DIR}/node_modules/chiptune3" CACHE PATH
     "The npm package chiptune3 (libopenmpt for an AudioWorklet), which plays the music")
@@ -13,6 +15,7 @@ target_link_libraries(starshards_browser PRIVATE starshards_web)
 set_target_properties(starshards_browser PROPERTIES
     OUTPUT_NAME starshards
     SUFFIX .js
+    RUNTIME_OUTPUT_DIRECTORY ${STARSHARDS_SITE}
     LINK_DEPENDS "${STARSHARDS_DATA_FILES}")
 target_link_options(starshards_browser PRIVATE
     -sENVIRONMENT=web
@@ -32,9 +35,9 @@ set(STARSHARDS_WEB_FILES
 set(copied "")
 foreach(file ${STARSHARDS_WEB_FILES})
     get_filename_component(name ${file} NAME)
-    add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/${name}
-        COMMAND ${CMAKE_COMMAND} -E copy ${file} ${CMAKE_BINARY_DIR}/${name}
+    add_custom_command(OUTPUT ${STARSHARDS_SITE}/${name}
+        COMMAND ${CMAKE_COMMAND} -E copy ${file} ${STARSHARDS_SITE}/${name}
         DEPENDS ${file})
-    list(APPEND copied ${CMAKE_BINARY_DIR}/${name})
+    list(APPEND copied ${STARSHARDS_SITE}/${name})
 endforeach()
 add_custom_target(starshards_page ALL DEPENDS ${copied})

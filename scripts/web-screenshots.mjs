@@ -2,7 +2,7 @@
 // player sees it in a 1280 x 800 window, on the title screen with its letters home and
 // in a game. Writes docs/web-title.png and docs/web-game.png.
 //
-//   scripts/web.sh && STARSHARDS_WEB=build-web node scripts/web-screenshots.mjs
+//   scripts/web.sh && STARSHARDS_WEB=build-web/site node scripts/web-screenshots.mjs
 import path from 'node:path';
 import {fileURLToPath} from 'node:url';
 import * as web from '../tests/web/harness.mjs';

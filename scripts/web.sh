@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the game for a browser into build-web/, a folder of static files to serve
-# as it is: python3 -m http.server -d build-web
+# Builds the game for a browser in build-web/; its site/ is the site alone, a folder of
+# static files to serve as it is: python3 -m http.server -d build-web/site
 source "$(dirname "$0")/bootstrap.sh"
 
 install_packages $STARSHARDS_WEB_PACKAGES

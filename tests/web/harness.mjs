@@ -2,7 +2,7 @@
 // Chromium with a fresh profile driven through the DevTools protocol, real key events,
 // the canvas read back, and the saved game in the browser's IndexedDB.
 //
-// It needs STARSHARDS_WEB, the folder that scripts/web.sh builds (build-web/), and
+// It needs STARSHARDS_WEB, the site that scripts/web.sh builds (build-web/site/), and
 // finds chromium on PATH unless STARSHARDS_CHROMIUM names it.
 import {spawn, execFileSync} from 'node:child_process';
 import {mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
@@ -29,7 +29,7 @@ export const isGreen = (r, g, b) => g >= 200 && r <= 60 && b <= 60;
 export function siteDir() {
   const dir = process.env.STARSHARDS_WEB;
   if (!dir) {
-    throw new Error('set STARSHARDS_WEB to the browser build (build-web/)');
+    throw new Error('set STARSHARDS_WEB to the browser build\'s site (build-web/site/)');
   }
   return dir;
 }

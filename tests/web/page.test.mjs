@@ -3,6 +3,8 @@
 // needing nothing but its own folder; clicks on the scaled frame.
 import {test} from 'node:test';
 import assert from 'node:assert/strict';
+import {readdirSync} from 'node:fs';
+import path from 'node:path';
 import * as web from './harness.mjs';
 
 const site = web.useBrowser();
@@ -67,6 +69,21 @@ test('the page loads nothing from outside its own folder', async () => {
   await web.press(page, 'Space');
   await web.waitFor(page, () => Module.music?.currentTime > 0, 'the music to play');
   assert.deepEqual(outside, []);
+  await page.close();
+});
+
+// The folder to publish is the site alone: every file in it is one the page loads, so
+// nothing of the build (its cache, with this machine's paths, or its libraries) is there.
+test('the site folder holds only the files the page loads', async () => {
+  const page = await web.openGame(site.browser, site.url);
+  await web.press(page, 'Space');
+  await web.waitFor(page, () => Module.music?.currentTime > 0, 'the music to play');
+  const sent = new Set(site.server.sent.map((name) => name.slice(1)));
+  const unsent = readdirSync(web.siteDir(), {recursive: true, withFileTypes: true})
+    .filter((e) => !e.isDirectory())
+    .map((e) => path.relative(web.siteDir(), path.join(e.parentPath ?? e.path, e.name)))
+    .filter((name) => !sent.has(name));
+  assert.deepEqual(unsent, [], 'files the page never loads');
   await page.close();
 });
 
