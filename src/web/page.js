@@ -24,13 +24,26 @@ canvas.getContext('2d').fillRect(0, 0, FRAME_W, FRAME_H);
 
 let running = true;
 let started = false;
-for (const type of ['keydown', 'keyup']) {
-  addEventListener(type, (e) => {
-    if (running && GAME_KEYS.has(e.code)) {
-      e.preventDefault();
-    }
-  }, {capture: true});
+
+// Before any listener of the document's, where Emscripten's SDL takes the keys.
+function keepGameKeys() {
+  for (const type of ['keydown', 'keyup']) {
+    addEventListener(type, (e) => {
+      if (!running) {
+        return;
+      }
+      if (GAME_KEYS.has(e.code)) {
+        e.preventDefault();
+      }
+      // A held key repeats in a browser, and SDL would take each repeat for a fresh
+      // press; the desktop's SDL sends none, and the game's rules count on that.
+      if (e.repeat) {
+        e.stopPropagation();
+      }
+    }, {capture: true});
+  }
 }
+keepGameKeys();
 
 document.getElementById('fullscreen').addEventListener('click', (e) => {
   e.currentTarget.blur();
