@@ -4,7 +4,9 @@ import {ChiptuneJsPlayer} from './chiptune3.js';
 
 const FRAME_W = 320;
 const FRAME_H = 240;
-// The game's keys, which would otherwise scroll the page or press its buttons.
+// The keys the game reads, kept from the page while a run is on, since they would
+// scroll it or press its buttons. Every other key is the browser's own (Tab, reload,
+// zoom, F11 for fullscreen): the game never sees it, nor cancels it.
 const GAME_KEYS = new Set(['ArrowLeft', 'ArrowRight', 'ArrowUp', 'ArrowDown', 'Space',
                            'Enter', 'Escape', 'ShiftLeft', 'ShiftRight']);
 
@@ -25,19 +27,21 @@ canvas.getContext('2d').fillRect(0, 0, FRAME_W, FRAME_H);
 let running = true;
 let started = false;
 
-// Before any listener of the document's, where Emscripten's SDL takes the keys.
+// Before any listener of the document's, where Emscripten's SDL takes the keys and
+// cancels every one it is given.
 function keepGameKeys() {
-  for (const type of ['keydown', 'keyup']) {
+  for (const type of ['keydown', 'keyup', 'keypress']) {
     addEventListener(type, (e) => {
       if (!running) {
         return;
       }
-      if (GAME_KEYS.has(e.code)) {
+      const ours = GAME_KEYS.has(e.code);
+      if (ours) {
         e.preventDefault();
       }
       // A held key repeats in a browser, and SDL would take each repeat for a fresh
       // press; the desktop's SDL sends none, and the game's rules count on that.
-      if (e.repeat) {
+      if (!ours || e.repeat) {
         e.stopPropagation();
       }
     }, {capture: true});

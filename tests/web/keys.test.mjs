@@ -1,5 +1,6 @@
 // The keyboard as a browser delivers it: a key held down comes with the browser's own
-// repeats, which the game takes for no fresh press, as the desktop's SDL sends none.
+// repeats, which the game takes for no fresh press, as the desktop's SDL sends none;
+// and the page keeps only the game's keys, every other one going on to the browser.
 // Chromium's: the repeats are sent through the DevTools protocol (Input.dispatchKeyEvent
 // with autoRepeat), the one way to make them.
 import {test} from 'node:test';
@@ -46,5 +47,40 @@ test('Escape held down in a game goes to the title screen, where the run goes on
   await new Promise((r) => setTimeout(r, 300));
   assert.ok(await steps(page) > before, 'the run stopped');
   assert.equal(await page.$eval('#ended', (e) => e.hidden), true, 'the run ended');
+  await context.close();
+});
+
+// Whether each key's press was cancelled, read once every listener has had it.
+function watchKeys() {
+  window.keysSeen = {};
+  addEventListener('keydown', (e) => {
+    setTimeout(() => { window.keysSeen[e.code] = e.defaultPrevented; });
+  }, {capture: true});
+}
+
+test('the page cancels the game\'s keys alone; the rest are the browser\'s', async () => {
+  const context = await site.browser.createBrowserContext();
+  const page = await web.openGame(context, site.url, {before: [watchKeys]});
+  await web.awaitFrame(page, web.showsStart, 'the title screen');
+  const browserKeys = ['KeyA', 'F11', 'Tab'];
+  const gameKeys = ['ArrowLeft', 'ArrowDown', 'ArrowUp', 'ShiftLeft'];
+  for (const code of [...browserKeys, ...gameKeys]) {
+    await web.sendKey(page, code, 'down');
+    await web.sendKey(page, code, 'up');
+  }
+  // F11 puts the browser in fullscreen, after which the keys can come late.
+  await web.waitFor(page, (n) => Object.keys(window.keysSeen).length === n, 'every key',
+                    {arg: browserKeys.length + gameKeys.length});
+  const seen = await page.evaluate(() => window.keysSeen);
+  for (const code of browserKeys) {
+    assert.equal(seen[code], false, `${code} was cancelled`);
+  }
+  for (const code of gameKeys) {
+    assert.equal(seen[code], true, `${code} was left to the page`);
+  }
+  // Tab moved on to the page's first button, and F5 reloads the page.
+  assert.equal(await page.evaluate(() => document.activeElement?.id), 'fullscreen');
+  await Promise.all([page.waitForNavigation({timeout: 5000}), web.sendKey(page, 'F5', 'down')]);
+  await web.sendKey(page, 'F5', 'up');
   await context.close();
 });
