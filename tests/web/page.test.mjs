@@ -87,6 +87,36 @@ test('the site folder holds only the files the page loads', async () => {
   await page.close();
 });
 
+// The still world placed and waiting as CONTINUE, the frame at three times its size;
+// returns the page and where on it the middle of a box of the frame is.
+async function stillWorldAtThreeTimes(context) {
+  const still = web.stillWorld(site.dir);
+  const page = await web.openGame(context, site.url,
+                                  {page: await web.placeSavedGame(context, site.url, still)});
+  await page.setViewport({width: 1000, height: 760});
+  await web.awaitFrame(page, web.showsContinue, 'CONTINUE for the placed game');
+  const frame = await page.$eval('#canvas', (c) => {
+    const r = c.getBoundingClientRect();
+    return {x: r.x, y: r.y, k: r.width / 320};
+  });
+  assert.equal(frame.k, 3);
+  const middle = ([x0, y0, x1, y1]) => [frame.x + frame.k * (x0 + x1) / 2,
+                                        frame.y + frame.k * (y0 + y1) / 2];
+  return {page, middle};
+}
+
+// From a game frame: back to the title screen, the end of the run, and the lives and
+// level of the game it saved.
+async function livesAndLevelSaved(page) {
+  await web.awaitFrame(page, web.showsGame, 'a game frame');
+  await web.press(page, 'Escape');
+  await web.awaitFrame(page, web.showsContinue, 'the title screen');
+  await web.press(page, 'Escape');
+  await web.waitFor(page, () => !document.getElementById('ended').hidden, 'the end of the run');
+  const saved = web.dumpState(site.dir, await web.savedGame(page));
+  return [saved.lives[0], saved.level[0]];
+}
+
 // Clicks on the scaled canvas land on the frame's own coordinates: START and CONTINUE
 // at three times their size. The still world waits as CONTINUE; START drops it.
 const clickCases = [
@@ -96,25 +126,26 @@ const clickCases = [
 for (const {word, box, lives, level} of clickCases) {
   test(`a click on ${word} at three times the size goes to its game`, async () => {
     const context = await site.browser.createBrowserContext();
-    const still = web.stillWorld(site.dir);
-    const page = await web.openGame(context, site.url,
-                                    {page: await web.placeSavedGame(context, site.url, still)});
-    await page.setViewport({width: 1000, height: 760});
-    await web.awaitFrame(page, web.showsContinue, 'CONTINUE for the placed game');
-    const frame = await page.$eval('#canvas', (c) => {
-      const r = c.getBoundingClientRect();
-      return {x: r.x, y: r.y, k: r.width / 320};
-    });
-    assert.equal(frame.k, 3);
-    const [x0, y0, x1, y1] = box;
-    await page.mouse.click(frame.x + frame.k * (x0 + x1) / 2, frame.y + frame.k * (y0 + y1) / 2);
-    await web.awaitFrame(page, web.showsGame, 'a game frame');
-    await web.press(page, 'Escape');
-    await web.awaitFrame(page, web.showsContinue, 'the title screen');
-    await web.press(page, 'Escape');
-    await web.waitFor(page, () => !document.getElementById('ended').hidden, 'the end of the run');
-    const saved = web.dumpState(site.dir, await web.savedGame(page));
-    assert.deepEqual([saved.lives[0], saved.level[0]], [lives, level]);
+    const {page, middle} = await stillWorldAtThreeTimes(context);
+    await page.mouse.click(...middle(box));
+    assert.deepEqual(await livesAndLevelSaved(page), [lives, level]);
     await context.close();
   });
 }
+
+// The wheel comes to the game as mouse buttons 4 and 5: a turn of it over START is no
+// click, and the game waiting as CONTINUE is still the one that Space resumes.
+test('the wheel turned over START keeps the waiting game', async () => {
+  const context = await site.browser.createBrowserContext();
+  const {page, middle} = await stillWorldAtThreeTimes(context);
+  await page.mouse.move(...middle(web.START_BOX));
+  for (const deltaY of [-120, 120, -120]) {
+    await page.mouse.wheel({deltaY});
+  }
+  await new Promise((r) => setTimeout(r, 300));
+  const title = await web.canvasPixels(page);
+  assert.ok(web.showsStart(title) && web.showsContinue(title), 'the title screen was left');
+  await web.press(page, 'Space');
+  assert.deepEqual(await livesAndLevelSaved(page), [4, 7], 'not the waiting game');
+  await context.close();
+});
