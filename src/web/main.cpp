@@ -29,9 +29,10 @@ EM_JS(void, page_release_keys, (), {
 namespace {
 
 constexpr double STEP_MS = FRAME_MS;
-// After a pause longer than this (a hidden page gets no frames) the clock starts
-// afresh instead of making the game run to catch up.
-constexpr double LONGEST_CATCH_UP_MS = 250.0;
+// The most steps one animation frame runs: enough for 50 a second on a display of
+// 17 Hz or more. After a longer pause (a stalled page, a hidden one that gets no
+// frames) the clock starts afresh, as the game never runs frames that nobody sees.
+constexpr unsigned MOST_STEPS_A_FRAME = 3;
 
 double clock_start = 0.0;
 unsigned steps_run = 0;
@@ -70,7 +71,7 @@ void end_run()
 void on_page_frame()
 {
     const double now = emscripten_get_now();
-    if (now - clock_start > STEP_MS * steps_run + LONGEST_CATCH_UP_MS) {
+    if (now - clock_start >= STEP_MS * (steps_run + MOST_STEPS_A_FRAME)) {
         clock_start = now - STEP_MS * steps_run;
     }
     while (STEP_MS * steps_run <= now - clock_start) {
