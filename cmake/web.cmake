@@ -17,6 +17,11 @@ set_target_properties(starshards_browser PROPERTIES
     SUFFIX .js
     RUNTIME_OUTPUT_DIRECTORY ${STARSHARDS_SITE}
     LINK_DEPENDS "${STARSHARDS_DATA_FILES}")
+option(STARSHARDS_WEB_ASSERTIONS
+    "Emscripten's run-time checks, which stop the page at a call its runtime does not support" OFF)
+if(STARSHARDS_WEB_ASSERTIONS)
+    target_link_options(starshards_browser PRIVATE -sASSERTIONS=1)
+endif()
 target_link_options(starshards_browser PRIVATE
     -sENVIRONMENT=web
     -sINITIAL_MEMORY=16MB

@@ -52,30 +52,55 @@ test('a game in play is kept when the page is closed', async () => {
   await context.close();
 });
 
+// The page hidden (another tab, a minimised window) or shown again, as the browser
+// tells it.
+const setHidden = (page, hidden) => page.evaluate((hidden) => {
+  Object.defineProperty(document, 'hidden', {value: hidden, configurable: true});
+  Object.defineProperty(document, 'visibilityState', {value: hidden ? 'hidden' : 'visible',
+                                                      configurable: true});
+  document.dispatchEvent(new Event('visibilitychange'));
+}, hidden);
+
+// Waits until IndexedDB holds a state file other than the one given; returns its fields.
+async function nextSave(page, before = null) {
+  let saved = null;
+  const end = Date.now() + 10000;
+  while ((saved = await web.savedGame(page)) === null ||
+         (before !== null && Buffer.compare(saved, before) === 0)) {
+    if (Date.now() > end) {
+      throw new Error(`no new save in IndexedDB; page errors: ${page.errors}`);
+    }
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  return saved;
+}
+
 test('a game in play is kept as soon as the page is hidden', async () => {
   const context = await site.browser.createBrowserContext();
   const page = await startGame(context);
-  await page.evaluate(() => {
-    Object.defineProperty(document, 'hidden', {value: true, configurable: true});
-    Object.defineProperty(document, 'visibilityState', {value: 'hidden', configurable: true});
-    document.dispatchEvent(new Event('visibilitychange'));
-  });
-  await web.waitFor(page, async () => {
-    const db = await new Promise((resolve) => {
-      const req = indexedDB.open('/home/web_user');
-      req.onsuccess = () => resolve(req.result);
-    });
-    const n = await new Promise((resolve) => {
-      const req = db.transaction('FILE_DATA').objectStore('FILE_DATA').count();
-      req.onsuccess = () => resolve(req.result);
-    });
-    db.close();
-    return n > 0;
-  }, 'the game in IndexedDB');
-  const saved = web.dumpState(site.dir, await web.savedGame(page));
+  await setHidden(page, true);
+  const saved = web.dumpState(site.dir, await nextSave(page));
   assert.equal(saved.size[0], web.STATE_BYTES);
   assert.equal(saved.game_pending[0], 1);
   assert.equal(saved.lives[0], 3);
+  await context.close();
+});
+
+// The second save replaces the file that the first one wrote: the game played on
+// between them (Space resumes it or fires), its rocks moved, and the file shows it.
+test('the game is kept again each time the page is hidden', async () => {
+  const context = await site.browser.createBrowserContext();
+  const page = await startGame(context);
+  await setHidden(page, true);
+  const first = await nextSave(page);
+  await setHidden(page, false);
+  await web.press(page, 'Space');
+  await new Promise((r) => setTimeout(r, 300));
+  await setHidden(page, true);
+  const second = web.dumpState(site.dir, await nextSave(page, first));
+  assert.equal(second.size[0], web.STATE_BYTES);
+  assert.equal(second.game_pending[0], 1);
+  assert.deepEqual(page.errors, []);
   await context.close();
 });
 
