@@ -1,9 +1,8 @@
-// The page around the game: the frame's scale, the keys kept from the page, the
+// The page around the game: the frame's fit, the keys kept from the page, the
 // fullscreen button, the module player for the music, and the end of a run.
 import {ChiptuneJsPlayer} from './chiptune3.js';
+import {keepFrameFitted} from './fit.js';
 
-const FRAME_W = 320;
-const FRAME_H = 240;
 // The keys the game reads, kept from the page while a run is on, since they would
 // scroll it or press its buttons. Every other key is the browser's own (Tab, reload,
 // zoom, F11 for fullscreen): the game never sees it, nor cancels it.
@@ -14,15 +13,10 @@ const canvas = document.getElementById('canvas');
 const stage = document.getElementById('stage');
 const status = document.getElementById('status');
 
-// The largest whole-number scale at which the frame fits the window, at least 1.
-function fitFrame() {
-  const k = Math.max(1, Math.floor(Math.min(innerWidth / FRAME_W, innerHeight / FRAME_H)));
-  document.documentElement.style.setProperty('--scale', k);
-}
-addEventListener('resize', fitFrame);
-fitFrame();
+// The frame as large as the window allows, at a whole number of device pixels a pixel.
+keepFrameFitted(canvas, () => ({width: innerWidth, height: innerHeight}));
 // Black until the first frame; the canvas gets its pixels now rather than in that frame.
-canvas.getContext('2d').fillRect(0, 0, FRAME_W, FRAME_H);
+canvas.getContext('2d').fillRect(0, 0, canvas.width, canvas.height);
 
 let running = true;
 let started = false;

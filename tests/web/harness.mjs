@@ -6,6 +6,7 @@
 // finds chromium on PATH unless STARSHARDS_CHROMIUM names it.
 import {spawn, execFileSync} from 'node:child_process';
 import {mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
+import {inflateSync} from 'node:zlib';
 import {tmpdir} from 'node:os';
 import path from 'node:path';
 import {before, after} from 'node:test';
@@ -378,4 +379,56 @@ export async function holdKey(page, code, ms, {firstRepeatMs = 250, repeatMs = 3
   }
   await sendKey(page, code, 'up');
   return repeats;
+}
+
+// ---- screenshots read back --------------------------------------------------------
+
+// A PNG as puppeteer's screenshots make them (8 bits a channel, RGB or RGBA, not
+// interlaced): {width, height, rgba}.
+export function decodePng(png) {
+  let at = 8;
+  let width = 0;
+  let height = 0;
+  let channels = 0;
+  const data = [];
+  while (at < png.length) {
+    const size = png.readUInt32BE(at);
+    const type = png.toString('latin1', at + 4, at + 8);
+    const body = png.subarray(at + 8, at + 8 + size);
+    if (type === 'IHDR') {
+      width = body.readUInt32BE(0);
+      height = body.readUInt32BE(4);
+      const [depth, colour, , , interlace] = body.subarray(8, 13);
+      channels = {2: 3, 6: 4}[colour];
+      if (depth !== 8 || !channels || interlace !== 0) {
+        throw new Error(`a PNG of depth ${depth}, colour type ${colour}, interlace ${interlace}`);
+      }
+    } else if (type === 'IDAT') {
+      data.push(body);
+    }
+    at += 12 + size;
+  }
+  const raw = inflateSync(Buffer.concat(data));
+  const stride = width * channels;
+  const rows = Buffer.alloc(height * stride);
+  for (let y = 0; y < height; y++) {
+    const filter = raw[y * (stride + 1)];
+    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    for (let i = 0; i < stride; i++) {
+      const a = i >= channels ? rows[y * stride + i - channels] : 0;
+      const b = y > 0 ? rows[(y - 1) * stride + i] : 0;
+      const c = i >= channels && y > 0 ? rows[(y - 1) * stride + i - channels] : 0;
+      const p = a + b - c;
+      const [pa, pb, pc] = [Math.abs(p - a), Math.abs(p - b), Math.abs(p - c)];
+      const paeth = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+      const predicted = [0, a, b, (a + b) >> 1, paeth][filter];
+      rows[y * stride + i] = (line[i] + predicted) & 0xff;
+    }
+  }
+  const rgba = Buffer.alloc(width * height * 4);
+  for (let p = 0; p < width * height; p++) {
+    rows.copy(rgba, p * 4, p * channels, p * channels + 3);
+    rgba[p * 4 + 3] = channels === 4 ? rows[p * channels + 3] : 255;
+  }
+  return {width, height, rgba};
 }
