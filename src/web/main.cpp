@@ -8,6 +8,7 @@
 
 #include <SDL.h>
 
+#include "shell/pad.h"
 #include "shell/platform.h"
 #include "shell/run.h"
 #include "shell/setup.h"
@@ -97,9 +98,21 @@ uint32_t platform_ticks()
 
 void platform_sleep(uint32_t) {}
 
-// A browser sends none of a desktop's window events that the run would act on.
-bool platform_take_event(event_state&, frame_input&, const SDL_Event& event, bool)
+// The page losing the focus, or hidden behind another tab, leaves a game in play as
+// Escape does, so that it waits on the title screen, as a desktop's window does. The
+// page's own size is the page's concern.
+bool platform_take_event(event_state& s, frame_input& in, const SDL_Event& event, bool in_game)
 {
+    if (event.type == SDL_WINDOWEVENT) {
+        const int what = event.window.event;
+        if (what == SDL_WINDOWEVENT_FOCUS_LOST || what == SDL_WINDOWEVENT_HIDDEN) {
+            forget_held_keys(s);
+            if (in_game) {
+                append_event(in, key_event(SDL_KEYDOWN, SDLK_ESCAPE));
+            }
+        }
+        return true;
+    }
     return event.type == SDL_VIDEORESIZE;
 }
 

@@ -66,6 +66,25 @@ for (const type of ['keydown', 'mousedown', 'pointerdown', 'touchstart']) {
   addEventListener(type, resumeAudio, {capture: true});
 }
 
+// The effects and the music, which play in the one audio context, pause while the page
+// is hidden and go on when it is shown.
+function pauseSoundWhenHidden() {
+  let paused = false;
+  document.addEventListener('visibilitychange', () => {
+    if (!audioContext) {
+      return;
+    }
+    if (document.hidden && audioContext.state === 'running') {
+      paused = true;
+      audioContext.suspend().catch(() => {});
+    } else if (!document.hidden && paused) {
+      paused = false;
+      resumeAudio();
+    }
+  });
+}
+pauseSoundWhenHidden();
+
 // What the game writes on its standard error while it starts: the reason, when it
 // cannot.
 const errors = [];

@@ -432,3 +432,17 @@ export function decodePng(png) {
   }
   return {width, height, rgba};
 }
+
+// ---- a game of the still world ----------------------------------------------------
+
+// The still world placed in the context's IndexedDB, the game opened and the world
+// resumed with Space; returns the page at a game frame and the world's fields.
+export async function playStillWorld(context, site) {
+  const still = stillWorld(site.dir);
+  const page = await openGame(context, site.url,
+                              {page: await placeSavedGame(context, site.url, still)});
+  await awaitFrame(page, showsContinue, 'CONTINUE for the placed game');
+  await press(page, 'Space');
+  await awaitFrame(page, showsGame, 'a game frame');
+  return {page, start: dumpState(site.dir, still)};
+}

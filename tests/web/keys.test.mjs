@@ -9,21 +9,11 @@ import * as web from './harness.mjs';
 
 const site = web.useBrowser();
 
-async function playStillWorld(context) {
-  const still = web.stillWorld(site.dir);
-  const page = await web.openGame(context, site.url,
-                                  {page: await web.placeSavedGame(context, site.url, still)});
-  await web.awaitFrame(page, web.showsContinue, 'CONTINUE for the placed game');
-  await web.press(page, 'Space');
-  await web.awaitFrame(page, web.showsGame, 'a game frame');
-  return {page, start: web.dumpState(site.dir, still)};
-}
-
 const steps = (page) => page.evaluate(() => Module._web_steps_run());
 
 test('Space held down fires one shot, however often the browser repeats it', async () => {
   const context = await site.browser.createBrowserContext();
-  const {page, start} = await playStillWorld(context);
+  const {page, start} = await web.playStillWorld(context, site);
   // A shot lives 0.6 s: every shot of the hold is still in flight at the Escape.
   const repeats = await web.holdKey(page, 'Space', 450);
   await web.press(page, 'Escape', 30);
@@ -40,7 +30,7 @@ test('Space held down fires one shot, however often the browser repeats it', asy
 
 test('Escape held down in a game goes to the title screen, where the run goes on', async () => {
   const context = await site.browser.createBrowserContext();
-  const {page} = await playStillWorld(context);
+  const {page} = await web.playStillWorld(context, site);
   await web.holdKey(page, 'Escape', 600);
   await web.awaitFrame(page, web.showsContinue, 'CONTINUE on the title screen');
   const before = await steps(page);
