@@ -35,6 +35,7 @@ set(STARSHARDS_WEB_FILES
     ${CMAKE_SOURCE_DIR}/src/web/page.css
     ${CMAKE_SOURCE_DIR}/src/web/page.js
     ${CMAKE_SOURCE_DIR}/src/web/fit.js
+    ${CMAKE_SOURCE_DIR}/src/web/tabs.js
     ${STARSHARDS_WEB_PLAYER}/chiptune3.js
     ${STARSHARDS_WEB_PLAYER}/chiptune3.worklet.js
     ${STARSHARDS_WEB_PLAYER}/libopenmpt.worklet.js)

@@ -2,6 +2,7 @@
 // fullscreen button, the module player for the music, and the end of a run.
 import {ChiptuneJsPlayer} from './chiptune3.js';
 import {keepFrameFitted} from './fit.js';
+import {runAlone, runOver} from './tabs.js';
 
 // The keys the game reads, kept from the page while a run is on, since they would
 // scroll it or press its buttons. Every other key is the browser's own (Tab, reload,
@@ -159,6 +160,7 @@ const Module = {
   // Escape on the title screen: the game is saved; the page offers another run.
   runEnded(saved) {
     running = false;
+    runOver();
     document.getElementById('saved').textContent = saved
       ? 'Your game is saved in this browser.'
       : 'This browser would not keep your game.';
@@ -172,6 +174,10 @@ window.Module = Module;
 
 document.getElementById('again').addEventListener('click', () => location.reload());
 
-const script = document.createElement('script');
-script.src = 'starshards.js';
-document.body.append(script);
+runAlone(() => {
+  showStatus(['Loading Starshards\u2026']);
+  const script = document.createElement('script');
+  script.src = 'starshards.js';
+  document.body.append(script);
+}, () => showStatus(['Starshards is open in another tab.',
+                     'It starts here once that tab is closed or its run has ended.']));
