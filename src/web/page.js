@@ -86,6 +86,10 @@ function pauseSoundWhenHidden() {
 }
 pauseSoundWhenHidden();
 
+// The saved game should outlast the browser's clearing of storage when its disk runs
+// short: the browser is asked to keep the site's storage.
+navigator.storage?.persist?.().catch(() => {});
+
 // What the game writes on its standard error while it starts: the reason, when it
 // cannot.
 const errors = [];
@@ -157,13 +161,21 @@ const Module = {
     performance.mark('starshards-first-frame');
   },
 
+  // The saved game could not be read: this run keeps nothing, so that it stays.
+  storageUnreadable() {
+    const notice = document.getElementById('notice');
+    notice.textContent = 'The game kept in this browser could not be read: this run ' +
+                         'will not be saved, so that the kept game stays as it is.';
+    notice.hidden = false;
+  },
+
   // Escape on the title screen: the game is saved; the page offers another run.
   runEnded(saved) {
     running = false;
     runOver();
     document.getElementById('saved').textContent = saved
       ? 'Your game is saved in this browser.'
-      : 'This browser would not keep your game.';
+      : 'This run was not saved in this browser.';
     document.getElementById('ended').hidden = false;
     document.getElementById('again').focus();
   },

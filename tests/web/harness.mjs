@@ -242,10 +242,11 @@ export async function savedGame(page) {
 
 // Places a state file in the browser's IndexedDB, as the game's file system keeps its
 // files there, before the game is loaded. Opens a page of the site's origin for it.
-export async function placeSavedGame(browser, url, bytes) {
+// Other records of the file system may be given too: {path: record}.
+export async function placeSavedGame(browser, url, bytes, others = {}) {
   const page = await browser.newPage();
   await page.goto(`${url}/page.css`);
-  await page.evaluate(async ({home, file, contents}) => {
+  await page.evaluate(async ({home, file, contents, others}) => {
     const db = await new Promise((resolve, reject) => {
       const req = indexedDB.open(home, 21);
       req.onupgradeneeded = () => {
@@ -259,11 +260,14 @@ export async function placeSavedGame(browser, url, bytes) {
       const tx = db.transaction('FILE_DATA', 'readwrite');
       tx.objectStore('FILE_DATA').put(
         {timestamp: new Date(), mode: 0o100644, contents: Uint8Array.from(contents)}, file);
+      for (const [path, record] of Object.entries(others)) {
+        tx.objectStore('FILE_DATA').put({timestamp: new Date(), ...record}, path);
+      }
       tx.oncomplete = resolve;
       tx.onerror = () => reject(tx.error);
     });
     db.close();
-  }, {home: HOME, file: STATE_PATH, contents: Array.from(bytes)});
+  }, {home: HOME, file: STATE_PATH, contents: Array.from(bytes), others});
   return page;
 }
 

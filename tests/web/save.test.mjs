@@ -120,3 +120,43 @@ test('Escape on the title screen saves the run; Play again starts the next one',
   assert.equal(await page.$eval('#ended', (e) => e.hidden), true);
   await context.close();
 });
+
+// A saved game that the browser cannot read back (here a record of the file system that
+// is no file nor folder makes the read fail) is not written over by a run that started
+// from nothing: the run plays, says that it will not be saved, and writes nothing.
+test('a run whose saved game could not be read never writes over it', async () => {
+  const context = await site.browser.createBrowserContext();
+  const still = web.stillWorld(site.dir);
+  const setup = await web.placeSavedGame(context, site.url, still,
+                                         {[`${web.HOME}/.broken`]: {mode: 0}});
+  const page = await web.openGame(context, site.url, {page: setup});
+  await web.waitFor(page, () => /will not be saved/.test(document.getElementById('notice')
+    ?.textContent) && !document.getElementById('notice').hidden, 'the page to say so');
+  await web.awaitFrame(page, web.showsStart, 'the title screen');
+  await web.press(page, 'Space');
+  await web.awaitFrame(page, web.showsGame, 'a game frame');
+  await setHidden(page, true);
+  await setHidden(page, false);
+  await web.awaitFrame(page, web.showsStart, 'the title screen');
+  await web.press(page, 'Escape');
+  await web.waitFor(page, () => !document.getElementById('ended').hidden, 'the end of the run');
+  assert.match(await page.$eval('#saved', (e) => e.textContent), /not saved/);
+  assert.deepEqual(await web.savedGame(page), Uint8Array.from(still), 'the kept game changed');
+  await context.close();
+});
+
+// The browser is asked to keep the site's storage, so that it does not throw the saved
+// game away when its disk runs short.
+test('the page asks the browser to keep its storage', async () => {
+  const context = await site.browser.createBrowserContext();
+  const page = await web.openGame(context, site.url, {before: [() => {
+    window.persistAsked = 0;
+    const persist = navigator.storage.persist.bind(navigator.storage);
+    navigator.storage.persist = () => {
+      window.persistAsked += 1;
+      return persist();
+    };
+  }]});
+  assert.ok(await page.evaluate(() => window.persistAsked) > 0, 'persistent storage not asked for');
+  await context.close();
+});
