@@ -39,22 +39,10 @@ double clock_start = 0.0;
 unsigned steps_run = 0;
 bool frame_shown = false;
 
-// Whether the coming frame is the title screen's: the screen on, or the next one
-// when the last frame ended it.
-bool title_comes()
-{
-    switch (run.on) {
-    case RUN_START: return true;
-    case RUN_TITLE: return run.ended == 0;
-    case RUN_GAME:  return run.ended != 0;
-    default:        return false;
-    }
-}
-
 // One frame of the run; false when the run is over.
 bool step()
 {
-    read_pad(title_comes());
+    read_pad();
     return run_frame();
 }
 
