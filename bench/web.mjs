@@ -4,7 +4,7 @@
 // and of play, from a trace of the page: the time the page's thread spent running
 // them, and beside it the wall time, in which a busy machine's other work shows too.
 //
-//   STARSHARDS_WEB=build-web node bench/web.mjs [--smoke]
+//   STARSHARDS_WEB=build-web/site node bench/web.mjs [--smoke]
 //
 // Prints the figures and ends with status 1 when one is past its limit: 3 MB for the
 // download, 2 s to the first title frame, 2 ms for the worst frame's script. --smoke

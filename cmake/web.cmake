@@ -1,6 +1,8 @@
 # The browser build (scripts/web.sh): the game compiled to WebAssembly by Emscripten,
 # its data packed for Emscripten's file system, the page and the module player beside
-# it, so that the build folder is the whole site: a plain folder of static files.
+# it, all in the build folder's site/, which is the whole site and nothing else: a plain
+# folder of static files, to publish as it is.
+set(STARSHARDS_SITE ${CMAKE_BINARY_DIR}/site)
 
 set(STARSHARDS_WEB_PLAYER "${CMAKE_SOURCE_DIR}/node_modules/chiptune3" CACHE PATH
     "The npm package chiptune3 (libopenmpt for an AudioWorklet), which plays the music")
@@ -16,7 +18,13 @@ target_link_libraries(starshards_browser PRIVATE starshards_web)
 set_target_properties(starshards_browser PROPERTIES
     OUTPUT_NAME starshards
     SUFFIX .js
+    RUNTIME_OUTPUT_DIRECTORY ${STARSHARDS_SITE}
     LINK_DEPENDS "${STARSHARDS_DATA_FILES}")
+option(STARSHARDS_WEB_ASSERTIONS
+    "Emscripten's run-time checks, which stop the page at a call its runtime does not support" OFF)
+if(STARSHARDS_WEB_ASSERTIONS)
+    target_link_options(starshards_browser PRIVATE -sASSERTIONS=1)
+endif()
 target_link_options(starshards_browser PRIVATE
     -sENVIRONMENT=web
     -sINITIAL_MEMORY=16MB
@@ -31,6 +39,8 @@ set(STARSHARDS_WEB_FILES
     ${CMAKE_SOURCE_DIR}/src/web/index.html
     ${CMAKE_SOURCE_DIR}/src/web/page.css
     ${CMAKE_SOURCE_DIR}/src/web/page.js
+    ${CMAKE_SOURCE_DIR}/src/web/fit.js
+    ${CMAKE_SOURCE_DIR}/src/web/tabs.js
     ${CMAKE_SOURCE_DIR}/src/web/touch.js
     ${CMAKE_SOURCE_DIR}/src/web/offline.js
     ${CMAKE_SOURCE_DIR}/src/web/manifest.webmanifest
@@ -44,18 +54,18 @@ set(site_names starshards.js starshards.wasm starshards.data)
 foreach(file ${STARSHARDS_WEB_FILES})
     get_filename_component(name ${file} NAME)
     list(APPEND site_names ${name})
-    add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/${name}
-        COMMAND ${CMAKE_COMMAND} -E copy ${file} ${CMAKE_BINARY_DIR}/${name}
+    add_custom_command(OUTPUT ${STARSHARDS_SITE}/${name}
+        COMMAND ${CMAKE_COMMAND} -E copy ${file} ${STARSHARDS_SITE}/${name}
         DEPENDS ${file})
-    list(APPEND copied ${CMAKE_BINARY_DIR}/${name})
+    list(APPEND copied ${STARSHARDS_SITE}/${name})
 endforeach()
 
 # The service worker that keeps the whole site for playing offline, named by the
 # site's files as built, so that each build's worker replaces the one before.
 string(REPLACE ";" "," site_names "${site_names}")
-set(worker ${CMAKE_BINARY_DIR}/service-worker.js)
+set(worker ${STARSHARDS_SITE}/service-worker.js)
 add_custom_command(OUTPUT ${worker}
-    COMMAND ${CMAKE_COMMAND} -DSITE=${CMAKE_BINARY_DIR} -DFILES=${site_names}
+    COMMAND ${CMAKE_COMMAND} -DSITE=${STARSHARDS_SITE} -DFILES=${site_names}
         -DTEMPLATE=${CMAKE_SOURCE_DIR}/src/web/service-worker.js.in -DOUTPUT=${worker}
         -P ${CMAKE_SOURCE_DIR}/cmake/service-worker.cmake
     DEPENDS ${copied} starshards_browser ${CMAKE_SOURCE_DIR}/src/web/service-worker.js.in

@@ -4,7 +4,7 @@
 // docs/web-title.png, docs/web-game.png, docs/phone-landscape.png and
 // docs/phone-portrait.png.
 //
-//   scripts/web.sh && STARSHARDS_WEB=build-web node scripts/web-screenshots.mjs
+//   scripts/web.sh && STARSHARDS_WEB=build-web/site node scripts/web-screenshots.mjs
 import path from 'node:path';
 import {fileURLToPath} from 'node:url';
 import * as web from '../tests/web/harness.mjs';

@@ -275,6 +275,15 @@ bool has_own_attributes(const std::string& path)
     return false;
 }
 
+// Whether the program, as it runs (its effective user and groups), may access a path.
+// Where those are the real ones, as for any program that is not set-user-ID, the plain
+// check says the same, and it is the one that a browser's file layer supports.
+bool may_access(const std::string& path, int mode)
+{
+    const int flags = getuid() == geteuid() && getgid() == getegid() ? 0 : AT_EACCESS;
+    return faccessat(AT_FDCWD, path.c_str(), mode, flags) == 0;
+}
+
 // Whether a fresh file could take the old one's name and differ in its bytes
 // alone: a plain file of the user's own, known by this one name, with nothing
 // attached that a new file lacks, in a directory the user may change.
@@ -282,7 +291,7 @@ bool replaceable(const std::string& target, const struct stat& st)
 {
     return S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_uid == geteuid()
            && !has_own_attributes(target)
-           && faccessat(AT_FDCWD, directory_of(target).c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+           && may_access(directory_of(target), W_OK | X_OK);
 }
 
 enum class replace_result { replaced, failed, group_not_kept };
@@ -296,7 +305,7 @@ replace_result replace_file(const std::string& target, const struct stat* old,
 {
     // A file the user made read-only stays as it is, as it would for an open
     // for writing, though the directory would let it be replaced.
-    if (old != nullptr && faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+    if (old != nullptr && !may_access(target, W_OK)) {
         return replace_result::failed;
     }
 

@@ -112,6 +112,11 @@ void handle_event(title_screen& t, const SDL_Event& event)
         }
         break;
     case SDL_MOUSEBUTTONDOWN: {
+        // SDL gives the wheel and the side buttons as buttons too: a turn of the
+        // wheel over START is no click, and would throw the waiting game away.
+        if (event.button.button > SDL_BUTTON_RIGHT) {
+            break;
+        }
         const int x = event.button.x;
         const int y = event.button.y;
         if (inside(START_AREA, x, y)) {

@@ -1,14 +1,37 @@
-// The gamepad through the browser's Gamepad API, read at every step as the keyboard's keys.
+// The gamepad through the browser's Gamepad API, read at every step as the joystick
+// events that SDL sends on a desktop, so that the shell's one pad table (shell/pad.cpp)
+// and its dead zone serve the browser too.
+#include <cstdint>
+
 #include <emscripten.h>
+
+#include <SDL.h>
 
 #include "web/web.h"
 
-// The pad, read each step, as presses and releases of the keyboard's keys, so that it
-// plays as the keyboard does. A control presses the key of the screen it was pressed
-// on and lets go of that same key, so a button held across a change of screen does
-// not press again on the new one. Buttons of the browser's standard layout; a pad the
-// browser does not know is read by its own numbers, as SDL reads it on Linux.
-EM_JS(void, page_read_pad, (int on_title), {
+namespace {
+
+// The first connected pad as SDL reads a pad on Linux: the stick's x from -32767 to
+// 32767, the hat's SDL_HAT_* bits, and a bit for each button by SDL's numbers.
+struct pad_reading {
+    int32_t stick_x;
+    int32_t hat;
+    int32_t buttons;
+};
+static_assert(sizeof(pad_reading) == 12);
+
+constexpr int PAD_BUTTON_BITS = 31;
+
+pad_reading last{};
+
+} // namespace
+
+// A pad of the browser's standard layout numbers its buttons otherwise than SDL on
+// Linux does for such a pad: Back and Start are 8 and 9 (SDL's 6 and 7), the sticks'
+// presses 10 and 11 (9 and 10), Home 16 (8), the triggers 6 and 7 (axes for SDL), and
+// the pad is buttons 12 to 15 (SDL's hat). A pad the browser does not know keeps its
+// own numbers, as SDL gives them. No pad reads as all released.
+EM_JS(void, page_read_pad, (int32_t* out, int bits), {
     var pads = navigator.getGamepads ? navigator.getGamepads() : [];
     var pad = null;
     for (var p = 0; p < pads.length && !pad; p++) {
@@ -16,55 +39,63 @@ EM_JS(void, page_read_pad, (int on_title), {
             pad = pads[p];
         }
     }
-    var standard = pad !== null && pad.mapping === "standard";
-    var pressed = function(n) {
-        return pad !== null && n < pad.buttons.length && pad.buttons[n].pressed;
-    };
-    var stick = pad !== null && pad.axes.length > 0 ? pad.axes[0] : 0;
-    // Each control with its key on the title screen and in the game, 0 for none, as
-    // the browser's key codes: 13 Return, 27 Escape, 32 Space, 37 to 39 the arrows;
-    // 160 and 161 stand for the left shift (volume up) and the right (volume down).
-    var controls = [
-        [stick < -0.5 || (standard && pressed(14)), 0, 37],
-        [stick > 0.5 || (standard && pressed(15)), 0, 39],
-        [pressed(0), 32, 38],
-        [pressed(1), 32, 32],
-        [pressed(2), 0, 13],
-        [pressed(4), 161, 161],
-        [pressed(5), 160, 160],
-        [pressed(standard ? 8 : 6), 27, 27],
-        [pressed(standard ? 9 : 7), 32, 27],
-    ];
-    var held = Module.padHeld || (Module.padHeld = []);
-    var holders = Module.padHolders || (Module.padHolders = {});
-    var send = function(type, code) {
-        var shift = code >= 160;
-        SDL.events.push({type: type, keyCode: shift ? 16 : code, location: shift ? code - 159 : 0});
-    };
-    for (var i = 0; i < controls.length; i++) {
-        var key;
-        if (controls[i][0] && held[i] === undefined) {
-            // The page hides its touch controls while the pad plays.
-            if (Module.padUsed) {
-                Module.padUsed();
+    var stick = 0;
+    var hat = 0;
+    var buttons = 0;
+    if (pad) {
+        var standard = pad.mapping === "standard";
+        var sdl = [0, 1, 2, 3, 4, 5, -1, -1, 6, 7, 9, 10, -1, -1, -1, -1, 8];
+        var hats = {12: 1, 13: 4, 14: 8, 15: 2};
+        stick = pad.axes.length > 0 ? Math.round(pad.axes[0] * 32767) : 0;
+        for (var b = 0; b < pad.buttons.length; b++) {
+            if (!pad.buttons[b].pressed) {
+                continue;
             }
-            key = held[i] = controls[i][on_title ? 1 : 2];
-            holders[key] = (holders[key] || 0) + 1;
-            if (key && holders[key] === 1) {
-                send("keydown", key);
-            }
-        } else if (!controls[i][0] && held[i] !== undefined) {
-            key = held[i];
-            held[i] = undefined;
-            holders[key] -= 1;
-            if (key && holders[key] === 0) {
-                send("keyup", key);
+            var n = standard ? (b < sdl.length ? sdl[b] : -1) : b;
+            if (standard && hats[b]) {
+                hat |= hats[b];
+            } else if (n >= 0 && n < bits) {
+                buttons |= 1 << n;
             }
         }
     }
+    // The page hides its touch controls while the pad plays: at a press of a button or
+    // of the pad's cross.
+    var before = Module.padLast || {hat: 0, buttons: 0};
+    if (Module.padUsed && ((buttons & ~before.buttons) !== 0 || (hat & ~before.hat) !== 0)) {
+        Module.padUsed();
+    }
+    Module.padLast = {hat: hat, buttons: buttons};
+    HEAP32[out >> 2] = stick;
+    HEAP32[(out >> 2) + 1] = hat;
+    HEAP32[(out >> 2) + 2] = buttons;
 });
 
-void read_pad(bool on_title)
+void read_pad()
 {
-    page_read_pad(on_title ? 1 : 0);
+    pad_reading now{};
+    page_read_pad(&now.stick_x, PAD_BUTTON_BITS);
+    SDL_Event e{};
+    if (now.stick_x != last.stick_x) {
+        e.type = SDL_JOYAXISMOTION;
+        e.jaxis.value = now.stick_x;
+        SDL_PushEvent(&e);
+    }
+    if (now.hat != last.hat) {
+        e = SDL_Event{};
+        e.type = SDL_JOYHATMOTION;
+        e.jhat.value = static_cast<Uint8>(now.hat);
+        SDL_PushEvent(&e);
+    }
+    for (int b = 0; b < PAD_BUTTON_BITS; ++b) {
+        const int32_t bit = int32_t(1) << b;
+        if ((now.buttons & bit) != (last.buttons & bit)) {
+            e = SDL_Event{};
+            e.type = (now.buttons & bit) != 0 ? SDL_JOYBUTTONDOWN : SDL_JOYBUTTONUP;
+            e.jbutton.button = static_cast<Uint8>(b);
+            e.jbutton.state = (now.buttons & bit) != 0 ? SDL_PRESSED : SDL_RELEASED;
+            SDL_PushEvent(&e);
+        }
+    }
+    last = now;
 }

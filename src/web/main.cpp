@@ -8,6 +8,7 @@
 
 #include <SDL.h>
 
+#include "shell/pad.h"
 #include "shell/platform.h"
 #include "shell/run.h"
 #include "shell/setup.h"
@@ -29,30 +30,19 @@ EM_JS(void, page_release_keys, (), {
 namespace {
 
 constexpr double STEP_MS = FRAME_MS;
-// After a pause longer than this (a hidden page gets no frames) the clock starts
-// afresh instead of making the game run to catch up.
-constexpr double LONGEST_CATCH_UP_MS = 250.0;
+// The most steps one animation frame runs: enough for 50 a second on a display of
+// 17 Hz or more. After a longer pause (a stalled page, a hidden one that gets no
+// frames) the clock starts afresh, as the game never runs frames that nobody sees.
+constexpr unsigned MOST_STEPS_A_FRAME = 3;
 
 double clock_start = 0.0;
 unsigned steps_run = 0;
 bool frame_shown = false;
 
-// Whether the coming frame is the title screen's: the screen on, or the next one
-// when the last frame ended it.
-bool title_comes()
-{
-    switch (run.on) {
-    case RUN_START: return true;
-    case RUN_TITLE: return run.ended == 0;
-    case RUN_GAME:  return run.ended != 0;
-    default:        return false;
-    }
-}
-
 // One frame of the run; false when the run is over.
 bool step()
 {
-    read_pad(title_comes());
+    read_pad();
     return run_frame();
 }
 
@@ -70,7 +60,7 @@ void end_run()
 void on_page_frame()
 {
     const double now = emscripten_get_now();
-    if (now - clock_start > STEP_MS * steps_run + LONGEST_CATCH_UP_MS) {
+    if (now - clock_start >= STEP_MS * (steps_run + MOST_STEPS_A_FRAME)) {
         clock_start = now - STEP_MS * steps_run;
     }
     while (STEP_MS * steps_run <= now - clock_start) {
@@ -96,9 +86,21 @@ uint32_t platform_ticks()
 
 void platform_sleep(uint32_t) {}
 
-// A browser sends none of a desktop's window events that the run would act on.
-bool platform_take_event(event_state&, frame_input&, const SDL_Event& event, bool)
+// The page losing the focus, or hidden behind another tab, leaves a game in play as
+// Escape does, so that it waits on the title screen, as a desktop's window does. The
+// page's own size is the page's concern.
+bool platform_take_event(event_state& s, frame_input& in, const SDL_Event& event, bool in_game)
 {
+    if (event.type == SDL_WINDOWEVENT) {
+        const int what = event.window.event;
+        if (what == SDL_WINDOWEVENT_FOCUS_LOST || what == SDL_WINDOWEVENT_HIDDEN) {
+            forget_held_keys(s);
+            if (in_game) {
+                append_event(in, key_event(SDL_KEYDOWN, SDLK_ESCAPE));
+            }
+        }
+        return true;
+    }
     return event.type == SDL_VIDEORESIZE;
 }
 

@@ -1,12 +1,14 @@
-// The page around the game: the frame's scale, the keys kept from the page, the
+// The page around the game: the frame's fit, the keys kept from the page, the
 // fullscreen button, the module player for the music, and the end of a run.
 import {ChiptuneJsPlayer} from './chiptune3.js';
 import {keepSiteOffline} from './offline.js';
 import {endTouch, frameRoom, setUpTouch} from './touch.js';
+import {frameScale, keepFrameFitted} from './fit.js';
+import {runAlone, runOver} from './tabs.js';
 
-const FRAME_W = 320;
-const FRAME_H = 240;
-// The game's keys, which would otherwise scroll the page or press its buttons.
+// The keys the game reads, kept from the page while a run is on, since they would
+// scroll it or press its buttons. Every other key is the browser's own (Tab, reload,
+// zoom, F11 for fullscreen): the game never sees it, nor cancels it.
 const GAME_KEYS = new Set(['ArrowLeft', 'ArrowRight', 'ArrowUp', 'ArrowDown', 'Space',
                            'Enter', 'Escape', 'ShiftLeft', 'ShiftRight', 'F10']);
 
@@ -14,38 +16,45 @@ const canvas = document.getElementById('canvas');
 const stage = document.getElementById('stage');
 const status = document.getElementById('status');
 
-// The largest whole-number scale at which the frame fits width x height, at least 1.
-function frameScale(width, height) {
-  return Math.max(1, Math.floor(Math.min(width / FRAME_W, height / FRAME_H)));
-}
-
-// The canvas pixels per frame pixel at which the game draws the beam look.
+// The canvas pixels per frame pixel at which the game draws the beam look: the frame's
+// device pixels per pixel as the page shows it now.
 let shownScale = 1;
 
-// The frame at that scale in the room left for it, {width, height}.
-function fitFrame(room) {
-  shownScale = frameScale(room.width, room.height);
-  document.documentElement.style.setProperty('--scale', shownScale);
-}
-
-// The room is the window's, less the touch controls where they show.
-function layOut() {
-  fitFrame(frameRoom(frameScale));
-}
-addEventListener('resize', layOut);
-layOut();
+// The frame as large as the room the touch controls leave it (all of the window where
+// they do not show), at a whole number of device pixels a pixel.
+const layOut = keepFrameFitted(
+  canvas,
+  () => frameRoom((width, height) => frameScale(width, height, window.devicePixelRatio || 1)),
+  (k) => {
+    shownScale = k;
+  });
 // Black until the first frame; the canvas gets its pixels now rather than in that frame.
-canvas.getContext('2d').fillRect(0, 0, FRAME_W, FRAME_H);
+canvas.getContext('2d').fillRect(0, 0, canvas.width, canvas.height);
 
 let running = true;
 let started = false;
-for (const type of ['keydown', 'keyup']) {
-  addEventListener(type, (e) => {
-    if (running && GAME_KEYS.has(e.code)) {
-      e.preventDefault();
-    }
-  }, {capture: true});
+
+// Before any listener of the document's, where Emscripten's SDL takes the keys and
+// cancels every one it is given.
+function keepGameKeys() {
+  for (const type of ['keydown', 'keyup', 'keypress']) {
+    addEventListener(type, (e) => {
+      if (!running) {
+        return;
+      }
+      const ours = GAME_KEYS.has(e.code);
+      if (ours) {
+        e.preventDefault();
+      }
+      // A held key repeats in a browser, and SDL would take each repeat for a fresh
+      // press; the desktop's SDL sends none, and the game's rules count on that.
+      if (!ours || e.repeat) {
+        e.stopPropagation();
+      }
+    }, {capture: true});
+  }
 }
+keepGameKeys();
 
 // Where the page cannot go full screen (Safari on an iPhone) the button is not offered;
 // a page added to the home screen opens full screen there.
@@ -92,6 +101,29 @@ for (const type of ['keydown', 'mousedown', 'pointerdown', 'touchstart', 'touche
                     'click']) {
   addEventListener(type, resumeAudio, {capture: true});
 }
+
+// The effects and the music, which play in the one audio context, pause while the page
+// is hidden and go on when it is shown.
+function pauseSoundWhenHidden() {
+  let paused = false;
+  document.addEventListener('visibilitychange', () => {
+    if (!audioContext) {
+      return;
+    }
+    if (document.hidden && audioContext.state === 'running') {
+      paused = true;
+      audioContext.suspend().catch(() => {});
+    } else if (!document.hidden && paused) {
+      paused = false;
+      resumeAudio();
+    }
+  });
+}
+pauseSoundWhenHidden();
+
+// The saved game should outlast the browser's clearing of storage when its disk runs
+// short: the browser is asked to keep the site's storage.
+navigator.storage?.persist?.().catch(() => {});
 
 // What the game writes on its standard error while it starts: the reason, when it
 // cannot.
@@ -171,13 +203,22 @@ const Module = {
     performance.mark('starshards-first-frame');
   },
 
+  // The saved game could not be read: this run keeps nothing, so that it stays.
+  storageUnreadable() {
+    const notice = document.getElementById('notice');
+    notice.textContent = 'The game kept in this browser could not be read: this run ' +
+                         'will not be saved, so that the kept game stays as it is.';
+    notice.hidden = false;
+  },
+
   // Escape on the title screen: the game is saved; the page offers another run.
   runEnded(saved) {
     running = false;
     endTouch();
+    runOver();
     document.getElementById('saved').textContent = saved
       ? 'Your game is saved in this browser.'
-      : 'This browser would not keep your game.';
+      : 'This run was not saved in this browser.';
     document.getElementById('ended').hidden = false;
     document.getElementById('again').focus();
   },
@@ -190,6 +231,10 @@ keepSiteOffline();
 
 document.getElementById('again').addEventListener('click', () => location.reload());
 
-const script = document.createElement('script');
-script.src = 'starshards.js';
-document.body.append(script);
+runAlone(() => {
+  showStatus(['Loading Starshards\u2026']);
+  const script = document.createElement('script');
+  script.src = 'starshards.js';
+  document.body.append(script);
+}, () => showStatus(['Starshards is open in another tab.',
+                     'It starts here once that tab is closed or its run has ended.']));

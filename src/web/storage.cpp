@@ -23,6 +23,7 @@ EM_JS(void, page_open, (const char* home), {
     FS.syncfs(true, function(err) {
         if (err) {
             console.warn("Starshards: the saved game could not be read:", err);
+            _web_keep_nothing();
         }
         _web_restored();
     });
@@ -58,7 +59,19 @@ EM_JS(void, page_keep_file, (const char* home, const char* path, int then_end), 
     });
 });
 
+EM_JS(void, page_say_unsaved, (), {
+    Module.storageUnreadable();
+});
+
+EM_JS(void, page_run_ended_unsaved, (), {
+    Module.runEnded(false);
+});
+
 namespace {
+
+// After a failed read of the saved game the run would start from nothing, and its
+// first save replace the game that the browser still keeps: it plays but keeps nothing.
+bool keep_nothing = false;
 
 // Emscripten's environment always has HOME, a folder of its own: the page keeps it.
 std::string home_folder()
@@ -97,7 +110,17 @@ void keep_game_when_the_page_is_left()
     emscripten_set_beforeunload_callback(nullptr, on_leave);
 }
 
+extern "C" EMSCRIPTEN_KEEPALIVE void web_keep_nothing()
+{
+    keep_nothing = true;
+    page_say_unsaved();
+}
+
 void platform_keep_state(const char* path)
 {
-    page_keep_file(home_folder().c_str(), path, run_over ? 1 : 0);
+    if (!keep_nothing) {
+        page_keep_file(home_folder().c_str(), path, run_over ? 1 : 0);
+    } else if (run_over) {
+        page_run_ended_unsaved();
+    }
 }

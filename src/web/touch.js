@@ -6,6 +6,8 @@
 // it, whichever leaves the larger frame; they hide when a key or a gamepad is used and
 // come back at the next touch.
 
+import {FRAME_H, FRAME_W} from './fit.js';
+
 // The browser's key codes of the keys that the controls stand for, as Emscripten's
 // SDL reads them.
 const KEY_CODES = {ArrowLeft: 37, ArrowUp: 38, ArrowRight: 39, Space: 32, Enter: 13, Escape: 27};
@@ -88,12 +90,11 @@ export function showControls(on) {
 
 // How many frames would fit the room across or down, whichever is fewer.
 function spare(room) {
-  const canvas = document.getElementById('canvas');
-  return Math.min(room.width / canvas.width, room.height / canvas.height);
+  return Math.min(room.width / FRAME_W, room.height / FRAME_H);
 }
 
-// Where the controls go and the room they leave for the frame, in CSS pixels: beside
-// it (a column each side) or below it (two rows), whichever gives the larger frame by
+// Where the controls go and the room they leave for the frame, {x, y, width, height} in
+// CSS pixels from the stage's corner: beside it (a column each side) or below it (two rows), whichever gives the larger frame by
 // scaleFor(width, height), the page's fit, and on a tie the one with more room to spare
 // (beside on a phone held sideways, below held upright).
 export function frameRoom(scaleFor) {
@@ -105,8 +106,9 @@ export function frameRoom(scaleFor) {
   const style = getComputedStyle(document.documentElement);
   const control = parseFloat(style.getPropertyValue('--control'));
   const gap = parseFloat(style.getPropertyValue('--gap'));
-  const beside = {width: whole.width - 2 * (2 * control + 3 * gap), height: whole.height};
-  const below = {width: whole.width, height: whole.height - (2 * control + 4 * gap)};
+  const column = 2 * control + 3 * gap;
+  const beside = {x: column, y: 0, width: whole.width - 2 * column, height: whole.height};
+  const below = {x: 0, y: 0, width: whole.width, height: whole.height - (2 * control + 4 * gap)};
   const kBeside = scaleFor(beside.width, beside.height);
   const kBelow = scaleFor(below.width, below.height);
   const useBeside = kBeside > kBelow || (kBeside === kBelow && spare(beside) > spare(below));

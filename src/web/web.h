@@ -15,5 +15,5 @@ void keep_game_when_the_page_is_left();
 void set_music_gain(double gain);
 void stop_music();
 
-// The first pad's controls as the keys of the coming frame's screen.
-void read_pad(bool on_title);
+// The first pad's changes since the last step, put on SDL's queue as joystick events.
+void read_pad();

@@ -2,10 +2,11 @@
 // Chromium with a fresh profile driven through the DevTools protocol, real key events,
 // the canvas read back, and the saved game in the browser's IndexedDB.
 //
-// It needs STARSHARDS_WEB, the folder that scripts/web.sh builds (build-web/), and
+// It needs STARSHARDS_WEB, the site that scripts/web.sh builds (build-web/site/), and
 // finds chromium on PATH unless STARSHARDS_CHROMIUM names it.
 import {spawn, execFileSync} from 'node:child_process';
 import {mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
+import {inflateSync} from 'node:zlib';
 import {tmpdir} from 'node:os';
 import path from 'node:path';
 import {before, after} from 'node:test';
@@ -29,7 +30,7 @@ export const isGreen = (r, g, b) => g >= 200 && r <= 60 && b <= 60;
 export function siteDir() {
   const dir = process.env.STARSHARDS_WEB;
   if (!dir) {
-    throw new Error('set STARSHARDS_WEB to the browser build (build-web/)');
+    throw new Error('set STARSHARDS_WEB to the browser build\'s site (build-web/site/)');
   }
   return dir;
 }
@@ -241,10 +242,11 @@ export async function savedGame(page) {
 
 // Places a state file in the browser's IndexedDB, as the game's file system keeps its
 // files there, before the game is loaded. Opens a page of the site's origin for it.
-export async function placeSavedGame(browser, url, bytes) {
+// Other records of the file system may be given too: {path: record}.
+export async function placeSavedGame(browser, url, bytes, others = {}) {
   const page = await browser.newPage();
   await page.goto(`${url}/page.css`);
-  await page.evaluate(async ({home, file, contents}) => {
+  await page.evaluate(async ({home, file, contents, others}) => {
     const db = await new Promise((resolve, reject) => {
       const req = indexedDB.open(home, 21);
       req.onupgradeneeded = () => {
@@ -258,11 +260,14 @@ export async function placeSavedGame(browser, url, bytes) {
       const tx = db.transaction('FILE_DATA', 'readwrite');
       tx.objectStore('FILE_DATA').put(
         {timestamp: new Date(), mode: 0o100644, contents: Uint8Array.from(contents)}, file);
+      for (const [path, record] of Object.entries(others)) {
+        tx.objectStore('FILE_DATA').put({timestamp: new Date(), ...record}, path);
+      }
       tx.oncomplete = resolve;
       tx.onerror = () => reject(tx.error);
     });
     db.close();
-  }, {home: HOME, file: STATE_PATH, contents: Array.from(bytes)});
+  }, {home: HOME, file: STATE_PATH, contents: Array.from(bytes), others});
   return page;
 }
 
@@ -426,4 +431,125 @@ export async function logKeys(page) {
 export async function touchScreenshot(page, file) {
   const {data} = await page.cdp.send('Page.captureScreenshot', {format: 'png'});
   writeFileSync(file, Buffer.from(data, 'base64'));
+}
+
+// ---- keys as a real keyboard sends them, through the DevTools protocol ---------------
+// Chromium's alone: Input.dispatchKeyEvent is the one way to send the browser's own
+// auto-repeats (KeyboardEvent.repeat), which page.keyboard never sends.
+
+const KEYS = {
+  Space:      {key: ' ', code: 'Space', windowsVirtualKeyCode: 32, text: ' '},
+  Enter:      {key: 'Enter', code: 'Enter', windowsVirtualKeyCode: 13, text: '\r'},
+  Escape:     {key: 'Escape', code: 'Escape', windowsVirtualKeyCode: 27},
+  ArrowLeft:  {key: 'ArrowLeft', code: 'ArrowLeft', windowsVirtualKeyCode: 37},
+  ArrowUp:    {key: 'ArrowUp', code: 'ArrowUp', windowsVirtualKeyCode: 38},
+  ArrowRight: {key: 'ArrowRight', code: 'ArrowRight', windowsVirtualKeyCode: 39},
+  ArrowDown:  {key: 'ArrowDown', code: 'ArrowDown', windowsVirtualKeyCode: 40},
+  ShiftLeft:  {key: 'Shift', code: 'ShiftLeft', windowsVirtualKeyCode: 16, location: 1},
+  Tab:        {key: 'Tab', code: 'Tab', windowsVirtualKeyCode: 9},
+  KeyA:       {key: 'a', code: 'KeyA', windowsVirtualKeyCode: 65, text: 'a'},
+  KeyR:       {key: 'r', code: 'KeyR', windowsVirtualKeyCode: 82, text: 'r'},
+  F5:         {key: 'F5', code: 'F5', windowsVirtualKeyCode: 116},
+  F11:        {key: 'F11', code: 'F11', windowsVirtualKeyCode: 122},
+};
+
+async function keySession(page) {
+  page.keySession ??= await page.createCDPSession();
+  return page.keySession;
+}
+
+// One key event: 'down' (autoRepeat for the browser's repeats) or 'up'; modifiers as
+// the protocol's bit mask (2 Ctrl).
+export async function sendKey(page, code, type, {autoRepeat = false, modifiers = 0} = {}) {
+  const k = KEYS[code];
+  const cdp = await keySession(page);
+  const down = type === 'down';
+  await cdp.send('Input.dispatchKeyEvent', {
+    type: down ? (k.text && !modifiers ? 'keyDown' : 'rawKeyDown') : 'keyUp',
+    key: k.key, code: k.code, windowsVirtualKeyCode: k.windowsVirtualKeyCode,
+    nativeVirtualKeyCode: k.windowsVirtualKeyCode, location: k.location ?? 0,
+    text: down && !modifiers ? k.text : undefined, autoRepeat, modifiers,
+  });
+}
+
+// A key held for ms as a keyboard holds it: the press, after a delay the browser's
+// repeats one after another, then the release. Returns the number of repeats sent.
+export async function holdKey(page, code, ms, {firstRepeatMs = 250, repeatMs = 33} = {}) {
+  const end = Date.now() + ms;
+  await sendKey(page, code, 'down');
+  let repeats = 0;
+  await new Promise((r) => setTimeout(r, Math.min(firstRepeatMs, ms)));
+  while (Date.now() < end) {
+    await sendKey(page, code, 'down', {autoRepeat: true});
+    repeats += 1;
+    await new Promise((r) => setTimeout(r, repeatMs));
+  }
+  await sendKey(page, code, 'up');
+  return repeats;
+}
+
+// ---- screenshots read back --------------------------------------------------------
+
+// A PNG as puppeteer's screenshots make them (8 bits a channel, RGB or RGBA, not
+// interlaced): {width, height, rgba}.
+export function decodePng(png) {
+  let at = 8;
+  let width = 0;
+  let height = 0;
+  let channels = 0;
+  const data = [];
+  while (at < png.length) {
+    const size = png.readUInt32BE(at);
+    const type = png.toString('latin1', at + 4, at + 8);
+    const body = png.subarray(at + 8, at + 8 + size);
+    if (type === 'IHDR') {
+      width = body.readUInt32BE(0);
+      height = body.readUInt32BE(4);
+      const [depth, colour, , , interlace] = body.subarray(8, 13);
+      channels = {2: 3, 6: 4}[colour];
+      if (depth !== 8 || !channels || interlace !== 0) {
+        throw new Error(`a PNG of depth ${depth}, colour type ${colour}, interlace ${interlace}`);
+      }
+    } else if (type === 'IDAT') {
+      data.push(body);
+    }
+    at += 12 + size;
+  }
+  const raw = inflateSync(Buffer.concat(data));
+  const stride = width * channels;
+  const rows = Buffer.alloc(height * stride);
+  for (let y = 0; y < height; y++) {
+    const filter = raw[y * (stride + 1)];
+    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    for (let i = 0; i < stride; i++) {
+      const a = i >= channels ? rows[y * stride + i - channels] : 0;
+      const b = y > 0 ? rows[(y - 1) * stride + i] : 0;
+      const c = i >= channels && y > 0 ? rows[(y - 1) * stride + i - channels] : 0;
+      const p = a + b - c;
+      const [pa, pb, pc] = [Math.abs(p - a), Math.abs(p - b), Math.abs(p - c)];
+      const paeth = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+      const predicted = [0, a, b, (a + b) >> 1, paeth][filter];
+      rows[y * stride + i] = (line[i] + predicted) & 0xff;
+    }
+  }
+  const rgba = Buffer.alloc(width * height * 4);
+  for (let p = 0; p < width * height; p++) {
+    rows.copy(rgba, p * 4, p * channels, p * channels + 3);
+    rgba[p * 4 + 3] = channels === 4 ? rows[p * channels + 3] : 255;
+  }
+  return {width, height, rgba};
+}
+
+// ---- a game of the still world ----------------------------------------------------
+
+// The still world placed in the context's IndexedDB, the game opened and the world
+// resumed with Space; returns the page at a game frame and the world's fields.
+export async function playStillWorld(context, site) {
+  const still = stillWorld(site.dir);
+  const page = await openGame(context, site.url,
+                              {page: await placeSavedGame(context, site.url, still)});
+  await awaitFrame(page, showsContinue, 'CONTINUE for the placed game');
+  await press(page, 'Space');
+  await awaitFrame(page, showsGame, 'a game frame');
+  return {page, start: dumpState(site.dir, still)};
 }

@@ -1,6 +1,6 @@
 // The game steps 50 times a second of wall time whatever the display's refresh: at
-// the page's own rate, on a display half as fast, and with frames as fast as the
-// browser can make them. Each is measured over 10 seconds.
+// the page's own rate, on displays a half and a third as fast, and with frames as fast
+// as the browser can make them. Each is measured over 10 seconds.
 import {test, after} from 'node:test';
 import assert from 'node:assert/strict';
 import * as web from './harness.mjs';
@@ -13,6 +13,12 @@ after(() => server.close());
 function halfRefresh() {
   const request = window.requestAnimationFrame.bind(window);
   window.requestAnimationFrame = (callback) => request(() => request(callback));
+}
+
+// A slow display of a third of the refresh (20 Hz): each frame runs two or three steps.
+function thirdRefresh() {
+  const request = window.requestAnimationFrame.bind(window);
+  window.requestAnimationFrame = (callback) => request(() => request(() => request(callback)));
 }
 
 // Animation frames the page gets, counted.
@@ -28,6 +34,7 @@ function countFrames() {
 const cases = [
   {name: 'the page\'s own refresh', args: [], before: []},
   {name: 'a display of half that refresh', args: [], before: [halfRefresh]},
+  {name: 'a display of a third of that refresh', args: [], before: [thirdRefresh]},
   {name: 'frames as fast as they come', args: ['--disable-frame-rate-limit', '--disable-gpu-vsync'],
    before: []},
 ];
@@ -54,3 +61,43 @@ for (const c of cases) {
     }
   });
 }
+
+// The steps each animation frame runs, counted around the page's own callbacks.
+function countStepsPerFrame() {
+  window.stepsPerFrame = [];
+  const request = window.requestAnimationFrame.bind(window);
+  const stepsRun = () => window.Module?._web_steps_run?.() ?? 0;
+  window.requestAnimationFrame = (callback) => request((t) => {
+    const before = stepsRun();
+    callback(t);
+    window.stepsPerFrame.push(stepsRun() - before);
+  });
+}
+
+// A stall of the page (a long script, a busy machine) is not made up by a burst of
+// steps that nobody sees: at most three run in one animation frame, enough for 50 a
+// second on a display of 17 Hz or more, and after a longer stall the count starts
+// afresh.
+test('no animation frame runs more than three steps, after a stall too', async () => {
+  const browser = await web.launch();
+  try {
+    const page = await web.openGame(browser, server.url, {before: [countStepsPerFrame]});
+    await web.awaitFrame(page, web.showsStart, 'the title screen');
+    for (const stallMs of [70, 150, 240, 600]) {
+      await page.evaluate((ms) => {
+        const end = performance.now() + ms;
+        while (performance.now() < end) {
+          // the page's thread is held, as by a long script
+        }
+      }, stallMs);
+      await new Promise((r) => setTimeout(r, 200));
+    }
+    const counts = await page.evaluate(() => window.stepsPerFrame);
+    const most = Math.max(...counts);
+    assert.ok(most <= 3, `an animation frame ran ${most} steps`);
+    assert.ok(counts.filter((n) => n > 0).length > 40, 'the game did not go on');
+    assert.deepEqual(page.errors, []);
+  } finally {
+    await browser.close();
+  }
+});

@@ -77,3 +77,37 @@ test('Start in a game goes back to the title screen; A on the title starts the g
   await web.awaitFrame(page, web.showsGame, 'the game again');
   await context.close();
 });
+
+// The stick turns the ship past the same dead zone as on the desktop, 8000 of 32767
+// (0.244), and the standard layout's pad turns it too; a stick within the dead zone
+// does not.
+const turnCases = [
+  {name: 'the stick a fifth of the way left', turns: false, axis: -0.2},
+  {name: 'the stick three tenths of the way left', turns: true, axis: -0.3},
+  {name: 'the pad\'s left', turns: true, button: 14},
+];
+for (const {name, turns, axis, button} of turnCases) {
+  test(`${name} ${turns ? 'turns' : 'does not turn'} the ship`, async () => {
+    const context = await site.browser.createBrowserContext();
+    const still = web.stillWorld(site.dir);
+    const start = web.dumpState(site.dir, still);
+    const setup = await web.placeSavedGame(context, site.url, still);
+    const page = await web.openGame(context, site.url, {page: setup, before: [fakePad]});
+    await web.awaitFrame(page, web.showsContinue, 'CONTINUE for the placed game');
+    await hold(page, 9);
+    await web.awaitFrame(page, web.showsGame, 'a game frame');
+    const control = (on) => (axis !== undefined
+      ? page.evaluate((value) => { window.fakePad.axes[0] = value; }, on ? axis : 0)
+      : setButton(page, button, on));
+    await control(true);
+    await new Promise((r) => setTimeout(r, 300));
+    await control(false);
+    await hold(page, 8);
+    await web.awaitFrame(page, web.showsContinue, 'CONTINUE on the title screen');
+    await hold(page, 8);
+    await web.waitFor(page, () => !document.getElementById('ended').hidden, 'the end of the run');
+    const saved = web.dumpState(site.dir, await web.savedGame(page));
+    assert.equal(saved.angle[0] !== start.angle[0], turns, `the angle went to ${saved.angle[0]}`);
+    await context.close();
+  });
+}

@@ -1,8 +1,11 @@
 // The page around the game: the frame at the largest whole-number scale that fits the
-// window, centred on black, its pixels kept sharp; the fullscreen button; the site
+// window, centred on black, each of its pixels a square of whole device pixels at any
+// device pixel ratio; the fullscreen button; the site
 // needing nothing but its own folder; clicks on the scaled frame.
 import {test} from 'node:test';
 import assert from 'node:assert/strict';
+import {readdirSync} from 'node:fs';
+import path from 'node:path';
 import * as web from './harness.mjs';
 
 const site = web.useBrowser();
@@ -30,14 +33,61 @@ test('the frame takes the largest whole-number scale that fits the window, centr
       .getBoundingClientRect().width === 320 * k, `scale ${k} at ${w} x ${h}`, {arg: k});
     const box = await canvasBox(page);
     assert.deepEqual([box.w, box.h], [320 * k, 240 * k], `the frame at ${w} x ${h}`);
+    // Centred to the nearest whole pixel, where its pixels are sharp.
     if (k > 1 || (w >= 320 && h >= 240)) {
-      assert.equal(box.x, (w - box.w) / 2, `not centred across at ${w} x ${h}`);
-      assert.equal(box.y, (h - box.h) / 2, `not centred down at ${w} x ${h}`);
+      assert.ok(Number.isInteger(box.x) && Math.abs(box.x - (w - box.w) / 2) <= 0.5,
+                `not centred across at ${w} x ${h}: ${box.x}`);
+      assert.ok(Number.isInteger(box.y) && Math.abs(box.y - (h - box.h) / 2) <= 0.5,
+                `not centred down at ${w} x ${h}: ${box.y}`);
     }
     assert.equal(box.rendering, 'pixelated');
     assert.equal(box.background, 'rgb(0, 0, 0)');
   }
   await page.close();
+});
+
+// At any device pixel ratio each pixel of the frame is a k x k square of the display's
+// own pixels, k the largest whole number at which the frame fits: read back from a
+// screenshot (in device pixels), every block is one colour, the canvas's own. The ratio
+// changes under the page, as at a zoom or on another monitor, and the frame fits again.
+// Chromium's emulation of a ratio sends no change of the resolution's media query, so
+// each ratio comes with a window of another size, whose resize fits the frame.
+test('at every device pixel ratio each pixel is a square of whole device pixels', async () => {
+  const context = await site.browser.createBrowserContext();
+  const still = web.stillWorld(site.dir);
+  const page = await web.openGame(context, site.url,
+                                  {page: await web.placeSavedGame(context, site.url, still)});
+  await web.awaitFrame(page, web.showsContinue, 'CONTINUE for the placed game');
+  await web.press(page, 'Space');
+  const shown = await web.awaitFrame(page, web.showsGame, 'a game frame');
+  const frame = Buffer.from(shown.buffer, shown.byteOffset, shown.byteLength);
+  const windows = [[1000, 700, 1], [1001, 700, 1.25], [900, 640, 1.5], [1000, 701, 2],
+                   [844, 390, 2.625], [1000, 700, 3]];
+  for (const [w, h, ratio] of windows) {
+    await page.setViewport({width: w, height: h, deviceScaleFactor: ratio});
+    const k = Math.floor(Math.min(Math.floor(w * ratio) / 320, Math.floor(h * ratio) / 240));
+    await web.waitFor(page, ([k, ratio]) => Math.abs(document.getElementById('canvas')
+      .getBoundingClientRect().width * ratio - 320 * k) < 0.05, `scale ${k} at ratio ${ratio}`,
+                      {arg: [k, ratio]});
+    const box = await page.$eval('#canvas', (c) => c.getBoundingClientRect().toJSON());
+    const shot = web.decodePng(Buffer.from(await page.screenshot()));
+    const [x0, y0] = [Math.round(box.x * ratio), Math.round(box.y * ratio)];
+    const at = (x, y) => shot.rgba.readUInt32BE(4 * (y * shot.width + x));
+    let wrong = 0;
+    let first = null;
+    for (let y = 0; y < 240 * k; y++) {
+      for (let x = 0; x < 320 * k; x++) {
+        const i = 4 * (Math.floor(y / k) * 320 + Math.floor(x / k));
+        if (at(x0 + x, y0 + y) !== frame.readUInt32BE(i)) {
+          wrong += 1;
+          first ??= [x, y];
+        }
+      }
+    }
+    assert.equal(wrong, 0, `at ratio ${ratio}, scale ${k}: ${wrong} device pixels off their ` +
+                           `game pixel's colour, the first at ${first} in the frame`);
+  }
+  await context.close();
 });
 
 test('the fullscreen button puts the frame alone on the screen, at its scale', async () => {
@@ -70,6 +120,51 @@ test('the page loads nothing from outside its own folder', async () => {
   await page.close();
 });
 
+// The folder to publish is the site alone: every file in it is one the page loads, so
+// nothing of the build (its cache, with this machine's paths, or its libraries) is there.
+test('the site folder holds only the files the page loads', async () => {
+  const page = await web.openGame(site.browser, site.url);
+  await web.press(page, 'Space');
+  await web.waitFor(page, () => Module.music?.currentTime > 0, 'the music to play');
+  const sent = new Set(site.server.sent.map((name) => name.slice(1)));
+  const unsent = readdirSync(web.siteDir(), {recursive: true, withFileTypes: true})
+    .filter((e) => !e.isDirectory())
+    .map((e) => path.relative(web.siteDir(), path.join(e.parentPath ?? e.path, e.name)))
+    .filter((name) => !sent.has(name));
+  assert.deepEqual(unsent, [], 'files the page never loads');
+  await page.close();
+});
+
+// The still world placed and waiting as CONTINUE, the frame at three times its size;
+// returns the page and where on it the middle of a box of the frame is.
+async function stillWorldAtThreeTimes(context) {
+  const still = web.stillWorld(site.dir);
+  const page = await web.openGame(context, site.url,
+                                  {page: await web.placeSavedGame(context, site.url, still)});
+  await page.setViewport({width: 1000, height: 760});
+  await web.awaitFrame(page, web.showsContinue, 'CONTINUE for the placed game');
+  const frame = await page.$eval('#canvas', (c) => {
+    const r = c.getBoundingClientRect();
+    return {x: r.x, y: r.y, k: r.width / 320};
+  });
+  assert.equal(frame.k, 3);
+  const middle = ([x0, y0, x1, y1]) => [frame.x + frame.k * (x0 + x1) / 2,
+                                        frame.y + frame.k * (y0 + y1) / 2];
+  return {page, middle};
+}
+
+// From a game frame: back to the title screen, the end of the run, and the lives and
+// level of the game it saved.
+async function livesAndLevelSaved(page) {
+  await web.awaitFrame(page, web.showsGame, 'a game frame');
+  await web.press(page, 'Escape');
+  await web.awaitFrame(page, web.showsContinue, 'the title screen');
+  await web.press(page, 'Escape');
+  await web.waitFor(page, () => !document.getElementById('ended').hidden, 'the end of the run');
+  const saved = web.dumpState(site.dir, await web.savedGame(page));
+  return [saved.lives[0], saved.level[0]];
+}
+
 // Clicks on the scaled canvas land on the frame's own coordinates: START and CONTINUE
 // at three times their size. The still world waits as CONTINUE; START drops it.
 const clickCases = [
@@ -79,25 +174,26 @@ const clickCases = [
 for (const {word, box, lives, level} of clickCases) {
   test(`a click on ${word} at three times the size goes to its game`, async () => {
     const context = await site.browser.createBrowserContext();
-    const still = web.stillWorld(site.dir);
-    const page = await web.openGame(context, site.url,
-                                    {page: await web.placeSavedGame(context, site.url, still)});
-    await page.setViewport({width: 1000, height: 760});
-    await web.awaitFrame(page, web.showsContinue, 'CONTINUE for the placed game');
-    const frame = await page.$eval('#canvas', (c) => {
-      const r = c.getBoundingClientRect();
-      return {x: r.x, y: r.y, k: r.width / 320};
-    });
-    assert.equal(frame.k, 3);
-    const [x0, y0, x1, y1] = box;
-    await page.mouse.click(frame.x + frame.k * (x0 + x1) / 2, frame.y + frame.k * (y0 + y1) / 2);
-    await web.awaitFrame(page, web.showsGame, 'a game frame');
-    await web.press(page, 'Escape');
-    await web.awaitFrame(page, web.showsContinue, 'the title screen');
-    await web.press(page, 'Escape');
-    await web.waitFor(page, () => !document.getElementById('ended').hidden, 'the end of the run');
-    const saved = web.dumpState(site.dir, await web.savedGame(page));
-    assert.deepEqual([saved.lives[0], saved.level[0]], [lives, level]);
+    const {page, middle} = await stillWorldAtThreeTimes(context);
+    await page.mouse.click(...middle(box));
+    assert.deepEqual(await livesAndLevelSaved(page), [lives, level]);
     await context.close();
   });
 }
+
+// The wheel comes to the game as mouse buttons 4 and 5: a turn of it over START is no
+// click, and the game waiting as CONTINUE is still the one that Space resumes.
+test('the wheel turned over START keeps the waiting game', async () => {
+  const context = await site.browser.createBrowserContext();
+  const {page, middle} = await stillWorldAtThreeTimes(context);
+  await page.mouse.move(...middle(web.START_BOX));
+  for (const deltaY of [-120, 120, -120]) {
+    await page.mouse.wheel({deltaY});
+  }
+  await new Promise((r) => setTimeout(r, 300));
+  const title = await web.canvasPixels(page);
+  assert.ok(web.showsStart(title) && web.showsContinue(title), 'the title screen was left');
+  await web.press(page, 'Space');
+  assert.deepEqual(await livesAndLevelSaved(page), [4, 7], 'not the waiting game');
+  await context.close();
+});

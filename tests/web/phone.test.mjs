@@ -50,7 +50,7 @@ function deviceScale(l) {
 // pixel that the room they leave still gives the frame (the tablet's, in portrait,
 // only below it: beside, its frame would be two thirds as large).
 const SCREENS = [
-  {name: 'a phone in landscape', metrics: web.PHONE_LANDSCAPE, place: 'beside', least: 3},
+  {name: 'a phone in landscape', metrics: web.PHONE_LANDSCAPE, place: 'beside', least: 4},
   {name: 'a phone in portrait', metrics: web.PHONE_PORTRAIT, place: 'below', least: 3},
   {name: 'a tablet in portrait', metrics: {width: 1024, height: 1366, deviceScaleFactor: 2},
    place: 'below', least: 6},

@@ -52,30 +52,55 @@ test('a game in play is kept when the page is closed', async () => {
   await context.close();
 });
 
+// The page hidden (another tab, a minimised window) or shown again, as the browser
+// tells it.
+const setHidden = (page, hidden) => page.evaluate((hidden) => {
+  Object.defineProperty(document, 'hidden', {value: hidden, configurable: true});
+  Object.defineProperty(document, 'visibilityState', {value: hidden ? 'hidden' : 'visible',
+                                                      configurable: true});
+  document.dispatchEvent(new Event('visibilitychange'));
+}, hidden);
+
+// Waits until IndexedDB holds a state file other than the one given; returns its fields.
+async function nextSave(page, before = null) {
+  let saved = null;
+  const end = Date.now() + 10000;
+  while ((saved = await web.savedGame(page)) === null ||
+         (before !== null && Buffer.compare(saved, before) === 0)) {
+    if (Date.now() > end) {
+      throw new Error(`no new save in IndexedDB; page errors: ${page.errors}`);
+    }
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  return saved;
+}
+
 test('a game in play is kept as soon as the page is hidden', async () => {
   const context = await site.browser.createBrowserContext();
   const page = await startGame(context);
-  await page.evaluate(() => {
-    Object.defineProperty(document, 'hidden', {value: true, configurable: true});
-    Object.defineProperty(document, 'visibilityState', {value: 'hidden', configurable: true});
-    document.dispatchEvent(new Event('visibilitychange'));
-  });
-  await web.waitFor(page, async () => {
-    const db = await new Promise((resolve) => {
-      const req = indexedDB.open('/home/web_user');
-      req.onsuccess = () => resolve(req.result);
-    });
-    const n = await new Promise((resolve) => {
-      const req = db.transaction('FILE_DATA').objectStore('FILE_DATA').count();
-      req.onsuccess = () => resolve(req.result);
-    });
-    db.close();
-    return n > 0;
-  }, 'the game in IndexedDB');
-  const saved = web.dumpState(site.dir, await web.savedGame(page));
+  await setHidden(page, true);
+  const saved = web.dumpState(site.dir, await nextSave(page));
   assert.equal(saved.size[0], web.STATE_BYTES);
   assert.equal(saved.game_pending[0], 1);
   assert.equal(saved.lives[0], 3);
+  await context.close();
+});
+
+// The second save replaces the file that the first one wrote: the game played on
+// between them (Space resumes it or fires), its rocks moved, and the file shows it.
+test('the game is kept again each time the page is hidden', async () => {
+  const context = await site.browser.createBrowserContext();
+  const page = await startGame(context);
+  await setHidden(page, true);
+  const first = await nextSave(page);
+  await setHidden(page, false);
+  await web.press(page, 'Space');
+  await new Promise((r) => setTimeout(r, 300));
+  await setHidden(page, true);
+  const second = web.dumpState(site.dir, await nextSave(page, first));
+  assert.equal(second.size[0], web.STATE_BYTES);
+  assert.equal(second.game_pending[0], 1);
+  assert.deepEqual(page.errors, []);
   await context.close();
 });
 
@@ -93,5 +118,45 @@ test('Escape on the title screen saves the run; Play again starts the next one',
                     'the next run\'s first frame');
   await expectContinue(page);
   assert.equal(await page.$eval('#ended', (e) => e.hidden), true);
+  await context.close();
+});
+
+// A saved game that the browser cannot read back (here a record of the file system that
+// is no file nor folder makes the read fail) is not written over by a run that started
+// from nothing: the run plays, says that it will not be saved, and writes nothing.
+test('a run whose saved game could not be read never writes over it', async () => {
+  const context = await site.browser.createBrowserContext();
+  const still = web.stillWorld(site.dir);
+  const setup = await web.placeSavedGame(context, site.url, still,
+                                         {[`${web.HOME}/.broken`]: {mode: 0}});
+  const page = await web.openGame(context, site.url, {page: setup});
+  await web.waitFor(page, () => /will not be saved/.test(document.getElementById('notice')
+    ?.textContent) && !document.getElementById('notice').hidden, 'the page to say so');
+  await web.awaitFrame(page, web.showsStart, 'the title screen');
+  await web.press(page, 'Space');
+  await web.awaitFrame(page, web.showsGame, 'a game frame');
+  await setHidden(page, true);
+  await setHidden(page, false);
+  await web.awaitFrame(page, web.showsStart, 'the title screen');
+  await web.press(page, 'Escape');
+  await web.waitFor(page, () => !document.getElementById('ended').hidden, 'the end of the run');
+  assert.match(await page.$eval('#saved', (e) => e.textContent), /not saved/);
+  assert.deepEqual(await web.savedGame(page), Uint8Array.from(still), 'the kept game changed');
+  await context.close();
+});
+
+// The browser is asked to keep the site's storage, so that it does not throw the saved
+// game away when its disk runs short.
+test('the page asks the browser to keep its storage', async () => {
+  const context = await site.browser.createBrowserContext();
+  const page = await web.openGame(context, site.url, {before: [() => {
+    window.persistAsked = 0;
+    const persist = navigator.storage.persist.bind(navigator.storage);
+    navigator.storage.persist = () => {
+      window.persistAsked += 1;
+      return persist();
+    };
+  }]});
+  assert.ok(await page.evaluate(() => window.persistAsked) > 0, 'persistent storage not asked for');
   await context.close();
 });

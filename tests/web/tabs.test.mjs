@@ -1,0 +1,64 @@
+// Two tabs of the game: one runs it at a time, so that one that was left idle cannot
+// write its older world over the game that the other left waiting. The second says so,
+// runs nothing and writes nothing, and starts once the first has gone, reading the
+// saved game afresh.
+import {test} from 'node:test';
+import assert from 'node:assert/strict';
+import * as web from './harness.mjs';
+
+const site = web.useBrowser();
+
+const firstFrame = () => performance.getEntriesByName('starshards-first-frame').length > 0;
+
+test('a second tab waits for the first and then goes on with its game', async () => {
+  const context = await site.browser.createBrowserContext();
+  const first = await web.openGame(context, site.url);
+  await web.awaitFrame(first, web.showsStart, 'the title screen in the first tab');
+
+  const second = await context.newPage();
+  second.errors = [];
+  second.on('pageerror', (e) => second.errors.push(String(e)));
+  await second.goto(`${site.url}/index.html`);
+  await web.waitFor(second, () => /open in another tab/.test(document.getElementById('status')
+    .textContent), 'the second tab to say that the game is open in another');
+  await new Promise((r) => setTimeout(r, 500));
+  assert.equal(await second.evaluate(firstFrame), false, 'the second tab runs the game too');
+  assert.equal(await second.evaluate(() => typeof Module._web_steps_run), 'undefined');
+
+  // The first tab plays and leaves a game waiting, then is closed, which saves it.
+  await first.bringToFront();
+  await web.press(first, 'Space');
+  await web.awaitFrame(first, web.showsGame, 'a game frame in the first tab');
+  await web.press(first, 'Escape');
+  await web.awaitFrame(first, web.showsContinue, 'CONTINUE in the first tab');
+  await first.close({runBeforeUnload: true});
+
+  await second.bringToFront();
+  await web.waitFor(second, firstFrame, 'the second tab to start');
+  await web.awaitFrame(second, web.showsContinue, 'CONTINUE in the second tab');
+  await second.close({runBeforeUnload: true});
+  await new Promise((r) => setTimeout(r, 500));
+
+  const third = await web.openGame(context, site.url);
+  await web.awaitFrame(third, web.showsContinue, 'CONTINUE after both tabs');
+  assert.equal(web.dumpState(site.dir, await web.savedGame(third)).game_pending[0], 1);
+  assert.deepEqual(second.errors, []);
+  await context.close();
+});
+
+// A run ended with Escape on the title screen writes nothing more: the next tab starts.
+test('a tab whose run has ended lets a waiting one start', async () => {
+  const context = await site.browser.createBrowserContext();
+  const first = await web.openGame(context, site.url);
+  await web.awaitFrame(first, web.showsStart, 'the title screen in the first tab');
+  const second = await context.newPage();
+  await second.goto(`${site.url}/index.html`);
+  await web.waitFor(second, () => /open in another tab/.test(document.getElementById('status')
+    .textContent), 'the second tab to wait');
+  await first.bringToFront();
+  await web.press(first, 'Escape');
+  await web.waitFor(first, () => !document.getElementById('ended').hidden, 'the end of the run');
+  await second.bringToFront();
+  await web.waitFor(second, firstFrame, 'the second tab to start');
+  await context.close();
+});
