@@ -120,3 +120,40 @@ test('the still world in the beam look is the native beam drawing of the same si
   await page.evaluate(() => localStorage.clear());
   await page.close();
 });
+
+// The beams are drawn at the device pixels of the canvas's place: at a fractional device
+// pixel ratio each canvas pixel is one pixel of the screen, read back from a screenshot.
+for (const ratio of [1.25, 2.625]) {
+  test(`at a device pixel ratio of ${ratio} each beam pixel is one device pixel`, async () => {
+    const still = web.stillWorld(site.dir);
+    const setup = await web.placeSavedGame(site.browser, site.url, still);
+    await setup.setViewport({width: 1000, height: 800, deviceScaleFactor: ratio});
+    await setup.evaluate(() => localStorage.setItem('starshards-look', 'beams'));
+    const page = await web.openGame(site.browser, site.url, {page: setup});
+    await web.press(page, 'Space');
+    const k = Math.floor(Math.min(Math.floor(1000 * ratio) / 320, Math.floor(800 * ratio) / 240));
+    await awaitCanvas(page, 320 * k, 240 * k, 'the canvas at the device pixels of its place');
+    await new Promise((r) => setTimeout(r, 300));
+    const {x, y, canvas} = await page.evaluate(() => {
+      const c = document.getElementById('canvas');
+      const r = c.getBoundingClientRect();
+      const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+      return {x: r.x, y: r.y, canvas: Array.from(d)};
+    });
+    const shot = web.decodePng(await page.screenshot());
+    const x0 = Math.round(x * ratio);
+    const y0 = Math.round(y * ratio);
+    let differ = 0;
+    for (let row = 0; row < 240 * k; row++) {
+      for (let col = 0; col < 320 * k; col++) {
+        const i = 4 * ((y0 + row) * shot.width + x0 + col);
+        const j = 4 * (row * 320 * k + col);
+        differ += shot.rgba[i] !== canvas[j] || shot.rgba[i + 1] !== canvas[j + 1] ||
+                  shot.rgba[i + 2] !== canvas[j + 2] ? 1 : 0;
+      }
+    }
+    assert.equal(differ, 0, 'device pixels that are not the canvas pixel under them');
+    await page.evaluate(() => localStorage.clear());
+    await page.close();
+  });
+}
