@@ -18,6 +18,16 @@ e2e_unblocky() {
     printf '%.0f\n' "$(e2e_pixels_differ "$1" "$E2E_TMP/blocks.png")"
 }
 
+# e2e_framed_beams FILE K X0 Y0 X1 Y1: e2e_unblocky's count where nothing outside the box
+# (bounds included) is lit, else 0: a picture that has its beams in that place.
+e2e_framed_beams() {
+    if [ "$(e2e_lit_outside "$1" "$3" "$4" "$5" "$6")" != 0 ]; then
+        echo 0
+    else
+        e2e_unblocky "$1" "$2"
+    fi
+}
+
 "$E2E_BIN/e2e_statefile" still "$E2E_STATE"
 
 e2e_start_xvfb 1920x1080x24
@@ -41,28 +51,26 @@ e2e_await "beams in the game" "$E2E_TMP/beams-game.png" 100000 1228800 e2e_unblo
 # ---- fullscreen and back, and a resized window: black around the 4:3 frame -------------
 if ! e2e_on_sdl12_compat; then
     e2e_key F11
-    E2E_SHOOTER=e2e_shot_screen e2e_await "fullscreen: beams" "$E2E_TMP/full.png" 100000 2073600 e2e_unblocky 4
-    e2e_expect_eq "fullscreen: light around the 1440 x 1080 frame" \
-        "$(e2e_lit_outside "$E2E_TMP/full.png" 240 0 1679 1079)" 0
+    E2E_SHOOTER=e2e_shot_screen e2e_await "fullscreen: beams, black around the 1440 x 1080 frame" \
+        "$E2E_TMP/full.png" 100000 2073600 e2e_framed_beams 4 240 0 1679 1079
     e2e_key F11
     e2e_await_window_size "back in the window" 1280x960
 fi
 xdotool windowsize "$GAME_WIN" 1000 700
 e2e_await_window_size "resized" 1000x700
-# 933 x 700 is the largest 4:3 picture in 1000 x 700, centred.
-e2e_await "resized: beams" "$E2E_TMP/resized.png" 50000 700000 e2e_unblocky 2
-e2e_expect_eq "resized: light around the 933 x 700 frame" \
-    "$(e2e_lit_outside "$E2E_TMP/resized.png" 33 0 966 699)" 0
+# 933 x 700 is the largest 4:3 picture in 1000 x 700, centred: once it shows, black
+# around it, its beams drawn at the new size.
+e2e_await "resized: beams, black around the 933 x 700 frame" "$E2E_TMP/resized.png" 50000 700000 \
+    e2e_framed_beams 2 33 0 966 699
 
 # ---- F10 back to pixels in the game: blocks again, black around them ---------------------
 e2e_key F10
-E2E_VIEW=(2 180 110)
-e2e_await "F10: the pixel look again" "$E2E_TMP/pixels-again.png" 0 0 e2e_unblocky 1
-e2e_shot "$E2E_TMP/pixels-window.png"
-e2e_expect_eq "the pixel look again: light around the frame at k = 2" \
-    "$(e2e_lit_outside "$E2E_TMP/pixels-window.png" 180 110 819 589)" 0
+e2e_await "F10: the pixel look again, black around the frame at k = 2" \
+    "$E2E_TMP/pixels-window.png" 0 0 e2e_lit_outside 180 110 819 589
 convert "$E2E_TMP/pixels-window.png" -crop 640x480+180+110 +repage "$E2E_TMP/pixels-frame.png"
 e2e_expect_eq "the pixel look again: 2 x 2 blocks" "$(e2e_unblocky "$E2E_TMP/pixels-frame.png" 2)" 0
+e2e_expect_range "the pixel look again: the game's picture" \
+    "$(e2e_count_pixels "$E2E_TMP/pixels-frame.png" 0 0 639 479 "$E2E_LIT")" 100000 307200
 e2e_expect_eq "the kept look" "$(cat "$kept")" pixels
 e2e_key F10
 e2e_key Escape
