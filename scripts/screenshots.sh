@@ -2,8 +2,10 @@
 # Takes the README's screenshots with the end-to-end harness, as a desktop player sees
 # the game on a 1920 x 1080 screen: the title screen with its letters home and a game in
 # play, in the 1280 x 960 window the game opens there, the game fullscreen, and the ship
-# at rest where it appears. Writes docs/title.png, docs/game.png, docs/fullscreen.png and
-# docs/respawn.png.
+# at rest where it appears, and one frame of the still world in both looks. Writes
+# docs/title.png, docs/game.png, docs/fullscreen.png, docs/respawn.png, docs/looks.png
+# (the pixel look and the beam look of the same frame at 1280 x 960, side by side) and
+# docs/looks-close.png (a part of each at its own size).
 # SCREENSHOTS_BUILD names the build folder to use (default build).
 set -euo pipefail
 
@@ -85,6 +87,33 @@ e2e_await_game_frame "$E2E_TMP/respawn.png"
 convert "$E2E_TMP/respawn.png" -crop 96x72+112+84 +repage -filter point -resize 400% "$root/docs/respawn.png"
 e2e_log "wrote docs/respawn.png"
 
+e2e_key Escape
+e2e_await_title_frame "$E2E_TMP/title-frame.png"
+e2e_key Escape
+e2e_wait_exit 10
+
+# The still world, whose every frame is the same, in the pixel look, then after F10 in
+# the beam look; the look is kept in a settings folder of this run's own.
+"$E2E_BIN/e2e_statefile" still "$E2E_STATE"
+e2e_start_game XDG_CONFIG_HOME="$E2E_TMP/config" STARSHARDS_LOOK=pixels
+e2e_wait_window
+e2e_await_title_frame "$E2E_TMP/title-frame.png"
+e2e_key space
+e2e_await_game_frame "$E2E_TMP/still-frame.png"
+sleep 0.5
+e2e_shot "$E2E_TMP/pixels.png"
+e2e_key F10
+until [ "$(e2e_pixels_differ "$E2E_TMP/pixels.png" "$E2E_TMP/beams.png" 2>/dev/null || echo 0)" != 0 ]; do
+    sleep 0.2
+    e2e_shot "$E2E_TMP/beams.png"
+done
+sleep 0.5
+e2e_shot "$E2E_TMP/beams.png"
+convert "$E2E_TMP/pixels.png" "$E2E_TMP/beams.png" +append "$root/docs/looks.png"
+e2e_log "wrote docs/looks.png"
+convert \( "$E2E_TMP/pixels.png" -crop 480x360+440+300 +repage \) \
+    \( "$E2E_TMP/beams.png" -crop 480x360+440+300 +repage \) +append "$root/docs/looks-close.png"
+e2e_log "wrote docs/looks-close.png"
 e2e_key Escape
 e2e_await_title_frame "$E2E_TMP/title-frame.png"
 e2e_key Escape
