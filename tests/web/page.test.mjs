@@ -24,7 +24,8 @@ test('the frame takes the largest whole-number scale that fits the window, centr
     {w: 640, h: 479, k: 1},
     {w: 200, h: 150, k: 1},
   ];
-  for (const {w, h, k} of sizes) {
+  // MiniBrowser's window, with its toolbar, is never narrower than 447 pixels.
+  for (const {w, h, k} of sizes.filter(({w}) => web.ENGINE !== 'webkit' || w >= 447)) {
     await page.setViewport({width: w, height: h});
     await web.waitFor(page, (k) => document.getElementById('canvas')
       .getBoundingClientRect().width === 320 * k, `scale ${k} at ${w} x ${h}`, {arg: k});
@@ -56,16 +57,16 @@ test('the fullscreen button puts the frame alone on the screen, at its scale', a
 
 test('the page loads nothing from outside its own folder', async () => {
   const page = await site.browser.newPage();
-  const outside = [];
-  page.on('request', (req) => {
-    const url = new URL(req.url());
-    if (!['data:', 'blob:'].includes(url.protocol) && url.origin !== site.url) {
-      outside.push(req.url());
-    }
-  });
+  const requests = web.watchRequests(page);
   await web.openGame(site.browser, site.url, {page});
   await web.press(page, 'Space');
   await web.waitFor(page, () => Module.music?.currentTime > 0, 'the music to play');
+  const asked = await requests();
+  assert.ok(asked.some((u) => u.endsWith('/starshards.wasm')), `no game among ${asked}`);
+  const outside = asked.filter((u) => {
+    const url = new URL(u);
+    return !['data:', 'blob:'].includes(url.protocol) && url.origin !== site.url;
+  });
   assert.deepEqual(outside, []);
   await page.close();
 });

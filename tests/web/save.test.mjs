@@ -88,9 +88,7 @@ test('Escape on the title screen saves the run; Play again starts the next one',
   await web.waitFor(page, () => !document.getElementById('ended').hidden, 'Play again');
   assert.equal(web.dumpState(site.dir, await web.savedGame(page)).game_pending[0], 1);
 
-  await Promise.all([page.waitForNavigation({timeout: 5000}), page.click('#again')]);
-  await web.waitFor(page, () => performance.getEntriesByName('starshards-first-frame').length > 0,
-                    'the next run\'s first frame');
+  await web.reloadBy(page, () => page.click('#again'));
   await expectContinue(page);
   assert.equal(await page.$eval('#ended', (e) => e.hidden), true);
   await context.close();

@@ -73,7 +73,7 @@ test('the music starts with the first game and plays on; Space fires a shot hear
   const shots = sources.filter((s) => Math.abs(s.duration - bullet) < 0.001);
   assert.equal(shots.length, 1, `one shot's sound among ${JSON.stringify(sources)}`);
   assert.ok(shots[0].connected, 'the shot\'s sound is not connected to the graph');
-  assert.deepEqual(page.errors, []);
+  assert.deepEqual(await web.pageErrors(page), []);
   await page.close();
 });
 
@@ -106,6 +106,6 @@ test('the volume keys set the music\'s level', async () => {
   await new Promise((r) => setTimeout(r, 500));
   // One up, two down: 49 of 100.
   assert.equal(await gain(), Math.trunc((49 * 128 + 50) / 100) / 128);
-  assert.deepEqual(page.errors, []);
+  assert.deepEqual(await web.pageErrors(page), []);
   await page.close();
 });
