@@ -164,9 +164,9 @@ function makePage(session, handle, pages) {
       let failure = '';
       for (;;) {
         try {
-          const value = await evaluateSource(String(fn), args);
-          if (value) {
-            return value;
+          // Only whether it holds comes back: what holds may be a node of the page.
+          if (await evaluateSource(`async (...args) => Boolean(await (${fn})(...args))`, args)) {
+            return true;
           }
         } catch (e) {
           failure = `; the last call: ${e.message}`;
