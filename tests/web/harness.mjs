@@ -71,9 +71,10 @@ export function chromiumOnly(t, why) {
   return false;
 }
 
-// python3's static server on a port it picks itself, as a player would serve the site.
-export async function serve(dir = siteDir()) {
-  const server = spawn('python3', ['-u', '-m', 'http.server', '--bind', '127.0.0.1', '0',
+// python3's static server on a port it picks itself, as a player would serve the site;
+// on 127.0.0.1 unless another address is given.
+export async function serve(dir = siteDir(), address = '127.0.0.1') {
+  const server = spawn('python3', ['-u', '-m', 'http.server', '--bind', address, '0',
                                    '--directory', dir],
                        {stdio: ['ignore', 'pipe', 'pipe']});
   const port = await new Promise((resolve, reject) => {
@@ -104,7 +105,7 @@ export async function serve(dir = siteDir()) {
     }
   });
   return {
-    url: `http://127.0.0.1:${port}`,
+    url: `http://${address}:${port}`,
     sent,
     close: () => server.kill(),
   };

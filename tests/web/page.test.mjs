@@ -3,6 +3,7 @@
 // needing nothing but its own folder; clicks on the scaled frame.
 import {test} from 'node:test';
 import assert from 'node:assert/strict';
+import {networkInterfaces} from 'node:os';
 import * as web from './harness.mjs';
 
 const site = web.useBrowser();
@@ -102,3 +103,30 @@ for (const {word, box, lives, level} of clickCases) {
     await context.close();
   });
 }
+
+// Served over plain http from an address other than the machine's own, the page is
+// not secure, and no engine gives it the audio worklets the module player runs in:
+// the game still starts and plays, without music. The machine's first address that is
+// not a loopback one stands for such a server.
+const outsideAddress = Object.values(networkInterfaces()).flat()
+  .find((a) => a.family === 'IPv4' && !a.internal)?.address;
+
+test('a page that is not secure plays without music', async (t) => {
+  if (!outsideAddress) {
+    t.skip('this machine has no address but its loopback one');
+    return;
+  }
+  const server = await web.serve(web.siteDir(), outsideAddress);
+  try {
+    const page = await web.openGame(site.browser, server.url);
+    assert.equal(await page.evaluate(() => isSecureContext), false);
+    await web.awaitFrame(page, web.showsStart, 'the title screen');
+    await web.press(page, 'Space');
+    await web.awaitFrame(page, web.showsGame, 'a game frame');
+    assert.equal(await page.evaluate(() => Module.music ?? null), null);
+    assert.deepEqual(await web.pageErrors(page), []);
+    await page.close();
+  } finally {
+    server.close();
+  }
+});

@@ -153,6 +153,13 @@ const Module = {
 
   attachAudio(context) {
     audioContext = context;
+    // Browsers give audio worklets, in which the module player runs, to secure pages
+    // alone (https, or the machine's own address): elsewhere the game plays without
+    // its music.
+    if (!context.audioWorklet) {
+      console.warn('Starshards: no music, since this page is not secure (not https)');
+      return;
+    }
     music = new ChiptuneJsPlayer({context, repeatCount: -1});
     music.gain.gain.value = musicGain;
     music.gain.connect(context.destination);
