@@ -1,7 +1,7 @@
-// Sound in the browser: the title screen is silent, its audio held back until the first
-// key; the first game starts the music,
-// played by libopenmpt, whose reported position then follows the clock, and looping;
-// the effects are played into the page's audio graph.
+// Sound in the browser: the title screen is silent (in WebKit, its audio held back until
+// the first key); the first game starts the music, played by libopenmpt, whose
+// reported position then follows the clock, and looping; the effects are played into
+// the page's audio graph.
 import {test} from 'node:test';
 import assert from 'node:assert/strict';
 import {readFileSync} from 'node:fs';
@@ -54,10 +54,10 @@ test('the music starts with the first game and plays on; Space fires a shot hear
   await new Promise((r) => setTimeout(r, 1000));
   assert.equal(await musicTime(page), null, 'music on the title screen before any game');
   assert.deepEqual(await page.evaluate(() => window.startedSources), [], 'a sound on the title');
-  // Firefox and WebKit hold audio back until the player's first gesture, and the
-  // page's key starts it; headless Chromium lets it run from the start, whatever its
-  // flags say.
-  if (web.ENGINE !== 'chromium') {
+  // WebKit holds audio back until the player's first gesture, and the page's key
+  // starts it; Firefox, whose policy allows audio contexts, and headless Chromium,
+  // whatever its flags say, let it run from the start.
+  if (web.ENGINE === 'webkit') {
     assert.equal(await page.evaluate(() => Module.music.context.state), 'suspended',
                  'audio ran before any key');
   }

@@ -65,9 +65,9 @@ function showStatus(lines) {
 }
 
 // WebKit carries out no IndexedDB transaction begun while its page closes, though it
-// keeps what is written to localStorage then. So whenever the page is hidden, after
-// the game has kept its files (its listener is on the document, this one on the
-// window), they are copied to localStorage as well; at the next start, before the
+// keeps what is written to localStorage then. So whenever the page is hidden while
+// the game runs, after the game has kept its files (its listener is on the document,
+// this one on the window), they are copied to localStorage as well; at the next start, before the
 // game reads them, those newer than IndexedDB's are put back, and the copy goes.
 const UNSAVED = 'starshards-unsaved-files';
 
@@ -91,7 +91,7 @@ function copyUnsaved() {
   }
 }
 addEventListener('visibilitychange', () => {
-  if (document.hidden && started) {
+  if (document.hidden && started && running) {
     copyUnsaved();
   }
 });
