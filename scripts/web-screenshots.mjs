@@ -27,12 +27,12 @@ try {
   await sleep(1500);
   await web.press(page, 'ArrowLeft', 120);
   await web.press(page, 'Space');
-  await page.keyboard.down('ArrowUp');
+  await web.keyDown(page, 'ArrowUp');
   await sleep(400);
   await web.press(page, 'Space');
   await sleep(150);
   await page.screenshot({path: path.join(docs, 'web-game.png')});
-  await page.keyboard.up('ArrowUp');
+  await web.keyUp(page, 'ArrowUp');
   console.log('wrote docs/web-game.png');
 } finally {
   await browser.close();

@@ -20,9 +20,9 @@
 // savedGame and placeSavedGame, reloadBy, watchRequests, pageErrors, screenshot. Of
 // the page itself it may call what all three give: goto, reload, evaluate, $eval,
 // click, mouse.click, setViewport, close, and the browser's newPage and
-// createBrowserContext. A case that needs the DevTools protocol is Chromium's alone:
-// it starts with chromiumOnly('why'), which skips it in the other engines, and is
-// listed as such in CMakeLists.txt.
+// createBrowserContext. What needs the DevTools protocol is Chromium's alone: a file
+// of such cases is registered for chromium only in CMakeLists.txt, and a single case
+// in a file of others starts with chromiumOnly(t, 'why'), which skips it elsewhere.
 import {spawn, execFileSync} from 'node:child_process';
 import {mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';

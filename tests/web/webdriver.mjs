@@ -80,12 +80,13 @@ async function startSession(env) {
     timeouts: {script: 60000, pageLoad: 30000, implicit: 0},
   }}});
   const id = session.sessionId;
-  // Commands go one at a time, each with its window made current first.
+  // Commands go one at a time, each with its window made current first (a handle of
+  // null: in the window that is current).
   let queue = Promise.resolve();
   let current = await call('GET', `/session/${id}/window`);
   const inWindow = (handle, command) => {
     const run = queue.then(async () => {
-      if (handle !== current) {
+      if (handle !== null && handle !== current) {
         await call('POST', `/session/${id}/window`, {handle});
         current = handle;
       }
@@ -102,7 +103,7 @@ async function startSession(env) {
     await inSession('POST', '/window', {handle: current});
   });
   return {
-    id, call, inWindow, closeWindow, first: current,
+    inWindow, closeWindow, first: current,
     version: session.capabilities.browserVersion,
     close: async () => {
       await queue;
@@ -121,7 +122,9 @@ Promise.resolve().then(() => (0, eval)('(' + source + ')')(...args)).then(
   (value) => done({value: value === undefined ? null : value}),
   (e) => done({error: String(e && e.stack ? e.message + '\\n' + e.stack : e)}));`;
 
-function makePage(session, handle, pages) {
+// A page in the window of the handle; spare.handle, when set, is a blank window of the
+// session that the next page takes.
+function makePage(session, handle, spare) {
   const preload = [];
   const run = (command) => session.inWindow(handle, command);
   const evaluateSource = async (source, args) => {
@@ -140,8 +143,7 @@ function makePage(session, handle, pages) {
   const actions = (list) => run((call) => call('POST', '/actions', {actions: list}));
   const key = (type, name) => actions([{type: 'key', id: 'keyboard',
                                         actions: [{type, value: webDriverKey(name)}]}]);
-  const page = {
-    engine: 'webkit',
+  return {
     async goto(url) {
       await run((call) => call('POST', '/url', {url}));
       await afterLoad();
@@ -229,35 +231,31 @@ function makePage(session, handle, pages) {
     // The window closed; the session keeps a blank one if this was its last, since a
     // session ends with its last window.
     async close() {
-      pages.delete(page);
       await run(async (call) => {
         const handles = await call('GET', '/window/handles');
         if (handles.length === 1) {
-          pages.spare = (await call('POST', '/window/new', {type: 'window'})).handle;
+          spare.handle = (await call('POST', '/window/new', {type: 'window'})).handle;
         }
       });
       await session.closeWindow(handle);
     },
   };
-  pages.add(page);
-  return page;
 }
 
 // A browser context: a session, whose first window is the first page asked for.
 async function openContext(env) {
   const session = await startSession(env);
-  const pages = new Set();
-  pages.spare = session.first;
+  const spare = {handle: session.first};
   return {
     version: session.version,
     async newPage() {
-      let handle = pages.spare;
-      pages.spare = null;
+      let handle = spare.handle;
+      spare.handle = null;
       if (!handle) {
-        handle = (await session.call('POST', `/session/${session.id}/window/new`,
-                                     {type: 'window'})).handle;
+        handle = (await session.inWindow(null, (call) => call('POST', '/window/new',
+                                                             {type: 'window'}))).handle;
       }
-      return makePage(session, handle, pages);
+      return makePage(session, handle, spare);
     },
     close: () => session.close(),
   };
@@ -269,7 +267,6 @@ export async function launchWebKit(env) {
   const main = await openContext(env);
   const contexts = new Set();
   return {
-    engine: 'webkit',
     newPage: () => main.newPage(),
     async createBrowserContext() {
       const context = await openContext(env);
