@@ -19,7 +19,7 @@ try {
   await web.awaitFrame(page, web.showsStart, 'the title screen');
   // The letters fly home within a few seconds.
   await sleep(5000);
-  await page.screenshot({path: path.join(docs, 'web-title.png')});
+  await web.screenshot(page, path.join(docs, 'web-title.png'));
   console.log('wrote docs/web-title.png');
 
   await web.press(page, 'Space');
@@ -31,7 +31,7 @@ try {
   await sleep(400);
   await web.press(page, 'Space');
   await sleep(150);
-  await page.screenshot({path: path.join(docs, 'web-game.png')});
+  await web.screenshot(page, path.join(docs, 'web-game.png'));
   await web.keyUp(page, 'ArrowUp');
   console.log('wrote docs/web-game.png');
 } finally {
