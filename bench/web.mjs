@@ -1,20 +1,38 @@
-// The browser build's figures in headless Chromium: the whole download, the time from
-// the start of loading to the first title frame, and the script time of each of the
-// page's animation frames (where the game's steps run) over a run of the title screen
-// and of play, from a trace of the page: the time the page's thread spent running
-// them, and beside it the wall time, in which a busy machine's other work shows too.
+// The browser build's figures in each engine: the whole download, the time from the
+// start of loading to the first title frame, the game's steps a second over a run of
+// play, and the script time of each of the page's animation frames (where the game's
+// steps run) over a run of the title screen and of play. The script time is measured
+// in the page, around each frame's callback, in every engine; in Chromium also from a
+// trace of the page: the time the page's thread spent running them, and beside it the
+// wall time, in which a busy machine's other work shows too.
 //
 //   STARSHARDS_WEB=build-web/site node bench/web.mjs [--smoke]
 //
-// Prints the figures and ends with status 1 when one is past its limit: 3 MB for the
-// download, 2 s to the first title frame, 2 ms for the worst frame's script. --smoke
-// plays a few seconds only and holds the download to its limit alone, for the suite.
+// runs it in Chromium, Firefox ESR and WebKitGTK in turn; STARSHARDS_ENGINE=NAME in
+// that one alone. Prints the figures and ends with status 1 when one is past its
+// limit: 3 MB for the download, 2 s to the first title frame, 2 ms for the worst
+// frame's script (Chromium's thread time; the page's own measure elsewhere), 50
+// steps a second within 1 %. --smoke plays a few seconds only and holds the download
+// to its limit alone, for the suite.
+import {spawnSync} from 'node:child_process';
 import {readFileSync, rmSync, statSync} from 'node:fs';
 import path from 'node:path';
-import * as web from '../tests/web/harness.mjs';
+import {fileURLToPath} from 'node:url';
 
 const smoke = process.argv.includes('--smoke');
-const LIMITS = {downloadBytes: 3e6, firstFrameMs: 2000, worstFrameMs: 2};
+const LIMITS = {downloadBytes: 3e6, firstFrameMs: 2000, worstFrameMs: 2, stepsOff: 0.5};
+
+if (!process.env.STARSHARDS_ENGINE) {
+  let failed = 0;
+  for (const engine of ['chromium', 'firefox', 'webkit']) {
+    console.log(`---- ${engine}`);
+    const run = spawnSync(process.execPath, [fileURLToPath(import.meta.url), ...process.argv.slice(2)],
+                          {stdio: 'inherit', env: {...process.env, STARSHARDS_ENGINE: engine}});
+    failed += run.status === 0 ? 0 : 1;
+  }
+  process.exit(failed === 0 ? 0 : 1);
+}
+const web = await import('../tests/web/harness.mjs');
 
 // The animation frames of a trace: [thread ms, wall ms] each, in order.
 function animationFrames(traceFile) {
@@ -22,6 +40,27 @@ function animationFrames(traceFile) {
     .filter((e) => e.name === 'FireAnimationFrame' && e.ph === 'X')
     .sort((a, b) => a.ts - b.ts)
     .map((e) => [e.tdur / 1000, e.dur / 1000]);
+}
+
+// Each animation frame's callback timed in the page, and the finest step of the
+// page's clock, which browsers coarsen.
+function timeFrames() {
+  window.frameTimes = [];
+  const request = window.requestAnimationFrame.bind(window);
+  window.requestAnimationFrame = (callback) => request((t) => {
+    const t0 = performance.now();
+    callback(t);
+    window.frameTimes.push(performance.now() - t0);
+  });
+  let finest = Infinity;
+  for (let i = 0, last = performance.now(); i < 200000 && finest > 0.001; i++) {
+    const now = performance.now();
+    if (now > last) {
+      finest = Math.min(finest, now - last);
+      last = now;
+    }
+  }
+  window.clockStep = finest;
 }
 
 function spread(values) {
@@ -32,12 +71,14 @@ function spread(values) {
 
 const ms = (v) => `${v.toFixed(3)} ms`;
 const sleep = (t) => new Promise((r) => setTimeout(r, t));
+const chromium = web.ENGINE === 'chromium';
 const server = await web.serve();
 const browser = await web.launch();
 const figures = {};
 const dir = web.tempDir();
 const traceFile = path.join(dir, 'trace.json');
 try {
+  console.log(`engine: ${await browser.version()}`);
   // A first visit, untraced: the time to the first title frame, and every file the
   // server sent, the module player's worklets included.
   const visit = await web.openGame(browser, server.url);
@@ -57,10 +98,12 @@ try {
   figures.downloadBytes = bytes;
   await visit.close();
 
-  // A second visit, traced: the browser has kept the page's compiled script.
+  // A second visit, timed: the browser has kept the page's compiled script.
   const page = await browser.newPage();
-  await page.tracing.start({path: traceFile, categories: ['devtools.timeline']});
-  await web.openGame(browser, server.url, {page});
+  if (chromium) {
+    await page.tracing.start({path: traceFile, categories: ['devtools.timeline']});
+  }
+  await web.openGame(browser, server.url, {page, before: [timeFrames]});
   await web.awaitFrame(page, web.showsStart, 'the title screen');
 
   // The title a while, then a game: turning, thrusting and firing, rocks breaking up.
@@ -68,38 +111,52 @@ try {
   await sleep(smoke ? 500 : 3000);
   await web.press(page, 'Space');
   await web.awaitFrame(page, web.showsGame, 'a game frame');
+  const steps = () => page.evaluate(() => [performance.now(), Module._web_steps_run()]);
+  const [t0, steps0] = await steps();
   const end = Date.now() + playSeconds * 1000;
-  await page.keyboard.down('ArrowLeft');
+  await web.keyDown(page, 'ArrowLeft');
   while (Date.now() < end) {
-    await page.keyboard.down('ArrowUp');
+    await web.keyDown(page, 'ArrowUp');
     await web.press(page, 'Space', 30);
     await sleep(150);
-    await page.keyboard.up('ArrowUp');
+    await web.keyUp(page, 'ArrowUp');
     await sleep(100);
   }
-  await page.keyboard.up('ArrowLeft');
-  await page.tracing.stop();
-  const frames = animationFrames(traceFile);
-  const thread = spread(frames.map(([t]) => t));
-  const wall = spread(frames.map(([, w]) => w));
-  // The first frame also compiles, on first use, much of the code of the steps that
-  // follow (the browser compiles a page's code lazily): it is shown apart as well.
-  const later = spread(frames.slice(1).map(([t]) => t));
-  figures.worstFrameMs = thread.worst;
+  await web.keyUp(page, 'ArrowLeft');
+  const [t1, steps1] = await steps();
+  figures.stepsPerSecond = (steps1 - steps0) / ((t1 - t0) / 1000);
+  figures.stepsOff = Math.abs(figures.stepsPerSecond - 50);
+  const [inPage, clockStep] = await page.evaluate(() => [window.frameTimes, window.clockStep]);
+  const own = spread(inPage);
+  figures.worstFrameMs = own.worst;
 
   console.log(`download: ${figures.downloadBytes} bytes in ${files.length} files`);
   for (const f of files) {
     console.log(`  ${f}`);
   }
   console.log(`first title frame: ${figures.firstFrameMs.toFixed(0)} ms after the start of loading`);
-  console.log(`script time of ${frames.length} animation frames, on the page's thread: ` +
-              `median ${ms(thread.median)}, 99th percentile ${ms(thread.p99)}, ` +
-              `worst ${ms(thread.worst)}; the first frame ${ms(frames[0][0])}, ` +
-              `the worst after it ${ms(later.worst)}`);
-  const longest = frames.map(([t], i) => [t, i]).sort((a, b) => b[0] - a[0]).slice(0, 5);
-  console.log(`  the longest on the thread: ${longest.map(([t, i]) => `frame ${i} ${ms(t)}`).join(', ')}`);
-  console.log(`  and in wall time: median ${ms(wall.median)}, ` +
-              `99th percentile ${ms(wall.p99)}, worst ${ms(wall.worst)}`);
+  console.log(`steps: ${figures.stepsPerSecond.toFixed(2)} a second over ${((t1 - t0) / 1000).toFixed(2)} s of play`);
+  console.log(`script time of ${inPage.length} animation frames, in the page (its clock's step ` +
+              `${ms(clockStep)}): median ${ms(own.median)}, 99th percentile ${ms(own.p99)}, ` +
+              `worst ${ms(own.worst)}`);
+  if (chromium) {
+    await page.tracing.stop();
+    const frames = animationFrames(traceFile);
+    const thread = spread(frames.map(([t]) => t));
+    const wall = spread(frames.map(([, w]) => w));
+    // The first frame also compiles, on first use, much of the code of the steps that
+    // follow (the browser compiles a page's code lazily): it is shown apart as well.
+    const later = spread(frames.slice(1).map(([t]) => t));
+    figures.worstFrameMs = thread.worst;
+    console.log(`script time of ${frames.length} animation frames, on the page's thread: ` +
+                `median ${ms(thread.median)}, 99th percentile ${ms(thread.p99)}, ` +
+                `worst ${ms(thread.worst)}; the first frame ${ms(frames[0][0])}, ` +
+                `the worst after it ${ms(later.worst)}`);
+    const longest = frames.map(([t], i) => [t, i]).sort((a, b) => b[0] - a[0]).slice(0, 5);
+    console.log(`  the longest on the thread: ${longest.map(([t, i]) => `frame ${i} ${ms(t)}`).join(', ')}`);
+    console.log(`  and in wall time: median ${ms(wall.median)}, ` +
+                `99th percentile ${ms(wall.p99)}, worst ${ms(wall.worst)}`);
+  }
 } finally {
   await browser.close();
   server.close();

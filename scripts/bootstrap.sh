@@ -19,8 +19,12 @@ STARSHARDS_TEST_PACKAGES="clang libclang-rt-14-dev llvm-14 libgtest-dev googlete
     xmp sox libx11-dev libbenchmark-dev \
     valgrind python3 desktop-file-utils appstream man-db groff-base libxml2-utils"
 # And the browser build and its tests (scripts/web.sh): Emscripten with the parser its
-# optimiser needs, and Chromium; npm, unless a Node.js of another source brings its own.
-STARSHARDS_WEB_PACKAGES="emscripten node-acorn chromium"
+# optimiser needs; the three engines the cases run in, Chromium, Firefox ESR and
+# WebKitGTK (its MiniBrowser, driven through WebKitWebDriver, in an Xvfb); a sound
+# server, whose silent output Firefox and WebKit need to start audio at all; npm,
+# unless a Node.js of another source brings its own.
+STARSHARDS_WEB_PACKAGES="emscripten node-acorn chromium firefox-esr webkit2gtk-driver \
+    xvfb pulseaudio"
 if ! command -v npm >/dev/null; then
     STARSHARDS_WEB_PACKAGES="$STARSHARDS_WEB_PACKAGES npm"
 fi

@@ -21,7 +21,7 @@ try {
   await web.awaitFrame(page, web.showsStart, 'the title screen');
   // The letters fly home within a few seconds.
   await sleep(5000);
-  await page.screenshot({path: path.join(docs, 'web-title.png')});
+  await web.screenshot(page, path.join(docs, 'web-title.png'));
   console.log('wrote docs/web-title.png');
 
   await web.press(page, 'Space');
@@ -29,12 +29,12 @@ try {
   await sleep(1500);
   await web.press(page, 'ArrowLeft', 120);
   await web.press(page, 'Space');
-  await page.keyboard.down('ArrowUp');
+  await web.keyDown(page, 'ArrowUp');
   await sleep(400);
   await web.press(page, 'Space');
   await sleep(150);
-  await page.screenshot({path: path.join(docs, 'web-game.png')});
-  await page.keyboard.up('ArrowUp');
+  await web.screenshot(page, path.join(docs, 'web-game.png'));
+  await web.keyUp(page, 'ArrowUp');
   console.log('wrote docs/web-game.png');
 
   // A phone: START tapped on the frame, then a turn and thrust held while fire is tapped.

@@ -134,8 +134,84 @@ function showStatus(lines) {
   status.textContent = lines.join('\n');
 }
 
+// WebKit carries out no IndexedDB transaction begun while its page closes, though it
+// keeps what is written to localStorage then. So whenever the page is hidden while
+// the game runs, after the game has kept its files (its listener is on the document,
+// this one on the window), they are copied to localStorage as well; at the next start, before the
+// game reads them, those newer than IndexedDB's are put back, and the copy goes. A run
+// that could not read the kept game keeps nothing, the copy neither.
+const UNSAVED = 'starshards-unsaved-files';
+let keepsGame = true;
+
+function copyUnsaved() {
+  const files = [];
+  for (const mount of Object.keys(IDBFS.dbs)) {
+    for (const name of FS.readdir(mount)) {
+      const path = `${mount}/${name}`;
+      IDBFS.loadLocalEntry(path, (err, entry) => {
+        if (!err && entry.contents) {
+          files.push({mount, path, timestamp: entry.timestamp.getTime(), mode: entry.mode,
+                      contents: String.fromCharCode(...entry.contents)});
+        }
+      });
+    }
+  }
+  try {
+    localStorage.setItem(UNSAVED, JSON.stringify(files));
+  } catch (e) {
+    console.warn('Starshards: no copy of the game in localStorage:', e);
+  }
+}
+addEventListener('visibilitychange', () => {
+  if (document.hidden && started && running && keepsGame) {
+    copyUnsaved();
+  }
+});
+
+function putBack(file) {
+  return new Promise((resolve, reject) => {
+    IDBFS.getDB(file.mount, (err, db) => {
+      if (err) {
+        return reject(err);
+      }
+      const tx = db.transaction([IDBFS.DB_STORE_NAME], 'readwrite');
+      const store = tx.objectStore(IDBFS.DB_STORE_NAME);
+      const kept = store.get(file.path);
+      kept.onsuccess = () => {
+        if (!kept.result || kept.result.timestamp.getTime() < file.timestamp) {
+          store.put({timestamp: new Date(file.timestamp), mode: file.mode,
+                     contents: Uint8Array.from(file.contents, (c) => c.charCodeAt(0))},
+                    file.path);
+        }
+      };
+      tx.oncomplete = resolve;
+      tx.onabort = () => reject(tx.error);
+    });
+  });
+}
+
+function restoreUnsaved() {
+  let files = null;
+  try {
+    files = JSON.parse(localStorage.getItem(UNSAVED));
+  } catch (e) {
+    console.warn('Starshards: the copy of the game in localStorage is unreadable:', e);
+  }
+  if (!Array.isArray(files)) {
+    return;
+  }
+  Module.addRunDependency('unsaved files');
+  Promise.all(files.map(putBack))
+    .catch((e) => console.warn('Starshards: the copy of the game was not put back:', e))
+    .finally(() => {
+      localStorage.removeItem(UNSAVED);
+      Module.removeRunDependency('unsaved files');
+    });
+}
+
 const Module = {
   canvas,
+  preRun: [restoreUnsaved],
   // The canvas pixels per frame pixel of the beam look, as the page shows the canvas now.
   frameScale: () => shownScale,
   // The effects are decoded by Web Audio from the packed files, not by media elements.
@@ -151,6 +227,13 @@ const Module = {
 
   attachAudio(context) {
     audioContext = context;
+    // Browsers give audio worklets, in which the module player runs, to secure pages
+    // alone (https, or the machine's own address): elsewhere the game plays without
+    // its music.
+    if (!context.audioWorklet) {
+      console.warn('Starshards: no music, since this page is not secure (not https)');
+      return;
+    }
     music = new ChiptuneJsPlayer({context, repeatCount: -1});
     music.gain.gain.value = musicGain;
     music.gain.connect(context.destination);
@@ -205,6 +288,7 @@ const Module = {
 
   // The saved game could not be read: this run keeps nothing, so that it stays.
   storageUnreadable() {
+    keepsGame = false;
     const notice = document.getElementById('notice');
     notice.textContent = 'The game kept in this browser could not be read: this run ' +
                          'will not be saved, so that the kept game stays as it is.';

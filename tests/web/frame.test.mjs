@@ -15,7 +15,7 @@ test('a fresh browser shows the title screen with START and no CONTINUE', async 
   assert.equal(web.countPixels(rgba, web.CONTINUE_BOX, web.isGreen), 0, 'CONTINUE without a game');
   // The title clears to black and draws a few lines on it.
   assert.ok(web.blackPixels(rgba) > web.FRAME_W * web.FRAME_H * 0.8);
-  assert.deepEqual(page.errors, []);
+  assert.deepEqual(await web.pageErrors(page), []);
   await page.close();
 });
 
@@ -37,6 +37,6 @@ test('the still world resumed in the browser is the native drawing, pixel for pi
   assert.equal(result.pixels_differ, 0, 'pixels off the drawing code\'s picture');
   // Rocks, ship, score, level and lives: a picture, not a bare background.
   assert.ok(result.pixels_drawn > 1000, `only ${result.pixels_drawn} pixels drawn`);
-  assert.deepEqual(page.errors, []);
+  assert.deepEqual(await web.pageErrors(page), []);
   await page.close();
 });

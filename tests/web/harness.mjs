@@ -1,9 +1,28 @@
-// Harness of the browser cases: the built site served from 127.0.0.1, a headless
-// Chromium with a fresh profile driven through the DevTools protocol, real key events,
-// the canvas read back, and the saved game in the browser's IndexedDB.
+// Harness of the browser cases: the built site served from 127.0.0.1, a browser with
+// a fresh profile, real key events, the canvas read back, and the saved game in the
+// browser's IndexedDB. The browser is the engine that STARSHARDS_ENGINE names:
+//   chromium  headless Chromium through the DevTools protocol (puppeteer-core), the
+//             default; on PATH unless STARSHARDS_CHROMIUM names it
+//   firefox   headless Firefox ESR through WebDriver BiDi (puppeteer-core); at
+//             /usr/lib/firefox-esr unless STARSHARDS_FIREFOX names it
+//   webkit    WebKitGTK's MiniBrowser through WebKitWebDriver (webdriver.mjs), in an
+//             Xvfb of its own
+// Firefox and WebKit get a sound server of their own (machine.mjs): without a working
+// output they never start an audio context.
 //
-// It needs STARSHARDS_WEB, the site that scripts/web.sh builds (build-web/site/), and
-// finds chromium on PATH unless STARSHARDS_CHROMIUM names it.
+// It needs STARSHARDS_WEB, the site that scripts/web.sh builds (build-web/site/).
+//
+// A case is a file NAME.test.mjs here, listed in this folder's CMakeLists.txt, which
+// runs it once for each engine as web.NAME.ENGINE. It opens the game with
+// useBrowser() and openGame(), and works the page through the helpers below, which
+// are the same in every engine: press, keyDown and keyUp (keys by their puppeteer
+// names, 'Space', 'ArrowLeft', 'ShiftRight'), canvasPixels, awaitFrame, waitFor,
+// savedGame and placeSavedGame, reloadBy, watchRequests, pageErrors, screenshot. Of
+// the page itself it may call what all three give: goto, reload, evaluate, $eval,
+// click, mouse.click, setViewport, close, and the browser's newPage and
+// createBrowserContext. What needs the DevTools protocol is Chromium's alone: a file
+// of such cases is registered for chromium only in CMakeLists.txt, and a single case
+// in a file of others starts with chromiumOnly(t, 'why'), which skips it elsewhere.
 import {spawn, execFileSync} from 'node:child_process';
 import {mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
 import {inflateSync} from 'node:zlib';
@@ -11,6 +30,14 @@ import {tmpdir} from 'node:os';
 import path from 'node:path';
 import {before, after} from 'node:test';
 import puppeteer from 'puppeteer-core';
+import {startDisplay, startSoundServer} from './machine.mjs';
+import {launchWebKit} from './webdriver.mjs';
+
+export const ENGINES = ['chromium', 'firefox', 'webkit'];
+export const ENGINE = process.env.STARSHARDS_ENGINE || 'chromium';
+if (!ENGINES.includes(ENGINE)) {
+  throw new Error(`STARSHARDS_ENGINE is ${ENGINE}, not one of ${ENGINES.join(', ')}`);
+}
 
 export const FRAME_W = 320;
 export const FRAME_H = 240;
@@ -35,9 +62,20 @@ export function siteDir() {
   return dir;
 }
 
-// python3's static server on a port it picks itself, as a player would serve the site.
-export async function serve(dir = siteDir()) {
-  const server = spawn('python3', ['-u', '-m', 'http.server', '--bind', '127.0.0.1', '0',
+// For a case that needs what only Chromium has: the test context's skip, with the
+// reason, in the other engines; true when the case is skipped.
+export function chromiumOnly(t, why) {
+  if (ENGINE !== 'chromium') {
+    t.skip(`Chromium only: ${why}`);
+    return true;
+  }
+  return false;
+}
+
+// python3's static server on a port it picks itself, as a player would serve the site;
+// on 127.0.0.1 unless another address is given.
+export async function serve(dir = siteDir(), address = '127.0.0.1') {
+  const server = spawn('python3', ['-u', '-m', 'http.server', '--bind', address, '0',
                                    '--directory', dir],
                        {stdio: ['ignore', 'pipe', 'pipe']});
   const port = await new Promise((resolve, reject) => {
@@ -68,7 +106,7 @@ export async function serve(dir = siteDir()) {
     }
   });
   return {
-    url: `http://127.0.0.1:${port}`,
+    url: `http://${address}:${port}`,
     sent,
     close: () => server.kill(),
   };
@@ -81,12 +119,15 @@ function chromiumPath() {
   return execFileSync('sh', ['-c', 'command -v chromium'], {encoding: 'utf8'}).trim();
 }
 
-// A headless Chromium of its own, with an empty profile that goes when it closes.
-export async function launch(extraArgs = []) {
+const VIEWPORT = {width: 1280, height: 960};
+
+// A headless Chromium of its own, with an empty profile that goes when it closes;
+// chromiumArgs are more of its command-line flags.
+async function launchChromium(chromiumArgs) {
   const profile = mkdtempSync(path.join(tmpdir(), 'starshards-chromium-'));
   const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
                 '--disable-background-networking', '--disable-component-update',
-                '--disable-sync', `--user-data-dir=${profile}`, ...extraArgs];
+                '--disable-sync', `--user-data-dir=${profile}`, ...chromiumArgs];
   if (process.getuid?.() === 0) {
     args.push('--no-sandbox');
   }
@@ -95,12 +136,64 @@ export async function launch(extraArgs = []) {
     headless: true,
     args,
     ignoreDefaultArgs: ['--user-data-dir'],
-    defaultViewport: {width: 1280, height: 960},
+    defaultViewport: VIEWPORT,
   });
+  return {browser, stop: () => rmSync(profile, {recursive: true, force: true})};
+}
+
+// A headless Firefox ESR of its own, playing into a sound server of its own; puppeteer
+// makes it a fresh profile and removes it.
+async function launchFirefox() {
+  const sound = await startSoundServer();
+  try {
+    const browser = await puppeteer.launch({
+      browser: 'firefox',
+      executablePath: process.env.STARSHARDS_FIREFOX || '/usr/lib/firefox-esr/firefox-esr',
+      headless: true,
+      defaultViewport: VIEWPORT,
+      env: {...process.env, PULSE_SERVER: sound.server},
+    });
+    return {browser, stop: sound.stop};
+  } catch (e) {
+    await sound.stop();
+    throw e;
+  }
+}
+
+// MiniBrowser in an Xvfb of its own, playing into a sound server of its own; its
+// first window sized as the other engines' pages are.
+async function launchMiniBrowser() {
+  const display = await startDisplay();
+  const sound = await startSoundServer();
+  const stop = async () => {
+    await sound.stop();
+    await display.stop();
+  };
+  try {
+    const browser = await launchWebKit({...process.env, DISPLAY: display.display,
+                                        PULSE_SERVER: sound.server});
+    return {browser, stop};
+  } catch (e) {
+    await stop();
+    throw e;
+  }
+}
+
+// A browser of the run's engine, whose close takes what it started with it. The
+// flags given are Chromium's, for a case of Chromium alone.
+export async function launch(chromiumArgs = []) {
+  if (chromiumArgs.length > 0 && ENGINE !== 'chromium') {
+    throw new Error(`Chromium's flags ${chromiumArgs} given to ${ENGINE}`);
+  }
+  const {browser, stop} = ENGINE === 'chromium' ? await launchChromium(chromiumArgs)
+    : ENGINE === 'firefox' ? await launchFirefox() : await launchMiniBrowser();
   const close = browser.close.bind(browser);
   browser.close = async () => {
-    await close();
-    rmSync(profile, {recursive: true, force: true});
+    try {
+      await close();
+    } finally {
+      await stop();
+    }
   };
   return browser;
 }
@@ -125,31 +218,84 @@ export function useBrowser() {
   return site;
 }
 
+// Uncaught errors and rejections of the page, kept in it, for an engine that gives no
+// page events.
+function watchErrors() {
+  window.starshardsErrors = [];
+  addEventListener('error', (e) => window.starshardsErrors.push(String(e.error ?? e.message)));
+  addEventListener('unhandledrejection', (e) => window.starshardsErrors.push(String(e.reason)));
+}
+
+const firstFrameShown = () => performance.getEntriesByName('starshards-first-frame').length > 0;
+
 // Opens the game and waits for its first frame. Scripts given are run in the page
-// before any of its own, to watch what it does.
+// before any of its own, to watch what it does (in WebKit as soon as it has loaded,
+// before its first frame: see webdriver.mjs).
 export async function openGame(browser, url, {before = [], page = null} = {}) {
   page = page ?? await browser.newPage();
   for (const script of before) {
     await page.evaluateOnNewDocument(script);
   }
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(String(e)));
-  if (process.env.STARSHARDS_WEB_VERBOSE) {
-    page.on('console', (m) => console.log(`page: ${m.text()}`));
+  if (ENGINE === 'webkit') {
+    await page.evaluateOnNewDocument(watchErrors);
+  } else {
+    const errors = [];
+    page.on('pageerror', (e) => errors.push(String(e)));
+    if (process.env.STARSHARDS_WEB_VERBOSE) {
+      page.on('console', (m) => console.log(`page: ${m.text()}`));
+    }
+    page.errors = errors;
   }
-  page.errors = errors;
   await page.goto(`${url}/index.html`);
-  await waitFor(page, () => performance.getEntriesByName('starshards-first-frame').length > 0,
-                'the first frame');
+  await waitFor(page, firstFrameShown, 'the first frame');
   return page;
+}
+
+// The page's uncaught errors so far, as texts.
+export async function pageErrors(page) {
+  if (ENGINE === 'webkit') {
+    return await page.evaluate(() => window.starshardsErrors ?? []).catch((e) => [String(e)]);
+  }
+  return page.errors ?? [];
 }
 
 export async function waitFor(page, test, what, {timeout = 10000, arg} = {}) {
   try {
     await page.waitForFunction(test, {timeout, polling: 20}, arg);
   } catch (e) {
-    throw new Error(`waited ${timeout} ms for ${what}: ${e.message}; page errors: ${page.errors}`);
+    throw new Error(`waited ${timeout} ms for ${what}: ${e.message}; ` +
+                    `page errors: ${await pageErrors(page)}`);
   }
+}
+
+// Does what is given (a press of Play again, a reload) and waits for the next run's
+// first frame in a new document of the page.
+export async function reloadBy(page, action, what = 'the next run\'s first frame') {
+  await page.evaluate(() => { window.starshardsOld = true; });
+  await action();
+  await waitFor(page, () => !window.starshardsOld && document.readyState === 'complete', what);
+  // WebKit's page runs the scripts given before the page's own again, as after a load
+  // it was asked for.
+  await page.loaded?.();
+  await waitFor(page, firstFrameShown, what);
+}
+
+// Every URL the page asks for from now on: returns a function that gives them so far.
+// WebKit's WebDriver tells of no requests: there, the page's own record of what it
+// loaded (its resource timing) stands for them.
+export function watchRequests(page) {
+  if (ENGINE === 'webkit') {
+    return () => page.evaluate(() => [location.href,
+      ...performance.getEntriesByType('resource').map((e) => e.name)]);
+  }
+  const urls = [];
+  page.on('request', (req) => urls.push(req.url()));
+  return async () => urls;
+}
+
+// The page as the browser shows it, as a PNG file.
+export async function screenshot(page, file) {
+  await page.screenshot({path: file});
 }
 
 // The canvas as it shows now: 320 x 240 RGBA bytes.
@@ -183,7 +329,7 @@ export async function awaitFrame(page, test, what, timeout = 10000) {
       return rgba;
     }
     if (Date.now() > end) {
-      throw new Error(`waited ${timeout} ms for ${what}; page errors: ${page.errors}`);
+      throw new Error(`waited ${timeout} ms for ${what}; page errors: ${await pageErrors(page)}`);
     }
     await new Promise((r) => setTimeout(r, 50));
   }
@@ -209,12 +355,19 @@ export function writePpm(file, rgba) {
   writeFileSync(file, Buffer.concat([head, body]));
 }
 
+// A key by its puppeteer name as the engine's driver names it: puppeteer's WebDriver
+// BiDi keyboard knows Space only as the character.
+const keyName = (key) => (ENGINE === 'firefox' && key === 'Space' ? ' ' : key);
+
+export const keyDown = (page, key) => page.keyboard.down(keyName(key));
+export const keyUp = (page, key) => page.keyboard.up(keyName(key));
+
 // A key pressed and let go as a player would, with a little time held down, so that
 // a frame sees it.
 export async function press(page, key, holdMs = 60) {
-  await page.keyboard.down(key);
+  await keyDown(page, key);
   await new Promise((r) => setTimeout(r, holdMs));
-  await page.keyboard.up(key);
+  await keyUp(page, key);
 }
 
 // The state file as the browser keeps it, or null. Run on any page of the site's origin.

@@ -31,12 +31,20 @@ function countFrames() {
   });
 }
 
+// Frames as fast as timers come, for the engines that have no switch to lift their
+// display's limit: a timer of no delay stands in for each animation frame.
+function timerFrames() {
+  window.requestAnimationFrame = (callback) => setTimeout(() => callback(performance.now()), 0);
+}
+
 const cases = [
   {name: 'the page\'s own refresh', args: [], before: []},
   {name: 'a display of half that refresh', args: [], before: [halfRefresh]},
   {name: 'a display of a third of that refresh', args: [], before: [thirdRefresh]},
-  {name: 'frames as fast as they come', args: ['--disable-frame-rate-limit', '--disable-gpu-vsync'],
-   before: []},
+  web.ENGINE === 'chromium'
+    ? {name: 'frames as fast as they come', args: ['--disable-frame-rate-limit', '--disable-gpu-vsync'],
+       before: []}
+    : {name: 'frames as fast as timers come', args: [], before: [timerFrames]},
 ];
 
 for (const c of cases) {
@@ -55,7 +63,7 @@ for (const c of cases) {
       console.log(`${c.name}: ${rate.toFixed(2)} steps a second, ` +
                   `${refresh.toFixed(1)} animation frames a second, over ${seconds.toFixed(2)} s`);
       assert.ok(Math.abs(rate - 50) <= 0.5, `${rate.toFixed(2)} steps a second`);
-      assert.deepEqual(page.errors, []);
+      assert.deepEqual(await web.pageErrors(page), []);
     } finally {
       await browser.close();
     }

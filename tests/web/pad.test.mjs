@@ -60,7 +60,7 @@ for (const layout of layouts) {
     assert.ok(saved.xm[0] !== 0 || saved.ym[0] !== 0, 'A did not thrust');
     const inFlight = [0, 1, 2].some((i) => saved[`bullet${i}`][0] > 0);
     assert.ok(inFlight || saved.score[0] > start.score[0], 'B fired no shot');
-    assert.deepEqual(page.errors, []);
+    assert.deepEqual(await web.pageErrors(page), []);
     await context.close();
   });
 }

@@ -6,6 +6,7 @@ import {test} from 'node:test';
 import assert from 'node:assert/strict';
 import {readdirSync} from 'node:fs';
 import path from 'node:path';
+import {networkInterfaces} from 'node:os';
 import * as web from './harness.mjs';
 
 const site = web.useBrowser();
@@ -27,7 +28,8 @@ test('the frame takes the largest whole-number scale that fits the window, centr
     {w: 640, h: 479, k: 1},
     {w: 200, h: 150, k: 1},
   ];
-  for (const {w, h, k} of sizes) {
+  // MiniBrowser's window, with its toolbar, is never narrower than 447 pixels.
+  for (const {w, h, k} of sizes.filter(({w}) => web.ENGINE !== 'webkit' || w >= 447)) {
     await page.setViewport({width: w, height: h});
     await web.waitFor(page, (k) => document.getElementById('canvas')
       .getBoundingClientRect().width === 320 * k, `scale ${k} at ${w} x ${h}`, {arg: k});
@@ -106,16 +108,16 @@ test('the fullscreen button puts the frame alone on the screen, at its scale', a
 
 test('the page loads nothing from outside its own folder', async () => {
   const page = await site.browser.newPage();
-  const outside = [];
-  page.on('request', (req) => {
-    const url = new URL(req.url());
-    if (!['data:', 'blob:'].includes(url.protocol) && url.origin !== site.url) {
-      outside.push(req.url());
-    }
-  });
+  const requests = web.watchRequests(page);
   await web.openGame(site.browser, site.url, {page});
   await web.press(page, 'Space');
   await web.waitFor(page, () => Module.music?.currentTime > 0, 'the music to play');
+  const asked = await requests();
+  assert.ok(asked.some((u) => u.endsWith('/starshards.wasm')), `no game among ${asked}`);
+  const outside = asked.filter((u) => {
+    const url = new URL(u);
+    return !['data:', 'blob:'].includes(url.protocol) && url.origin !== site.url;
+  });
   assert.deepEqual(outside, []);
   await page.close();
 });
@@ -196,4 +198,31 @@ test('the wheel turned over START keeps the waiting game', async () => {
   await web.press(page, 'Space');
   assert.deepEqual(await livesAndLevelSaved(page), [4, 7], 'not the waiting game');
   await context.close();
+});
+
+// Served over plain http from an address other than the machine's own, the page is
+// not secure, and no engine gives it the audio worklets the module player runs in:
+// the game still starts and plays, without music. The machine's first address that is
+// not a loopback one stands for such a server.
+const outsideAddress = Object.values(networkInterfaces()).flat()
+  .find((a) => a.family === 'IPv4' && !a.internal)?.address;
+
+test('a page that is not secure plays without music', async (t) => {
+  if (!outsideAddress) {
+    t.skip('this machine has no address but its loopback one');
+    return;
+  }
+  const server = await web.serve(web.siteDir(), outsideAddress);
+  try {
+    const page = await web.openGame(site.browser, server.url);
+    assert.equal(await page.evaluate(() => isSecureContext), false);
+    await web.awaitFrame(page, web.showsStart, 'the title screen');
+    await web.press(page, 'Space');
+    await web.awaitFrame(page, web.showsGame, 'a game frame');
+    assert.equal(await page.evaluate(() => Module.music ?? null), null);
+    assert.deepEqual(await web.pageErrors(page), []);
+    await page.close();
+  } finally {
+    server.close();
+  }
 });

@@ -30,9 +30,7 @@ test('Space starts a new game; Escape leaves it for the title screen with CONTIN
   assert.equal(saved.level[0], 1);
   // The page offers another run, and gives the keys back to the page: Space presses
   // Play again, and the next run continues the saved game.
-  await Promise.all([page.waitForNavigation({timeout: 5000}), page.keyboard.press('Space')]);
-  await web.waitFor(page, () => performance.getEntriesByName('starshards-first-frame').length > 0,
-                    'the next run\'s first frame');
+  await web.reloadBy(page, () => web.press(page, 'Space'));
   await web.awaitFrame(page, web.showsContinue, 'CONTINUE in the next run');
   await page.close();
 });
@@ -65,6 +63,6 @@ test('the arrows turn and thrust, Space fires, and none of them scrolls the page
   // The shot was fired within the last second: still in flight, or it hit a rock.
   const inFlight = [0, 1, 2].some((i) => saved[`bullet${i}`][0] > 0);
   assert.ok(inFlight || saved.score[0] > start.score[0], 'no shot was fired');
-  assert.deepEqual(page.errors, []);
+  assert.deepEqual(await web.pageErrors(page), []);
   await page.close();
 });

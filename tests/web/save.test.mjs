@@ -113,9 +113,7 @@ test('Escape on the title screen saves the run; Play again starts the next one',
   await web.waitFor(page, () => !document.getElementById('ended').hidden, 'Play again');
   assert.equal(web.dumpState(site.dir, await web.savedGame(page)).game_pending[0], 1);
 
-  await Promise.all([page.waitForNavigation({timeout: 5000}), page.click('#again')]);
-  await web.waitFor(page, () => performance.getEntriesByName('starshards-first-frame').length > 0,
-                    'the next run\'s first frame');
+  await web.reloadBy(page, () => page.click('#again'));
   await expectContinue(page);
   assert.equal(await page.$eval('#ended', (e) => e.hidden), true);
   await context.close();
@@ -158,5 +156,73 @@ test('the page asks the browser to keep its storage', async () => {
     };
   }]});
   assert.ok(await page.evaluate(() => window.persistAsked) > 0, 'persistent storage not asked for');
+  await context.close();
+});
+
+// WebKit drops an IndexedDB transaction begun as its page closes; the page's copy in
+// localStorage, made whenever it is hidden, brings the game back. Here the drop is
+// made by hand, so that every engine shows the copy at work: put back when IndexedDB
+// lacks the file or holds an older one, never over a newer one, and removed once used.
+const hide = (page) => page.evaluate(() => {
+  Object.defineProperty(document, 'hidden', {value: true, configurable: true});
+  Object.defineProperty(document, 'visibilityState', {value: 'hidden', configurable: true});
+  document.dispatchEvent(new Event('visibilitychange', {bubbles: true}));
+});
+const UNSAVED = 'starshards-unsaved-files';
+
+test('the copy made when the page is hidden comes back when IndexedDB lost the game', async () => {
+  const context = await site.browser.createBrowserContext();
+  const page = await startGame(context);
+  await web.press(page, 'ArrowLeft', 200);
+  await hide(page);
+  const copy = await page.evaluate((key) => JSON.parse(localStorage.getItem(key)), UNSAVED);
+  assert.equal(copy.length, 1, 'one file copied');
+  assert.equal(copy[0].path, web.STATE_PATH);
+  // The drop: the game's record gone from IndexedDB, as WebKit leaves it.
+  await web.waitFor(page, async (file) => {
+    const db = await new Promise((resolve) => {
+      const req = indexedDB.open('/home/web_user');
+      req.onsuccess = () => resolve(req.result);
+    });
+    await new Promise((resolve) => {
+      const tx = db.transaction('FILE_DATA', 'readwrite');
+      tx.objectStore('FILE_DATA').delete(file);
+      tx.oncomplete = resolve;
+    });
+    db.close();
+    return true;
+  }, 'the record removed', {arg: web.STATE_PATH});
+  assert.equal(await web.savedGame(page), null);
+
+  await web.reloadBy(page, () => page.reload());
+  await expectContinue(page);
+  const saved = web.dumpState(site.dir, await web.savedGame(page));
+  assert.equal(saved.game_pending[0], 1);
+  assert.notEqual(saved.angle[0], 90, 'the turn made before the page was hidden is lost');
+  assert.equal(await page.evaluate((key) => localStorage.getItem(key), UNSAVED), null,
+               'the copy was kept after use');
+  await context.close();
+});
+
+test('an older copy does not overwrite a game saved after it', async () => {
+  const context = await site.browser.createBrowserContext();
+  const page = await startGame(context);
+  await hide(page);
+  const copy = await page.evaluate((key) => localStorage.getItem(key), UNSAVED);
+  assert.ok(copy, 'no copy made when the page was hidden');
+  // Played on, then the run ended and was saved: the copy is older than the game.
+  await web.press(page, 'ArrowLeft', 200);
+  await web.press(page, 'Escape');
+  await expectContinue(page);
+  await web.press(page, 'Escape');
+  await web.waitFor(page, () => !document.getElementById('ended').hidden, 'the end of the run');
+  const ended = web.dumpState(site.dir, await web.savedGame(page));
+  assert.notEqual(ended.angle[0], 90, 'the turn is not in the saved game');
+  await page.evaluate(([key, value]) => localStorage.setItem(key, value), [UNSAVED, copy]);
+
+  await web.reloadBy(page, () => page.reload());
+  await expectContinue(page);
+  const saved = web.dumpState(site.dir, await web.savedGame(page));
+  assert.equal(saved.angle[0], ended.angle[0], 'the older copy replaced the saved game');
   await context.close();
 });

@@ -1,6 +1,7 @@
-// Sound in the browser: the title screen is silent; the first game starts the music,
-// played by libopenmpt, whose reported position then follows the clock, and looping;
-// the effects are played into the page's audio graph.
+// Sound in the browser: the title screen is silent (in WebKit, its audio held back until
+// the first key); the first game starts the music, played by libopenmpt, whose
+// reported position then follows the clock, and looping; the effects are played into
+// the page's audio graph.
 import {test} from 'node:test';
 import assert from 'node:assert/strict';
 import {readFileSync} from 'node:fs';
@@ -53,6 +54,13 @@ test('the music starts with the first game and plays on; Space fires a shot hear
   await new Promise((r) => setTimeout(r, 1000));
   assert.equal(await musicTime(page), null, 'music on the title screen before any game');
   assert.deepEqual(await page.evaluate(() => window.startedSources), [], 'a sound on the title');
+  // WebKit holds audio back until the player's first gesture, and the page's key
+  // starts it; Firefox, whose policy allows audio contexts, and headless Chromium,
+  // whatever its flags say, let it run from the start.
+  if (web.ENGINE === 'webkit') {
+    assert.equal(await page.evaluate(() => Module.music.context.state), 'suspended',
+                 'audio ran before any key');
+  }
 
   await web.press(page, 'Space');
   await web.awaitFrame(page, web.showsGame, 'a game frame');
@@ -73,7 +81,7 @@ test('the music starts with the first game and plays on; Space fires a shot hear
   const shots = sources.filter((s) => Math.abs(s.duration - bullet) < 0.001);
   assert.equal(shots.length, 1, `one shot's sound among ${JSON.stringify(sources)}`);
   assert.ok(shots[0].connected, 'the shot\'s sound is not connected to the graph');
-  assert.deepEqual(page.errors, []);
+  assert.deepEqual(await web.pageErrors(page), []);
   await page.close();
 });
 
@@ -106,6 +114,6 @@ test('the volume keys set the music\'s level', async () => {
   await new Promise((r) => setTimeout(r, 500));
   // One up, two down: 49 of 100.
   assert.equal(await gain(), Math.trunc((49 * 128 + 50) / 100) / 128);
-  assert.deepEqual(page.errors, []);
+  assert.deepEqual(await web.pageErrors(page), []);
   await page.close();
 });
