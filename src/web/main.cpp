@@ -31,9 +31,12 @@ namespace {
 
 constexpr double STEP_MS = FRAME_MS;
 // The most steps one animation frame runs: enough for 50 a second on a display of
-// 17 Hz or more. After a longer pause (a stalled page, a hidden one that gets no
-// frames) the clock starts afresh, as the game never runs frames that nobody sees.
+// 17 Hz or more. A frame that comes late by a step or two (an uneven display) leaves
+// what it could not run to the next; after a longer pause (a stalled page, a hidden one
+// that gets no frames) the clock starts afresh, as the game never runs frames that
+// nobody sees to catch up.
 constexpr unsigned MOST_STEPS_A_FRAME = 3;
+constexpr unsigned LONGEST_LAG_STEPS = 2 * MOST_STEPS_A_FRAME;
 
 double clock_start = 0.0;
 unsigned steps_run = 0;
@@ -60,10 +63,10 @@ void end_run()
 void on_page_frame()
 {
     const double now = emscripten_get_now();
-    if (now - clock_start >= STEP_MS * (steps_run + MOST_STEPS_A_FRAME)) {
+    if (now - clock_start >= STEP_MS * (steps_run + LONGEST_LAG_STEPS)) {
         clock_start = now - STEP_MS * steps_run;
     }
-    while (STEP_MS * steps_run <= now - clock_start) {
+    for (unsigned n = 0; n < MOST_STEPS_A_FRAME && STEP_MS * steps_run <= now - clock_start; ++n) {
         ++steps_run;
         if (!step()) {
             end_run();

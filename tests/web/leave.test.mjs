@@ -48,6 +48,6 @@ test('a hidden page leaves the game and pauses the sound until it is shown', asy
   const t1 = await musicTime(page);
   await sleep(500);
   assert.ok(await musicTime(page) > t1 + 0.2, 'the music did not go on');
-  assert.deepEqual(page.errors, []);
+  assert.deepEqual(await web.pageErrors(page), []);
   await context.close();
 });

@@ -72,7 +72,7 @@ test('F10 switches to beams at the canvas\'s device pixels and back, kept for th
   assert.equal(await buttonPressed(page), 'false');
   await web.press(page, 'F10');
   await awaitCanvas(page, 320 * K, 240 * K, 'the beams by F10 after the button');
-  assert.deepEqual(page.errors, []);
+  assert.deepEqual(await web.pageErrors(page), []);
   await page.evaluate(() => localStorage.clear());
   await page.close();
 });

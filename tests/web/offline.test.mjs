@@ -83,7 +83,7 @@ test('after one visit the page reaches the title, music and all, with the server
   await web.waitFor(page, () => Module.music && Module.music.processNode,
                     'the module player offline');
   assert.deepEqual(failed, []);
-  assert.deepEqual(page.errors, []);
+  assert.deepEqual(await web.pageErrors(page), []);
   // Every file the page asked for was kept.
   const kept = new Set(keptFiles(web.siteDir()));
   const asked = await page.evaluate(() => performance.getEntriesByType('resource')

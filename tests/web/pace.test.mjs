@@ -62,7 +62,10 @@ for (const c of cases) {
       const refresh = (frames1 - frames0) / seconds;
       console.log(`${c.name}: ${rate.toFixed(2)} steps a second, ` +
                   `${refresh.toFixed(1)} animation frames a second, over ${seconds.toFixed(2)} s`);
-      assert.ok(Math.abs(rate - 50) <= 0.5, `${rate.toFixed(2)} steps a second`);
+      // Three steps at most in one animation frame: on a display slower than 50 / 3 Hz
+      // (a third of a slow engine's refresh) the game runs three steps a frame.
+      const due = Math.min(50, 3 * refresh);
+      assert.ok(Math.abs(rate - due) <= 0.5, `${rate.toFixed(2)} steps a second, not ${due.toFixed(2)}`);
       assert.deepEqual(await web.pageErrors(page), []);
     } finally {
       await browser.close();
@@ -104,7 +107,7 @@ test('no animation frame runs more than three steps, after a stall too', async (
     const most = Math.max(...counts);
     assert.ok(most <= 3, `an animation frame ran ${most} steps`);
     assert.ok(counts.filter((n) => n > 0).length > 40, 'the game did not go on');
-    assert.deepEqual(page.errors, []);
+    assert.deepEqual(await web.pageErrors(page), []);
   } finally {
     await browser.close();
   }

@@ -31,8 +31,12 @@ test('the frame takes the largest whole-number scale that fits the window, centr
   // MiniBrowser's window, with its toolbar, is never narrower than 447 pixels.
   for (const {w, h, k} of sizes.filter(({w}) => web.ENGINE !== 'webkit' || w >= 447)) {
     await page.setViewport({width: w, height: h});
-    await web.waitFor(page, (k) => document.getElementById('canvas')
-      .getBoundingClientRect().width === 320 * k, `scale ${k} at ${w} x ${h}`, {arg: k});
+    // The fit follows the resize: wait for its scale and, where it can be centred, its place.
+    await web.waitFor(page, ([k, w, h]) => {
+      const r = document.getElementById('canvas').getBoundingClientRect();
+      return r.width === 320 * k && (w < 320 * k || Math.abs(r.x - (w - r.width) / 2) <= 0.5) &&
+             (h < 240 * k || Math.abs(r.y - (h - r.height) / 2) <= 0.5);
+    }, `scale ${k} at ${w} x ${h}`, {arg: [k, w, h]});
     const box = await canvasBox(page);
     assert.deepEqual([box.w, box.h], [320 * k, 240 * k], `the frame at ${w} x ${h}`);
     // Centred to the nearest whole pixel, where its pixels are sharp.
@@ -54,7 +58,11 @@ test('the frame takes the largest whole-number scale that fits the window, centr
 // changes under the page, as at a zoom or on another monitor, and the frame fits again.
 // Chromium's emulation of a ratio sends no change of the resolution's media query, so
 // each ratio comes with a window of another size, whose resize fits the frame.
-test('at every device pixel ratio each pixel is a square of whole device pixels', async () => {
+test('at every device pixel ratio each pixel is a square of whole device pixels', async (t) => {
+  if (web.ENGINE === 'webkit') {
+    t.skip('WebKitWebDriver sets no device pixel ratio');
+    return;
+  }
   const context = await site.browser.createBrowserContext();
   const still = web.stillWorld(site.dir);
   const page = await web.openGame(context, site.url,
@@ -185,7 +193,11 @@ for (const {word, box, lives, level} of clickCases) {
 
 // The wheel comes to the game as mouse buttons 4 and 5: a turn of it over START is no
 // click, and the game waiting as CONTINUE is still the one that Space resumes.
-test('the wheel turned over START keeps the waiting game', async () => {
+test('the wheel turned over START keeps the waiting game', async (t) => {
+  if (web.ENGINE === 'webkit') {
+    t.skip('the WebDriver client of these cases sends no wheel');
+    return;
+  }
   const context = await site.browser.createBrowserContext();
   const {page, middle} = await stillWorldAtThreeTimes(context);
   await page.mouse.move(...middle(web.START_BOX));

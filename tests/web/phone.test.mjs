@@ -85,7 +85,7 @@ for (const screen of SCREENS) {
         assert.ok(!overlap(c, l.controls[other]), `${key}'s control covers ${other}'s`);
       }
     }
-    assert.deepEqual(page.errors, []);
+    assert.deepEqual(await web.pageErrors(page), []);
     await page.close();
   });
 }
@@ -125,7 +125,7 @@ test('the controls send presses and releases as the keys do, finger by finger', 
     'keydown 37', 'keyup 37', 'keydown 39', 'keyup 39',
     'keydown 32', 'keyup 32', 'keydown 32', 'keyup 32',
   ]);
-  assert.deepEqual(page.errors, []);
+  assert.deepEqual(await web.pageErrors(page), []);
   await page.close();
 });
 
@@ -171,7 +171,7 @@ test('a game played by touch: CONTINUE tapped, turn and thrust held while fire i
                      web.tap(page, await web.centreOf(page, '#again'))]);
   await web.waitFor(page, () => performance.getEntriesByName('starshards-first-frame').length > 0,
                     'the next run\'s first frame');
-  assert.deepEqual(page.errors, []);
+  assert.deepEqual(await web.pageErrors(page), []);
   await context.close();
 });
 
@@ -203,7 +203,7 @@ test('the controls hide when a key or a pad is used and come back at the next to
   await tapFrame();
   await web.waitFor(page, () => document.body.classList.contains('touch'), 'the controls back');
   assert.equal(await shown(), true);
-  assert.deepEqual(page.errors, []);
+  assert.deepEqual(await web.pageErrors(page), []);
   await page.close();
 });
 
@@ -230,7 +230,7 @@ test('a swipe beside the frame scrolls to the page\'s buttons, which work by tou
   await web.tap(page, await web.centreOf(page, '#fullscreen'));
   await web.waitFor(page, () => document.fullscreenElement === document.getElementById('stage'),
                     'the frame full screen');
-  assert.deepEqual(page.errors, []);
+  assert.deepEqual(await web.pageErrors(page), []);
   await page.close();
 });
 
@@ -244,7 +244,7 @@ test('without the Fullscreen API the button is not offered; the page suggests th
                'the Fullscreen button is offered');
   const hint = await page.$eval('#home-screen', (e) => (e.hidden ? '' : e.textContent));
   assert.match(hint, /home screen/);
-  assert.deepEqual(page.errors, []);
+  assert.deepEqual(await web.pageErrors(page), []);
   await page.close();
 });
 
@@ -273,6 +273,6 @@ test('sound starts in the handler of the first touch\'s end', only, async () => 
   await web.tap(page, await web.centreOf(page, web.control('ArrowUp')));
   await web.waitFor(page, () => Module.music.context.state === 'running',
                     'the audio to run after the tap', {timeout: 3000});
-  assert.deepEqual(page.errors, []);
+  assert.deepEqual(await web.pageErrors(page), []);
   await page.close();
 });

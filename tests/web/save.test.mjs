@@ -68,7 +68,7 @@ async function nextSave(page, before = null) {
   while ((saved = await web.savedGame(page)) === null ||
          (before !== null && Buffer.compare(saved, before) === 0)) {
     if (Date.now() > end) {
-      throw new Error(`no new save in IndexedDB; page errors: ${page.errors}`);
+      throw new Error(`no new save in IndexedDB; page errors: ${await web.pageErrors(page)}`);
     }
     await new Promise((r) => setTimeout(r, 50));
   }
@@ -100,7 +100,7 @@ test('the game is kept again each time the page is hidden', async () => {
   const second = web.dumpState(site.dir, await nextSave(page, first));
   assert.equal(second.size[0], web.STATE_BYTES);
   assert.equal(second.game_pending[0], 1);
-  assert.deepEqual(page.errors, []);
+  assert.deepEqual(await web.pageErrors(page), []);
   await context.close();
 });
 
@@ -145,7 +145,11 @@ test('a run whose saved game could not be read never writes over it', async () =
 
 // The browser is asked to keep the site's storage, so that it does not throw the saved
 // game away when its disk runs short.
-test('the page asks the browser to keep its storage', async () => {
+test('the page asks the browser to keep its storage', async (t) => {
+  if (web.ENGINE === 'webkit') {
+    t.skip('WebKitGTK gives a page no navigator.storage, and runs the cases\' scripts after the page\'s own');
+    return;
+  }
   const context = await site.browser.createBrowserContext();
   const page = await web.openGame(context, site.url, {before: [() => {
     window.persistAsked = 0;
@@ -166,6 +170,11 @@ test('the page asks the browser to keep its storage', async () => {
 const hide = (page) => page.evaluate(() => {
   Object.defineProperty(document, 'hidden', {value: true, configurable: true});
   Object.defineProperty(document, 'visibilityState', {value: 'hidden', configurable: true});
+  document.dispatchEvent(new Event('visibilitychange', {bubbles: true}));
+});
+const show = (page) => page.evaluate(() => {
+  Object.defineProperty(document, 'hidden', {value: false, configurable: true});
+  Object.defineProperty(document, 'visibilityState', {value: 'visible', configurable: true});
   document.dispatchEvent(new Event('visibilitychange', {bubbles: true}));
 });
 const UNSAVED = 'starshards-unsaved-files';
@@ -210,7 +219,16 @@ test('an older copy does not overwrite a game saved after it', async () => {
   await hide(page);
   const copy = await page.evaluate((key) => localStorage.getItem(key), UNSAVED);
   assert.ok(copy, 'no copy made when the page was hidden');
-  // Played on, then the run ended and was saved: the copy is older than the game.
+  await show(page);
+  // A hidden page leaves the game for the title screen where the engine tells the game
+  // so; where it does not, Escape does. Then the game is taken up again and played on,
+  // and the run ended and saved: the copy is older than the game.
+  if (!web.showsContinue(await web.canvasPixels(page))) {
+    await web.press(page, 'Escape');
+  }
+  await expectContinue(page);
+  await web.press(page, 'Space');
+  await web.awaitFrame(page, web.showsGame, 'the game taken up again');
   await web.press(page, 'ArrowLeft', 200);
   await web.press(page, 'Escape');
   await expectContinue(page);
