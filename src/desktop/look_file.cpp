@@ -18,8 +18,9 @@ namespace {
 // A line longer than any look's name is no look: it is read only this far.
 constexpr int LINE_BYTES = 16;
 
-// The game's folder of settings; empty where neither variable gives one. The base
-// directory specification ignores a relative XDG_CONFIG_HOME.
+// The game's folder of settings; empty where neither variable gives one. A relative
+// XDG_CONFIG_HOME names no folder the desktop's other programs would agree on: it is
+// ignored.
 std::string settings_folder()
 {
     const char* config = std::getenv("XDG_CONFIG_HOME");
@@ -39,8 +40,8 @@ std::string look_file()
     return folder.empty() ? folder : folder + "/look";
 }
 
-// The folder and those above it that are missing, as the base directory specification
-// asks for them: readable by their owner alone.
+// The folder and those above it that are missing, readable by their owner alone, as
+// desktops keep their users' settings.
 bool make_folders(const std::string& folder)
 {
     for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
@@ -98,7 +99,7 @@ void platform_remember_look(int kind)
     if (folder.empty()) {
         return;
     }
-    const std::string path = folder + "/look";
+    const std::string path = look_file();
     const std::string temporary = path + ".new";
     const std::string line = std::string(look_name(kind)) + "\n";
     int error = 0;
