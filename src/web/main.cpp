@@ -31,12 +31,14 @@ namespace {
 
 constexpr double STEP_MS = FRAME_MS;
 // The most steps one animation frame runs: enough for 50 a second on a display of
-// 17 Hz or more. A frame that comes late by a step or two (an uneven display) leaves
-// what it could not run to the next; after a longer pause (a stalled page, a hidden one
-// that gets no frames) the clock starts afresh, as the game never runs frames that
-// nobody sees to catch up.
+// 17 Hz or more. A frame that comes late (an uneven display, a busy machine) leaves
+// what it could not run to the next ones, which on a display of 20 Hz make up less
+// than half a step each, so a few late frames in a row may leave up to a quarter of a
+// second behind; after a longer pause (a stalled page, a hidden one that gets no
+// frames) the clock starts afresh, as the game never runs frames that nobody sees to
+// catch up.
 constexpr unsigned MOST_STEPS_A_FRAME = 3;
-constexpr unsigned LONGEST_LAG_STEPS = 2 * MOST_STEPS_A_FRAME;
+constexpr unsigned LONGEST_LAG_STEPS = 12;
 
 double clock_start = 0.0;
 unsigned steps_run = 0;
