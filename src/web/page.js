@@ -137,9 +137,10 @@ function showStatus(lines) {
 // WebKit carries out no IndexedDB transaction begun while its page closes, though it
 // keeps what is written to localStorage then. So whenever the page is hidden while
 // the game runs, after the game has kept its files (its listener is on the document,
-// this one on the window), they are copied to localStorage as well; at the next start, before the
-// game reads them, those newer than IndexedDB's are put back, and the copy goes. A run
-// that could not read the kept game keeps nothing, the copy neither.
+// this one on the window), they are copied to localStorage as well; at the next
+// start, before the game reads them, those newer than IndexedDB's are put back, and
+// the copy goes. A run that could not read the kept game keeps nothing, the copy
+// neither.
 const UNSAVED = 'starshards-unsaved-files';
 let keepsGame = true;
 

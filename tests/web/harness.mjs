@@ -72,12 +72,21 @@ export function chromiumOnly(t, why) {
   return false;
 }
 
+// The same server whose every answer says that the browser may not keep it, so that
+// what is had without the server comes from the service worker's cache alone.
+const SERVE_UNKEPT = `import functools, http.server, sys
+class Unkept(http.server.SimpleHTTPRequestHandler):
+    def end_headers(self):
+        self.send_header('Cache-Control', 'no-store')
+        super().end_headers()
+http.server.test(functools.partial(Unkept, directory=sys.argv[2]), port=0, bind=sys.argv[1])`;
+
 // python3's static server on a port it picks itself, as a player would serve the site;
 // on 127.0.0.1 unless another address is given.
-export async function serve(dir = siteDir(), address = '127.0.0.1') {
-  const server = spawn('python3', ['-u', '-m', 'http.server', '--bind', address, '0',
-                                   '--directory', dir],
-                       {stdio: ['ignore', 'pipe', 'pipe']});
+export async function serve(dir = siteDir(), address = '127.0.0.1', {unkept = false} = {}) {
+  const args = unkept ? ['-u', '-c', SERVE_UNKEPT, address, dir]
+    : ['-u', '-m', 'http.server', '--bind', address, '0', '--directory', dir];
+  const server = spawn('python3', args, {stdio: ['ignore', 'pipe', 'pipe']});
   const port = await new Promise((resolve, reject) => {
     let text = '';
     const timer = setTimeout(() => reject(new Error(`no server port in: ${text}`)), 10000);
@@ -161,7 +170,7 @@ async function launchFirefox() {
 }
 
 // MiniBrowser in an Xvfb of its own, playing into a sound server of its own; its
-// first window sized as the other engines' pages are.
+// windows sized for the viewport of the other engines' pages.
 async function launchMiniBrowser() {
   const display = await startDisplay();
   const sound = await startSoundServer();
@@ -171,7 +180,7 @@ async function launchMiniBrowser() {
   };
   try {
     const browser = await launchWebKit({...process.env, DISPLAY: display.display,
-                                        PULSE_SERVER: sound.server});
+                                        PULSE_SERVER: sound.server}, VIEWPORT);
     return {browser, stop};
   } catch (e) {
     await stop();
@@ -228,10 +237,10 @@ function watchErrors() {
 
 const firstFrameShown = () => performance.getEntriesByName('starshards-first-frame').length > 0;
 
-// Opens the game and waits for its first frame. Scripts given are run in the page
-// before any of its own, to watch what it does (in WebKit as soon as it has loaded,
-// before its first frame: see webdriver.mjs).
-export async function openGame(browser, url, {before = [], page = null} = {}) {
+// Opens the page, its errors watched. Scripts given are run in the page before any of
+// its own, to watch what it does (in WebKit as soon as it has loaded, before its first
+// frame: see webdriver.mjs).
+export async function openPage(browser, url, {before = [], page = null} = {}) {
   page = page ?? await browser.newPage();
   for (const script of before) {
     await page.evaluateOnNewDocument(script);
@@ -247,6 +256,12 @@ export async function openGame(browser, url, {before = [], page = null} = {}) {
     page.errors = errors;
   }
   await page.goto(`${url}/index.html`);
+  return page;
+}
+
+// Opens the game and waits for its first frame.
+export async function openGame(browser, url, options = {}) {
+  const page = await openPage(browser, url, options);
   await waitFor(page, firstFrameShown, 'the first frame');
   return page;
 }
@@ -293,19 +308,44 @@ export function watchRequests(page) {
   return async () => urls;
 }
 
+// The page hidden as a player hides it, another tab of its browser put in front of it
+// (in WebKit, whose pages are windows of their own, its window minimized); returns
+// what shows it again.
+export async function hidePage(context, page) {
+  if (ENGINE === 'webkit') {
+    await page.hide();
+    return () => page.show();
+  }
+  const other = await context.newPage();
+  await other.bringToFront();
+  return () => page.bringToFront();
+}
+
 // The page as the browser shows it, as a PNG file.
 export async function screenshot(page, file) {
   await page.screenshot({path: file});
 }
 
+// The canvas as it shows now, at whatever size it has: its RGBA bytes and its place on
+// the page in CSS pixels. The bytes come as base64, as an array of numbers as large as
+// a beam canvas's takes Firefox's driver longer than a case may wait.
+export async function canvasImage(page) {
+  const image = await page.evaluate(() => {
+    const c = document.getElementById('canvas');
+    const data = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    const chunks = [];
+    for (let i = 0; i < data.length; i += 0x8000) {
+      chunks.push(String.fromCharCode(...data.subarray(i, i + 0x8000)));
+    }
+    const box = c.getBoundingClientRect();
+    return {width: c.width, height: c.height, x: box.x, y: box.y, rgba: btoa(chunks.join(''))};
+  });
+  return {...image, rgba: Buffer.from(image.rgba, 'base64')};
+}
+
 // The canvas as it shows now: 320 x 240 RGBA bytes.
 export async function canvasPixels(page) {
-  const data = await page.evaluate(() => {
-    const c = document.getElementById('canvas');
-    const ctx = c.getContext('2d');
-    return Array.from(ctx.getImageData(0, 0, c.width, c.height).data);
-  });
-  return Uint8Array.from(data);
+  return new Uint8Array((await canvasImage(page)).rgba);
 }
 
 // The pixels of the box [x0, y0, x1, y1] (bounds included) for which test(r, g, b) holds.

@@ -33,8 +33,7 @@ test('a hidden page leaves the game and pauses the sound until it is shown', asy
   await web.waitFor(page, () => Module.music?.currentTime > 0, 'the music to play');
   assert.equal(await audioState(page), 'running');
 
-  const other = await context.newPage();
-  await other.bringToFront();
+  const show = await web.hidePage(context, page);
   await web.waitFor(page, () => document.hidden, 'the page hidden');
   await web.waitFor(page, () => Module.music.context.state === 'suspended', 'the sound paused',
                     {timeout: 3000});
@@ -42,12 +41,13 @@ test('a hidden page leaves the game and pauses the sound until it is shown', asy
   await sleep(500);
   assert.ok(Math.abs(await musicTime(page) - t0) < 0.05, 'the music played on in a hidden page');
 
-  await page.bringToFront();
+  await show();
   await web.waitFor(page, () => Module.music.context.state === 'running', 'the sound again');
   await web.awaitFrame(page, web.showsContinue, 'CONTINUE on the title screen');
+  // WebKit's context says it runs some tenths of a second before its time moves on.
   const t1 = await musicTime(page);
-  await sleep(500);
-  assert.ok(await musicTime(page) > t1 + 0.2, 'the music did not go on');
+  await web.waitFor(page, (t1) => Module.music.currentTime > t1 + 0.2, 'the music to go on',
+                    {timeout: 3000, arg: t1});
   assert.deepEqual(await web.pageErrors(page), []);
   await context.close();
 });

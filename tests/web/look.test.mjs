@@ -81,12 +81,15 @@ test('a kept look that names no look is ignored: the pixel look', async () => {
   const setup = await site.browser.newPage();
   await setup.goto(`${site.url}/index.html`);
   await setup.evaluate(() => localStorage.setItem('starshards-look', 'glow'));
+  // WebKit's driver tells of no console messages: there the look alone is checked.
   const warnings = [];
-  setup.on('console', (m) => warnings.push(m.text()));
+  setup.on?.('console', (m) => warnings.push(m.text()));
   const page = await web.openGame(site.browser, site.url, {page: setup});
   await web.awaitFrame(page, web.showsStart, 'the title screen');
   assert.deepEqual(await canvasSize(page), [320, 240]);
-  assert.ok(warnings.some((w) => w.includes('neither "beams" nor "pixels"')), warnings.join('\n'));
+  if (web.ENGINE !== 'webkit') {
+    assert.ok(warnings.some((w) => w.includes('neither "beams" nor "pixels"')), warnings.join('\n'));
+  }
   await page.evaluate(() => localStorage.clear());
   await page.close();
 });
@@ -102,10 +105,7 @@ test('the still world in the beam look is the native beam drawing of the same si
   await awaitCanvas(page, 320 * K, 240 * K, 'the beam look');
   // A still world shows the same frame from the first game frame on.
   await new Promise((r) => setTimeout(r, 500));
-  const [w, h, rgba] = await page.evaluate(() => {
-    const c = document.getElementById('canvas');
-    return [c.width, c.height, Array.from(c.getContext('2d').getImageData(0, 0, c.width, c.height).data)];
-  });
+  const {width: w, height: h, rgba} = await web.canvasImage(page);
   const rgb = Buffer.alloc(w * h * 3);
   for (let i = 0; i < w * h; i++) {
     rgb[3 * i] = rgba[4 * i];
@@ -124,7 +124,11 @@ test('the still world in the beam look is the native beam drawing of the same si
 // The beams are drawn at the device pixels of the canvas's place: at a fractional device
 // pixel ratio each canvas pixel is one pixel of the screen, read back from a screenshot.
 for (const ratio of [1.25, 2.625]) {
-  test(`at a device pixel ratio of ${ratio} each beam pixel is one device pixel`, async () => {
+  test(`at a device pixel ratio of ${ratio} each beam pixel is one device pixel`, async (t) => {
+    if (web.ENGINE === 'webkit') {
+      t.skip('WebKitWebDriver sets no device pixel ratio');
+      return;
+    }
     const still = web.stillWorld(site.dir);
     const setup = await web.placeSavedGame(site.browser, site.url, still);
     await setup.setViewport({width: 1000, height: 800, deviceScaleFactor: ratio});
@@ -134,12 +138,7 @@ for (const ratio of [1.25, 2.625]) {
     const k = Math.floor(Math.min(Math.floor(1000 * ratio) / 320, Math.floor(800 * ratio) / 240));
     await awaitCanvas(page, 320 * k, 240 * k, 'the canvas at the device pixels of its place');
     await new Promise((r) => setTimeout(r, 300));
-    const {x, y, canvas} = await page.evaluate(() => {
-      const c = document.getElementById('canvas');
-      const r = c.getBoundingClientRect();
-      const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
-      return {x: r.x, y: r.y, canvas: Array.from(d)};
-    });
+    const {x, y, rgba: canvas} = await web.canvasImage(page);
     const shot = web.decodePng(await page.screenshot());
     const x0 = Math.round(x * ratio);
     const y0 = Math.round(y * ratio);

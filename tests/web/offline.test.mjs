@@ -1,8 +1,8 @@
-// The site as an installed app: Chromium finds nothing that stops an install, the
-// manifest's icons are the generator's, one visit keeps the whole site for playing
-// with the server gone, and a new build's service worker replaces the old one's cache
-// at the next visit. Chromium's only: installability is asked of its DevTools
-// protocol (Page.getInstallabilityErrors), and the offline switch is its own.
+// The site as an installed app: one visit keeps the whole site for playing with the
+// server gone, and a new build's service worker replaces the old one's cache at the
+// next visit, in every engine; and Chromium finds nothing that stops an install, the
+// manifest's icons the generator's (Chromium's only: installability is asked of its
+// DevTools protocol, Page.getInstallabilityErrors).
 import {test} from 'node:test';
 import assert from 'node:assert/strict';
 import {execFileSync} from 'node:child_process';
@@ -11,7 +11,7 @@ import path from 'node:path';
 import * as web from './harness.mjs';
 
 const chromium = (web.ENGINE ?? 'chromium') === 'chromium';
-const only = {skip: !chromium && 'Chromium only: installability and offline by the DevTools protocol'};
+const only = {skip: !chromium && 'Chromium only: installability by the DevTools protocol'};
 const site = web.useBrowser();
 
 // The files the built service worker keeps, as it lists them.
@@ -65,19 +65,19 @@ test('Chromium finds nothing that stops an install; the icons are the generator\
   await page.close();
 });
 
-test('after one visit the page reaches the title, music and all, with the server gone', only,
+test('after one visit the page reaches the title, music and all, with the server gone',
      async () => {
-  const server = await web.serve();
+  const server = await web.serve(web.siteDir(), '127.0.0.1', {unkept: true});
   try {
     const first = await visit(server.url);
     await first.close();
   } finally {
     server.close();
   }
+  // No request fails (WebKit's driver tells of none: there the files asked for, below).
   const page = await site.browser.newPage();
   const failed = [];
-  page.on('requestfailed', (r) => failed.push(r.url()));
-  await page.setOfflineMode(true);
+  page.on?.('requestfailed', (r) => failed.push(r.url()));
   await web.openGame(site.browser, server.url, {page});
   await web.awaitFrame(page, web.showsStart, 'the title screen offline');
   await web.waitFor(page, () => Module.music && Module.music.processNode,
@@ -95,7 +95,7 @@ test('after one visit the page reaches the title, music and all, with the server
   await page.close();
 });
 
-test('a new build\'s worker replaces the old one\'s cache at the next visit', only, async () => {
+test('a new build\'s worker replaces the old one\'s cache at the next visit', async () => {
   // A copy of the site, built again after a change of one file, as the build does it.
   const copy = web.tempDir();
   const files = keptFiles(web.siteDir()).filter((f) => f !== './');

@@ -193,11 +193,7 @@ for (const {word, box, lives, level} of clickCases) {
 
 // The wheel comes to the game as mouse buttons 4 and 5: a turn of it over START is no
 // click, and the game waiting as CONTINUE is still the one that Space resumes.
-test('the wheel turned over START keeps the waiting game', async (t) => {
-  if (web.ENGINE === 'webkit') {
-    t.skip('the WebDriver client of these cases sends no wheel');
-    return;
-  }
+test('the wheel turned over START keeps the waiting game', async () => {
   const context = await site.browser.createBrowserContext();
   const {page, middle} = await stillWorldAtThreeTimes(context);
   await page.mouse.move(...middle(web.START_BOX));

@@ -167,26 +167,21 @@ test('the page asks the browser to keep its storage', async (t) => {
 // localStorage, made whenever it is hidden, brings the game back. Here the drop is
 // made by hand, so that every engine shows the copy at work: put back when IndexedDB
 // lacks the file or holds an older one, never over a newer one, and removed once used.
-const hide = (page) => page.evaluate(() => {
-  Object.defineProperty(document, 'hidden', {value: true, configurable: true});
-  Object.defineProperty(document, 'visibilityState', {value: 'hidden', configurable: true});
-  document.dispatchEvent(new Event('visibilitychange', {bubbles: true}));
-});
-const show = (page) => page.evaluate(() => {
-  Object.defineProperty(document, 'hidden', {value: false, configurable: true});
-  Object.defineProperty(document, 'visibilityState', {value: 'visible', configurable: true});
-  document.dispatchEvent(new Event('visibilitychange', {bubbles: true}));
-});
 const UNSAVED = 'starshards-unsaved-files';
+const copied = (page) => web.waitFor(page, (key) => localStorage.getItem(key) !== null,
+                                     'the copy made as the page is hidden', {arg: UNSAVED});
 
 test('the copy made when the page is hidden comes back when IndexedDB lost the game', async () => {
   const context = await site.browser.createBrowserContext();
   const page = await startGame(context);
   await web.press(page, 'ArrowLeft', 200);
-  await hide(page);
+  const show = await web.hidePage(context, page);
+  await copied(page);
   const copy = await page.evaluate((key) => JSON.parse(localStorage.getItem(key)), UNSAVED);
   assert.equal(copy.length, 1, 'one file copied');
   assert.equal(copy[0].path, web.STATE_PATH);
+  // Shown again, as a page the player reloads is (a hidden one gets no frames).
+  await show();
   // The drop: the game's record gone from IndexedDB, as WebKit leaves it.
   await web.waitFor(page, async (file) => {
     const db = await new Promise((resolve) => {
@@ -213,27 +208,16 @@ test('the copy made when the page is hidden comes back when IndexedDB lost the g
   await context.close();
 });
 
-test('an older copy does not overwrite a game saved after it', async (t) => {
-  if (web.ENGINE === 'firefox') {
-    t.skip('in Firefox the game is not taken up again after this stand-in for a hidden page');
-    return;
-  }
+test('an older copy does not overwrite a game saved after it', async () => {
   const context = await site.browser.createBrowserContext();
   const page = await startGame(context);
-  await hide(page);
+  const show = await web.hidePage(context, page);
+  await copied(page);
   const copy = await page.evaluate((key) => localStorage.getItem(key), UNSAVED);
-  assert.ok(copy, 'no copy made when the page was hidden');
-  await show(page);
-  // A hidden page leaves the game for the title screen where the engine tells the game
-  // so (Firefox and WebKit do for this stand-in, Chromium does not); where it does not,
-  // Escape does. Then the game is taken up again and played on, and the run ended and
-  // saved: the copy is older than the game.
-  try {
-    await web.awaitFrame(page, web.showsContinue, 'the title screen after the hidden page', 1500);
-  } catch {
-    await web.press(page, 'Escape');
-    await expectContinue(page);
-  }
+  await show();
+  // The hidden page left the game for the title screen; it is taken up again and played
+  // on, and the run ended and saved: the copy is older than the game.
+  await expectContinue(page);
   await web.press(page, 'Space');
   await web.awaitFrame(page, web.showsGame, 'the game taken up again');
   await web.press(page, 'ArrowLeft', 200);

@@ -15,10 +15,7 @@ test('a second tab waits for the first and then goes on with its game', async ()
   const first = await web.openGame(context, site.url);
   await web.awaitFrame(first, web.showsStart, 'the title screen in the first tab');
 
-  const second = await context.newPage();
-  second.errors = [];
-  second.on('pageerror', (e) => second.errors.push(String(e)));
-  await second.goto(`${site.url}/index.html`);
+  const second = await web.openPage(context, site.url);
   await web.waitFor(second, () => /open in another tab/.test(document.getElementById('status')
     .textContent), 'the second tab to say that the game is open in another');
   await new Promise((r) => setTimeout(r, 500));
@@ -36,13 +33,14 @@ test('a second tab waits for the first and then goes on with its game', async ()
   await second.bringToFront();
   await web.waitFor(second, firstFrame, 'the second tab to start');
   await web.awaitFrame(second, web.showsContinue, 'CONTINUE in the second tab');
+  const errors = await web.pageErrors(second);
   await second.close({runBeforeUnload: true});
   await new Promise((r) => setTimeout(r, 500));
 
   const third = await web.openGame(context, site.url);
   await web.awaitFrame(third, web.showsContinue, 'CONTINUE after both tabs');
   assert.equal(web.dumpState(site.dir, await web.savedGame(third)).game_pending[0], 1);
-  assert.deepEqual(second.errors, []);
+  assert.deepEqual(errors, []);
   await context.close();
 });
 
@@ -51,8 +49,7 @@ test('a tab whose run has ended lets a waiting one start', async () => {
   const context = await site.browser.createBrowserContext();
   const first = await web.openGame(context, site.url);
   await web.awaitFrame(first, web.showsStart, 'the title screen in the first tab');
-  const second = await context.newPage();
-  await second.goto(`${site.url}/index.html`);
+  const second = await web.openPage(context, site.url);
   await web.waitFor(second, () => /open in another tab/.test(document.getElementById('status')
     .textContent), 'the second tab to wait');
   await first.bringToFront();

@@ -1,8 +1,9 @@
 // A small W3C WebDriver client, plain JSON over HTTP, that drives WebKitGTK's
 // MiniBrowser through WebKitWebDriver, and gives its windows the calls the cases make
 // of a puppeteer page: goto, reload, evaluate, $eval, waitForFunction, keyboard,
-// mouse, click, setViewport, screenshot, close. A browser context is a session of its
-// own, a MiniBrowser with its own empty storage; a page is a window of its session.
+// mouse (click, move, wheel), click, setViewport, screenshot, bringToFront, close,
+// and hide and show. A browser context is a session of its own, a MiniBrowser with its
+// own empty storage; a page is a window of its session.
 //
 // What WebDriver cannot do as puppeteer does: scripts given to evaluateOnNewDocument
 // run as soon as each page has loaded (WebDriver has no way to run one before the
@@ -19,7 +20,8 @@ const KEYS = {
   Space: ' ', Enter: '\uE007', Escape: '\uE00C', Tab: '\uE004', Backspace: '\uE003',
   ArrowLeft: '\uE012', ArrowUp: '\uE013', ArrowRight: '\uE014', ArrowDown: '\uE015',
   Shift: '\uE008', ShiftLeft: '\uE008', ShiftRight: '\uE050',
-  Control: '\uE009', ControlLeft: '\uE009', Alt: '\uE00A', F5: '\uE035', F11: '\uE03B',
+  Control: '\uE009', ControlLeft: '\uE009', Alt: '\uE00A', F5: '\uE035', F10: '\uE03A',
+  F11: '\uE03B',
 };
 
 export function webDriverKey(key) {
@@ -126,6 +128,7 @@ Promise.resolve().then(() => (0, eval)('(' + source + ')')(...args)).then(
 // session that the next page takes.
 function makePage(session, handle, spare) {
   const preload = [];
+  let hiddenRect = null;
   const run = (command) => session.inWindow(handle, command);
   const evaluateSource = async (source, args) => {
     const answer = await run((call) => call('POST', '/execute/async',
@@ -141,6 +144,12 @@ function makePage(session, handle, spare) {
     }
   };
   const actions = (list) => run((call) => call('POST', '/actions', {actions: list}));
+  const pointer = {x: 0, y: 0};
+  const pointerMove = (x, y) => {
+    pointer.x = Math.round(x);
+    pointer.y = Math.round(y);
+    return {type: 'pointerMove', ...pointer, origin: 'viewport', duration: 0};
+  };
   const key = (type, name) => actions([{type: 'key', id: 'keyboard',
                                         actions: [{type, value: webDriverKey(name)}]}]);
   return {
@@ -192,10 +201,14 @@ function makePage(session, handle, spare) {
     },
     mouse: {
       click: (x, y) => actions([{type: 'pointer', id: 'mouse', parameters: {pointerType: 'mouse'},
-                                 actions: [{type: 'pointerMove', x: Math.round(x), y: Math.round(y),
-                                            origin: 'viewport', duration: 0},
+                                 actions: [pointerMove(x, y),
                                            {type: 'pointerDown', button: 0},
                                            {type: 'pointerUp', button: 0}]}]),
+      move: (x, y) => actions([{type: 'pointer', id: 'mouse', parameters: {pointerType: 'mouse'},
+                                actions: [pointerMove(x, y)]}]),
+      // A turn of the wheel where the pointer was last moved.
+      wheel: ({deltaX = 0, deltaY = 0}) => actions([{type: 'wheel', id: 'wheel', actions: [
+        {type: 'scroll', ...pointer, origin: 'viewport', deltaX, deltaY, duration: 0}]}]),
     },
     async click(selector) {
       await run(async (call) => {
@@ -228,6 +241,15 @@ function makePage(session, handle, spare) {
       }
       return png;
     },
+    // The window made the session's current one, which WebDriver focuses.
+    bringToFront: () => run(async () => {}),
+    // A window of its own is hidden by no other in front (Xvfb has no window manager
+    // to say so): minimized, it is hidden; given its place again, it is shown.
+    hide: () => run(async (call) => {
+      hiddenRect = await call('GET', '/window/rect');
+      await call('POST', '/window/minimize', {});
+    }),
+    show: () => run((call) => call('POST', '/window/rect', hiddenRect)),
     // The window closed; the session keeps a blank one if this was its last, since a
     // session ends with its last window.
     async close() {
@@ -242,8 +264,9 @@ function makePage(session, handle, spare) {
   };
 }
 
-// A browser context: a session, whose first window is the first page asked for.
-async function openContext(env) {
+// A browser context: a session, whose first window is the first page asked for. Each
+// page's window is sized for a viewport of the size given.
+async function openContext(env, viewport) {
   const session = await startSession(env);
   const spare = {handle: session.first};
   return {
@@ -255,21 +278,24 @@ async function openContext(env) {
         handle = (await session.inWindow(null, (call) => call('POST', '/window/new',
                                                              {type: 'window'}))).handle;
       }
-      return makePage(session, handle, spare);
+      const page = makePage(session, handle, spare);
+      await page.setViewport(viewport);
+      return page;
     },
     close: () => session.close(),
   };
 }
 
-// MiniBrowser under the given environment (its DISPLAY and PULSE_SERVER): an object
-// with puppeteer's newPage, createBrowserContext, version and close.
-export async function launchWebKit(env) {
-  const main = await openContext(env);
+// MiniBrowser under the given environment (its DISPLAY and PULSE_SERVER), its pages of
+// the viewport given ({width, height}): an object with puppeteer's newPage,
+// createBrowserContext, version and close.
+export async function launchWebKit(env, viewport) {
+  const main = await openContext(env, viewport);
   const contexts = new Set();
   return {
     newPage: () => main.newPage(),
     async createBrowserContext() {
-      const context = await openContext(env);
+      const context = await openContext(env, viewport);
       contexts.add(context);
       const close = context.close;
       context.close = async () => {
