@@ -14,13 +14,14 @@
 //
 // A case is a file NAME.test.mjs here, listed in this folder's CMakeLists.txt, which
 // runs it once for each engine as web.NAME.ENGINE. It opens the game with
-// useBrowser() and openGame(), and works the page through the helpers below, which
-// are the same in every engine: press, keyDown and keyUp (keys by their puppeteer
-// names, 'Space', 'ArrowLeft', 'ShiftRight'), canvasPixels, awaitFrame, waitFor,
-// savedGame and placeSavedGame, reloadBy, watchRequests, pageErrors, screenshot. Of
-// the page itself it may call what all three give: goto, reload, evaluate, $eval,
-// click, mouse.click, setViewport, close, and the browser's newPage and
-// createBrowserContext. What needs the DevTools protocol is Chromium's alone: a file
+// useBrowser() and openGame() (or openPage(), which waits for no frame), and works
+// the page through the helpers below, which are the same in every engine: press,
+// keyDown and keyUp (keys by their puppeteer names, 'Space', 'ArrowLeft',
+// 'ShiftRight'), canvasPixels and canvasImage, awaitFrame, waitFor, savedGame and
+// placeSavedGame, reloadBy, hidePage, watchRequests, pageErrors, screenshot. Of the
+// page itself it may call what all three give: goto, reload, evaluate, $eval, click,
+// mouse.click, mouse.move, mouse.wheel, setViewport (its device pixel ratio not in
+// WebKit), bringToFront, close, and the browser's newPage and createBrowserContext. What needs the DevTools protocol is Chromium's alone: a file
 // of such cases is registered for chromium only in CMakeLists.txt, and a single case
 // in a file of others starts with chromiumOnly(t, 'why'), which skips it elsewhere.
 import {spawn, execFileSync} from 'node:child_process';
