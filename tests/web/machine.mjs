@@ -4,23 +4,55 @@
 // of its own, started for one browser and stopped with it.
 import {spawn} from 'node:child_process';
 import {mkdtempSync, rmSync} from 'node:fs';
-import {tmpdir} from 'node:os';
+import {constants, tmpdir} from 'node:os';
 import path from 'node:path';
 
-// Kills the process and waits for it to end.
-async function stop(child) {
+// Every process started here leads a process group of its own, which is killed when
+// this one ends, however it ends: a case that fails, or is stopped, leaves no browser
+// behind it (a MiniBrowser left showing the game keeps two CPUs busy, and slows every
+// timed case after it).
+const groups = new Set();
+
+function killGroup(pid, signal) {
+  try {
+    process.kill(-pid, signal);
+  } catch {
+    // the group has ended
+  }
+}
+
+process.on('exit', () => {
+  for (const pid of groups) {
+    killGroup(pid, 'SIGKILL');
+  }
+});
+for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) {
+  process.once(signal, () => process.exit(128 + constants.signals[signal]));
+}
+
+// spawn(), the child leading a group of its own that ends with this process.
+export function spawnOwn(command, args, options) {
+  const child = spawn(command, args, {...options, detached: true});
+  groups.add(child.pid);
+  return child;
+}
+
+// Ends the child and every process of its group, and waits for the child's end.
+export async function stopOwn(child) {
   if (child.exitCode === null && child.signalCode === null) {
     const ended = new Promise((r) => child.once('exit', r));
-    child.kill('SIGTERM');
+    killGroup(child.pid, 'SIGTERM');
     await ended;
   }
+  killGroup(child.pid, 'SIGKILL');
+  groups.delete(child.pid);
 }
 
 // An Xvfb on a display number it picks itself, as the end-to-end cases start theirs;
 // large enough for a window of 1920 x 1080 and the browser's own frame around it.
 // Returns {display: ':N', stop}.
 export async function startDisplay(screen = '2600x1800x24') {
-  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', screen, '-nolisten', 'tcp',
+  const xvfb = spawnOwn('Xvfb', ['-displayfd', '3', '-screen', '0', screen, '-nolisten', 'tcp',
                               '-noreset'],
                      {stdio: ['ignore', 'ignore', 'pipe', 'pipe']});
   let log = '';
@@ -37,7 +69,7 @@ export async function startDisplay(screen = '2600x1800x24') {
     });
     xvfb.on('exit', (code) => reject(new Error(`Xvfb ended (${code}): ${log}`)));
   });
-  return {display: `:${number}`, stop: () => stop(xvfb)};
+  return {display: `:${number}`, stop: () => stopOwn(xvfb)};
 }
 
 // A PulseAudio server of its own whose one output is a sink that plays into nothing,
@@ -45,7 +77,7 @@ export async function startDisplay(screen = '2600x1800x24') {
 export async function startSoundServer() {
   const dir = mkdtempSync(path.join(tmpdir(), 'starshards-pulse-'));
   const socket = path.join(dir, 'native');
-  const pulse = spawn('pulseaudio', ['-n', '--daemonize=no', '--exit-idle-time=-1',
+  const pulse = spawnOwn('pulseaudio', ['-n', '--daemonize=no', '--exit-idle-time=-1',
                                      '--use-pid-file=no', '--log-target=stderr',
                                      '-L', 'module-null-sink sink_name=silent',
                                      '-L', `module-native-protocol-unix socket=${socket} auth-anonymous=1`],
@@ -70,7 +102,7 @@ export async function startSoundServer() {
       break;
     }
     if (Date.now() > end) {
-      await stop(pulse);
+      await stopOwn(pulse);
       throw new Error(`pulseaudio made no socket: ${log}`);
     }
     await new Promise((r) => setTimeout(r, 50));
@@ -78,7 +110,7 @@ export async function startSoundServer() {
   return {
     server: `unix:${socket}`,
     stop: async () => {
-      await stop(pulse);
+      await stopOwn(pulse);
       rmSync(dir, {recursive: true, force: true});
     },
   };

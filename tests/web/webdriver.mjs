@@ -9,9 +9,9 @@
 // run as soon as each page has loaded (WebDriver has no way to run one before the
 // page's own), and there are no page events (the harness reads errors and the files
 // loaded from the page itself).
-import {spawn} from 'node:child_process';
 import {writeFileSync} from 'node:fs';
 import net from 'node:net';
+import {spawnOwn, stopOwn} from './machine.mjs';
 
 const MINIBROWSER = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
 
@@ -47,7 +47,9 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 // One WebKitWebDriver and its one session: a MiniBrowser of its own.
 async function startSession(env) {
   const port = await freePort();
-  const driver = spawn('WebKitWebDriver', [`--port=${port}`], {env, stdio: ['ignore', 'ignore', 'pipe']});
+  // The driver's group holds the MiniBrowser it starts and that one's own processes.
+  const driver = spawnOwn('WebKitWebDriver', [`--port=${port}`],
+                          {env, stdio: ['ignore', 'ignore', 'pipe']});
   let log = '';
   driver.stderr.on('data', (chunk) => { log += chunk; });
   const base = `http://127.0.0.1:${port}`;
@@ -71,7 +73,7 @@ async function startSession(env) {
       }
     } catch (e) {
       if (driver.exitCode !== null || Date.now() > end) {
-        driver.kill();
+        await stopOwn(driver);
         throw new Error(`WebKitWebDriver did not start: ${e.message} ${log}`);
       }
     }
@@ -110,8 +112,7 @@ async function startSession(env) {
     close: async () => {
       await queue;
       await call('DELETE', `/session/${id}`).catch(() => {});
-      driver.kill();
-      await new Promise((r) => (driver.exitCode !== null ? r() : driver.once('exit', r)));
+      await stopOwn(driver);
     },
   };
 }
