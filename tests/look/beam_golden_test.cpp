@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 #include "beam_pictures.h"
 #include "game/draw.h"
@@ -69,11 +70,15 @@ const real_frame& still_world()
 {
     static real_frame frame;
     if (frame.pixels.empty()) {
-        const std::string state = testing::TempDir() + "look_still.state";
+        // A file of this process's own: the cases of each size run side by side.
+        const std::string state =
+            testing::TempDir() + "look_still-" + std::to_string(getpid()) + ".state";
         const std::string command = std::string(STILL_STATE_WRITER) + " still " + state;
         EXPECT_EQ(std::system(command.c_str()), 0) << command;
         reset_world();
         load_state(state.c_str());
+        std::remove(state.c_str());
+        EXPECT_EQ(world.score, 4560) << "the still world was not read from " << state;
         clear_beams();
         const game_loop loop{};
         draw_game_background();
