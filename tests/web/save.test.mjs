@@ -175,15 +175,17 @@ test('the copy made when the page is hidden comes back when IndexedDB lost the g
   const context = await site.browser.createBrowserContext();
   const page = await startGame(context);
   await web.press(page, 'ArrowLeft', 200);
-  const show = await web.hidePage(context, page);
+  await web.hidePage(context, page);
   await copied(page);
   const copy = await page.evaluate((key) => JSON.parse(localStorage.getItem(key)), UNSAVED);
   assert.equal(copy.length, 1, 'one file copied');
   assert.equal(copy[0].path, web.STATE_PATH);
-  // Shown again, as a page the player reloads is (a hidden one gets no frames).
-  await show();
-  // The drop: the game's record gone from IndexedDB, as WebKit leaves it.
-  await web.waitFor(page, async (file) => {
+  await page.close({runBeforeUnload: true});
+  // The drop, once the page is gone and has written all it writes: the game's record
+  // taken from IndexedDB, as WebKit leaves it.
+  const next = await context.newPage();
+  await next.goto(`${site.url}/page.css`);
+  await next.evaluate(async (file) => {
     const db = await new Promise((resolve) => {
       const req = indexedDB.open('/home/web_user');
       req.onsuccess = () => resolve(req.result);
@@ -194,16 +196,15 @@ test('the copy made when the page is hidden comes back when IndexedDB lost the g
       tx.oncomplete = resolve;
     });
     db.close();
-    return true;
-  }, 'the record removed', {arg: web.STATE_PATH});
-  assert.equal(await web.savedGame(page), null);
+  }, web.STATE_PATH);
+  assert.equal(await web.savedGame(next), null);
 
-  await web.reloadBy(page, () => page.reload());
-  await expectContinue(page);
-  const saved = web.dumpState(site.dir, await web.savedGame(page));
+  const again = await web.openGame(context, site.url, {page: next});
+  await expectContinue(again);
+  const saved = web.dumpState(site.dir, await web.savedGame(again));
   assert.equal(saved.game_pending[0], 1);
   assert.notEqual(saved.angle[0], 90, 'the turn made before the page was hidden is lost');
-  assert.equal(await page.evaluate((key) => localStorage.getItem(key), UNSAVED), null,
+  assert.equal(await again.evaluate((key) => localStorage.getItem(key), UNSAVED), null,
                'the copy was kept after use');
   await context.close();
 });
