@@ -23,7 +23,7 @@
 // mouse.click, mouse.move, mouse.wheel, setViewport (its device pixel ratio not in
 // WebKit), bringToFront, close, and the browser's newPage and createBrowserContext. What needs the DevTools protocol is Chromium's alone: a file
 // of such cases is registered for chromium only in CMakeLists.txt, and a single case
-// in a file of others starts with chromiumOnly(t, 'why'), which skips it elsewhere.
+// in a file of others is given the options chromiumOnly('why'), which skip it elsewhere.
 import {spawn, execFileSync} from 'node:child_process';
 import {mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
 import {inflateSync} from 'node:zlib';
@@ -63,15 +63,9 @@ export function siteDir() {
   return dir;
 }
 
-// For a case that needs what only Chromium has: the test context's skip, with the
-// reason, in the other engines; true when the case is skipped.
-export function chromiumOnly(t, why) {
-  if (ENGINE !== 'chromium') {
-    t.skip(`Chromium only: ${why}`);
-    return true;
-  }
-  return false;
-}
+// The options of a case that needs what only Chromium has: skipped in the other
+// engines, with the reason.
+export const chromiumOnly = (why) => ({skip: ENGINE !== 'chromium' && `Chromium only: ${why}`});
 
 // The same server whose every answer says that the browser may not keep it, so that
 // what is had without the server comes from the service worker's cache alone.
@@ -236,7 +230,9 @@ function watchErrors() {
   addEventListener('unhandledrejection', (e) => window.starshardsErrors.push(String(e.reason)));
 }
 
-const firstFrameShown = () => performance.getEntriesByName('starshards-first-frame').length > 0;
+// Whether the page has shown the game's first frame (a function run in the page).
+export const firstFrameShown = () =>
+  performance.getEntriesByName('starshards-first-frame').length > 0;
 
 // Opens the page, its errors watched. Scripts given are run in the page before any of
 // its own, to watch what it does (in WebKit as soon as it has loaded, before its first

@@ -61,8 +61,7 @@ test('F10 switches to beams at the canvas\'s device pixels and back, kept for th
   assert.equal(await page.evaluate(() => document.activeElement.tagName), 'BODY');
 
   await page.reload();
-  await web.waitFor(page, () => performance.getEntriesByName('starshards-first-frame').length > 0,
-                    'the first frame after the reload');
+  await web.waitFor(page, web.firstFrameShown, 'the first frame after the reload');
   await awaitCanvas(page, 320 * K, 240 * K, 'the kept beams after a reload');
   assert.equal(await buttonPressed(page), 'true');
 

@@ -10,8 +10,7 @@ import {appendFileSync, copyFileSync, readFileSync, rmSync} from 'node:fs';
 import path from 'node:path';
 import * as web from './harness.mjs';
 
-const chromium = (web.ENGINE ?? 'chromium') === 'chromium';
-const only = {skip: !chromium && 'Chromium only: installability by the DevTools protocol'};
+const only = web.chromiumOnly('installability by the DevTools protocol');
 const site = web.useBrowser();
 
 // The files the built service worker keeps, as it lists them.

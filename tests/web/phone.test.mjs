@@ -7,8 +7,7 @@ import {test} from 'node:test';
 import assert from 'node:assert/strict';
 import * as web from './harness.mjs';
 
-const chromium = (web.ENGINE ?? 'chromium') === 'chromium';
-const only = {skip: !chromium && 'Chromium only: touch and device metrics by the DevTools protocol'};
+const only = web.chromiumOnly('touch and device metrics by the DevTools protocol');
 const site = web.useBrowser();
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -169,8 +168,7 @@ test('a game played by touch: CONTINUE tapped, turn and thrust held while fire i
   // The page's own button works by touch: Play again starts the next run.
   await Promise.all([page.waitForNavigation({timeout: 5000}),
                      web.tap(page, await web.centreOf(page, '#again'))]);
-  await web.waitFor(page, () => performance.getEntriesByName('starshards-first-frame').length > 0,
-                    'the next run\'s first frame');
+  await web.waitFor(page, web.firstFrameShown, 'the next run\'s first frame');
   assert.deepEqual(await web.pageErrors(page), []);
   await context.close();
 });

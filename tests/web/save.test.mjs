@@ -28,8 +28,7 @@ test('a game left on the title screen survives a reload of the page', async () =
   assert.equal(await web.savedGame(page), null, 'saved before the page was left');
 
   await page.reload();
-  await web.waitFor(page, () => performance.getEntriesByName('starshards-first-frame').length > 0,
-                    'the first frame after the reload');
+  await web.waitFor(page, web.firstFrameShown, 'the first frame after the reload');
   await expectContinue(page);
   const saved = web.dumpState(site.dir, await web.savedGame(page));
   assert.equal(saved.size[0], web.STATE_BYTES);

@@ -8,8 +8,6 @@ import * as web from './harness.mjs';
 
 const site = web.useBrowser();
 
-const firstFrame = () => performance.getEntriesByName('starshards-first-frame').length > 0;
-
 test('a second tab waits for the first and then goes on with its game', async () => {
   const context = await site.browser.createBrowserContext();
   const first = await web.openGame(context, site.url);
@@ -19,7 +17,8 @@ test('a second tab waits for the first and then goes on with its game', async ()
   await web.waitFor(second, () => /open in another tab/.test(document.getElementById('status')
     .textContent), 'the second tab to say that the game is open in another');
   await new Promise((r) => setTimeout(r, 500));
-  assert.equal(await second.evaluate(firstFrame), false, 'the second tab runs the game too');
+  assert.equal(await second.evaluate(web.firstFrameShown), false,
+               'the second tab runs the game too');
   assert.equal(await second.evaluate(() => typeof Module._web_steps_run), 'undefined');
 
   // The first tab plays and leaves a game waiting, then is closed, which saves it.
@@ -31,7 +30,7 @@ test('a second tab waits for the first and then goes on with its game', async ()
   await first.close({runBeforeUnload: true});
 
   await second.bringToFront();
-  await web.waitFor(second, firstFrame, 'the second tab to start');
+  await web.waitFor(second, web.firstFrameShown, 'the second tab to start');
   await web.awaitFrame(second, web.showsContinue, 'CONTINUE in the second tab');
   const errors = await web.pageErrors(second);
   await second.close({runBeforeUnload: true});
@@ -56,6 +55,6 @@ test('a tab whose run has ended lets a waiting one start', async () => {
   await web.press(first, 'Escape');
   await web.waitFor(first, () => !document.getElementById('ended').hidden, 'the end of the run');
   await second.bringToFront();
-  await web.waitFor(second, firstFrame, 'the second tab to start');
+  await web.waitFor(second, web.firstFrameShown, 'the second tab to start');
   await context.close();
 });
