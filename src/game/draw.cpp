@@ -2,13 +2,13 @@
 #include "game/draw.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <span>
 
 #include <SDL.h>
 
 #include "game/ship_outline.h"
+#include "game/random.h"
 #include "game/world.h"
 #include "gfx/beams.h"
 #include "gfx/font.h"
@@ -17,8 +17,8 @@
 
 namespace {
 
-// A bullet is four crossed lines; each end point leans by rand() % reach
-// in the direction of its sign. A colour component is base + 128 * (rand() % 3),
+// A bullet is four crossed lines; each end point leans by next_random() % reach
+// in the direction of its sign. A colour component is base + 128 * (next_random() % 3),
 // limited to 255.
 struct spark_line {
     int sx1, sy1;
@@ -56,9 +56,9 @@ void draw_edges(std::span<const polar_edge> edges, int cx, int cy, int rot)
 // Each term is its own statement so that the draws keep their order.
 rgb_color random_spark_color(int base)
 {
-    const int r = base + 128 * (std::rand() % 3);
-    const int g = base + 128 * (std::rand() % 3);
-    const int b = base + 128 * (std::rand() % 3);
+    const int r = base + 128 * (next_random() % 3);
+    const int g = base + 128 * (next_random() % 3);
+    const int b = base + 128 * (next_random() % 3);
     return mkcolor(r, g, b);
 }
 
@@ -73,19 +73,19 @@ void draw_ship(const game_loop& loop)
         draw_fine_segment(e.r1, e.a1, e.color, e.r2, e.a2, ship.x, ship.y, ship.angle);
     }
     if (loop.up_held) {
-        const int e = 128 + std::rand() % 128;
-        const int length = std::rand() % 20;
+        const int e = 128 + next_random() % 128;
+        const int length = next_random() % 20;
         draw_fine_segment(0, 0, mkcolor(255, e, e), length, 180, ship.x, ship.y, ship.angle);
     }
 }
 
 void draw_spark_line(const spark_line& s, int cx, int cy)
 {
-    const int x1 = cx + s.sx1 * (std::rand() % s.reach);
-    const int y1 = cy + s.sy1 * (std::rand() % s.reach);
+    const int x1 = cx + s.sx1 * (next_random() % s.reach);
+    const int y1 = cy + s.sy1 * (next_random() % s.reach);
     const rgb_color color = random_spark_color(s.base);
-    const int x2 = cx + s.sx2 * (std::rand() % s.reach);
-    const int y2 = cy + s.sy2 * (std::rand() % s.reach);
+    const int x2 = cx + s.sx2 * (next_random() % s.reach);
+    const int y2 = cy + s.sy2 * (next_random() % s.reach);
     if (s.thick) {
         draw_thick_line(x1, y1, color, x2, y2);
     } else {
@@ -150,9 +150,9 @@ void draw_game_over()
         draw_text(GAME_OVER, 97, 113, 14, WHITE);
         return;
     }
-    const int r = std::rand() % 255;
-    const int g = std::rand() % 255;
-    const int b = std::rand() % 255;
+    const int r = next_random() % 255;
+    const int g = next_random() % 255;
+    const int b = next_random() % 255;
     const int n = static_cast<int>(std::strlen(GAME_OVER));
     draw_text(GAME_OVER, (SCREEN_W - n * t) / 2, (SCREEN_H - t) / 2, t, mkcolor(r, g, b));
 }

@@ -2,14 +2,14 @@
 #include "game/rules.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
+#include "game/random.h"
 #include "game/world.h"
 #include "gfx/trig.h"
 #include "sound/sound.h"
 
-// Every random value below is one std::rand() call; the order of the calls is
+// Every random value below is one next_random() call; the order of the calls is
 // part of the game, since the loop and the title screen share the sequence.
 
 namespace {
@@ -29,7 +29,7 @@ void add_asteroid(int x, int y, int xm, int ym, int size)
     // A rock never stands still across; this redraw happens even when no slot
     // is free, so a full field uses up the same draws.
     while (xm == 0) {
-        xm = std::rand() % 3 - 1;
+        xm = next_random() % 3 - 1;
     }
 
     if (slot == MAX_ASTEROIDS) {
@@ -43,11 +43,11 @@ void add_asteroid(int x, int y, int xm, int ym, int size)
     rock.xm = xm;
     rock.ym = ym;
     rock.size = size;
-    rock.angle = std::rand() % 360;
-    rock.angle_m = std::rand() % 6 - 3;
+    rock.angle = next_random() % 360;
+    rock.angle_m = next_random() % 6 - 3;
     for (int k = 0; k < SHAPE_POINTS; ++k) {
-        rock.shape[k].indent = std::rand() % 3;
-        rock.shape[k].angle = 60 * k + std::rand() % 40;
+        rock.shape[k].indent = next_random() % 3;
+        rock.shape[k].angle = 60 * k + next_random() % 40;
     }
 }
 
@@ -66,13 +66,13 @@ void reset_level()
     // One more rock per level up to the cap; written so that no level overflows.
     const int rocks = world.level >= MAX_LEVEL_ROCKS ? MAX_LEVEL_ROCKS : world.level + 1;
     for (int i = 0; i < rocks; ++i) {
-        const int x = std::rand() % 320;
+        const int x = next_random() % 320;
         // The top or the bottom band, never the middle where the ship starts.
-        int y = std::rand() % 40;
-        y += 200 * (std::rand() % 2);
-        const int xm = 4 * (std::rand() % 9 - 4);
-        const int ym = std::rand() % 9 - 4;
-        const int size = std::rand() % 3 + 2;
+        int y = next_random() % 40;
+        y += 200 * (next_random() % 2);
+        const int xm = 4 * (next_random() % 9 - 4);
+        const int ym = next_random() % 9 - 4;
+        const int size = next_random() % 3 + 2;
         add_asteroid(x, y, xm, ym, size);
     }
 
@@ -137,10 +137,10 @@ void hurt_asteroid(int index, int xm, int ym, int n_bits)
     // Four draws per particle, kept even when the particle finds no slot.
     const int spread = 3 * rock.size;
     for (int i = 0; i < n_bits; ++i) {
-        const int bx = rock.x - 7 * rock.size + std::rand() % 14;
-        const int by = rock.y - 7 * rock.size + std::rand() % 14;
-        const int bxm = (xm + rock.xm) / 3 - rock.size + std::rand() % spread;
-        const int bym = (ym + rock.ym) / 3 - rock.size + std::rand() % spread;
+        const int bx = rock.x - 7 * rock.size + next_random() % 14;
+        const int by = rock.y - 7 * rock.size + next_random() % 14;
+        const int bxm = (xm + rock.xm) / 3 - rock.size + next_random() % spread;
+        const int bym = (ym + rock.ym) / 3 - rock.size + next_random() % spread;
         add_bit(bx, by, bxm, bym);
     }
 }

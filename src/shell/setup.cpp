@@ -7,6 +7,7 @@
 #include <ctime>
 #include <iterator>
 
+#include "game/random.h"
 #include "game/world.h"
 #include "gfx/screen.h"
 #include "save/state.h"
@@ -218,7 +219,7 @@ void setup(int argc, char** argv)
     fullscreen = 0;
     parse_command_line(argc, argv);
 
-    std::srand(random_seed());
+    seed_random(random_seed());
 
     if (SDL_Init(SDL_INIT_VIDEO) < 0) {
         fail("I could not initialize video!");

@@ -4,8 +4,8 @@
 #include <array>
 #include <climits>
 #include <cstdio>
-#include <cstdlib>
 
+#include "game/random.h"
 #include "game/world.h"
 #include "gfx/font.h"
 #include "gfx/line.h"
@@ -230,13 +230,13 @@ void title_enter(title_screen& t)
 {
     t = title_screen{};
     for (title_letter& l : t.letters) {
-        l.x = std::rand() % SCREEN_W;
-        l.y = std::rand() % SCREEN_H;
+        l.x = next_random() % SCREEN_W;
+        l.y = next_random() % SCREEN_H;
     }
-    t.rock_x = std::rand() % SCREEN_W;
-    t.rock_y = std::rand() % SCREEN_H;
-    t.rock_xm = std::rand() % 4 + 2;
-    t.rock_ym = std::rand() % 10 - 5;
+    t.rock_x = next_random() % SCREEN_W;
+    t.rock_y = next_random() % SCREEN_H;
+    t.rock_xm = next_random() % 4 + 2;
+    t.rock_ym = next_random() % 10 - 5;
 
     // A letter that starts on its home point has no speed to settle with:
     // it counts as home at once, or the screen would wait for it for ever.

@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include "game/random.h"
 #include "case_name.h"
 #include "fixture.h"
 #include "game/world.h"
@@ -264,7 +265,7 @@ TEST_F(RunTest, ThePointerIsHiddenOnEveryScreen)
 
 TEST_F(RunTest, EachScreenIsEnteredAfreshAfterTheOtherEnds)
 {
-    std::srand(5);
+    seed_random(5);
     enter_game();
     EXPECT_EQ(world.game_pending, 1);
     // The continued world: nothing was reset on entry.

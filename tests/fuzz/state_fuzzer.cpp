@@ -9,6 +9,7 @@
 
 #include <SDL.h>
 
+#include "game/random.h"
 #include "game/loop.h"
 #include "game/world.h"
 #include "shell/run.h"
@@ -119,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     reset_world();
     screen = display;
     bkgd = background;
-    std::srand(1);
+    seed_random(1);
     load_state(state_path.c_str());
     drain_events();
 

@@ -7,6 +7,7 @@
 
 #include <SDL.h>
 
+#include "game/random.h"
 #include "beam_check.h"
 #include "fixture.h"
 #include "game/draw.h"
@@ -142,7 +143,7 @@ struct held_key {
 TEST_F(GameBeamsTest, EveryFrameOfASeededGameAgreesWithItsPixels)
 {
     world.game_pending = 0;
-    std::srand(7);
+    seed_random(7);
     enter();
     world.lives = 2;
     const held_key script[] = {

@@ -9,6 +9,7 @@
 
 #include <SDL.h>
 
+#include "game/random.h"
 #include "case_name.h"
 #include "fixture.h"
 #include "game/draw.h"
@@ -51,10 +52,10 @@ bool same_but_icons(SDL_Surface* a, SDL_Surface* b)
 // How many values the game drew from the sequence seeded with SEED.
 int draws_since_seed()
 {
-    const int next = std::rand();
-    std::srand(SEED);
+    const int next = next_random();
+    seed_random(SEED);
     for (int k = 0; k < 1000; ++k) {
-        if (std::rand() == next) {
+        if (next_random() == next) {
             return k;
         }
     }
@@ -79,7 +80,7 @@ protected:
         for (bullet_rec& b : world.bullets) {
             b.timer = -1;
         }
-        std::srand(SEED);
+        seed_random(SEED);
     }
 
     // The whole picture of the world as it stands, left on the canvas.
@@ -307,10 +308,10 @@ TEST_P(GameOver, GameOverZoomsInRandomColoursThenStandsStillInWhite)
     copy_picture(canvas, expected);
     rgb_color color = WHITE;
     if (c.random_color) {
-        std::srand(SEED);
-        color.r = static_cast<Uint8>(std::rand() % 255);
-        color.g = static_cast<Uint8>(std::rand() % 255);
-        color.b = static_cast<Uint8>(std::rand() % 255);
+        seed_random(SEED);
+        color.r = static_cast<Uint8>(next_random() % 255);
+        color.g = static_cast<Uint8>(next_random() % 255);
+        color.b = static_cast<Uint8>(next_random() % 255);
     }
     draw_texts("000000", "1");
     draw_text("GAME OVER", c.x, c.y, c.size, color);
@@ -447,7 +448,7 @@ TEST_P(DrawCount, EachRandomTermIsOneDraw)
 // second end point.
 int roll(int n)
 {
-    return std::rand() % n;
+    return next_random() % n;
 }
 
 rgb_color roll_color(int base)
@@ -537,7 +538,7 @@ TEST_P(Sprite, ShipFlameAndBulletsTakeTheirRandomTermsInOrder)
     draw();
 
     screen = expected;
-    std::srand(SEED);
+    seed_random(SEED);
     draw_game_background();
     ship_by_hand(c.ship_x, c.ship_y, c.angle, c.up_held != 0);
     for (const bullet_rec& b : c.shots) {

@@ -1,4 +1,5 @@
 // Shared set-up of the game tests: SDL on its dummy drivers, test chunks, hand-made worlds.
+#include "game/random.h"
 #include "fixture.h"
 
 #include <cstdlib>
@@ -102,7 +103,7 @@ void GameTest::SetUp()
     use_test_sounds();
     Mix_HaltChannel(-1);
     flush_events();
-    std::srand(1);
+    seed_random(1);
 
     world.ship = {SHIP_UNITS_W / 2, SHIP_UNITS_H / 2, 0, 0, 90};
     world.player_alive = 1;

@@ -6,6 +6,7 @@
 
 #include <SDL_mixer.h>
 
+#include "game/random.h"
 #include "case_name.h"
 #include "fixture.h"
 #include "game/loop.h"
@@ -101,7 +102,7 @@ TEST_F(LoopTest, NewGameStartsAtLevelOneWithTheShipAtTheCentre)
 TEST_F(LoopTest, ContinuedGameKeepsTheWorldAndClearsTheKeyFlags)
 {
     world.game_pending = 0;
-    std::srand(7);
+    seed_random(7);
     enter();
     push_key(SDL_KEYDOWN, SDLK_LEFT);
     push_key(SDL_KEYDOWN, SDLK_UP);

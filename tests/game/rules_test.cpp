@@ -9,6 +9,7 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include "game/random.h"
 #include "game/rules.h"
 #include "game/world.h"
 #include "sound/sound.h"
@@ -51,21 +52,21 @@ class HurtAsteroid : public RulesTest {};
 template <typename Rule>
 int run_seeded(unsigned seed, Rule rule)
 {
-    std::srand(seed);
+    seed_random(seed);
     rule();
-    return std::rand();
+    return next_random();
 }
 
 void expect_next_draw(int next)
 {
-    EXPECT_EQ(std::rand(), next) << "the rule made a different number of draws";
+    EXPECT_EQ(next_random(), next) << "the rule made a different number of draws";
 }
 
 // add_asteroid's redraw of a zero xm.
 int replay_xm(int xm, int* draws = nullptr)
 {
     while (xm == 0) {
-        xm = std::rand() % 3 - 1;
+        xm = next_random() % 3 - 1;
         if (draws != nullptr) {
             ++*draws;
         }
@@ -83,11 +84,11 @@ asteroid_rec replay_rock(int x, int y, int xm, int ym, int size)
     rock.y = y;
     rock.xm = replay_xm(xm);
     rock.ym = ym;
-    rock.angle = std::rand() % 360;
-    rock.angle_m = std::rand() % 6 - 3;
+    rock.angle = next_random() % 360;
+    rock.angle_m = next_random() % 6 - 3;
     for (int k = 0; k < SHAPE_POINTS; ++k) {
-        rock.shape[k].indent = std::rand() % 3;
-        rock.shape[k].angle = 60 * k + std::rand() % 40;
+        rock.shape[k].indent = next_random() % 3;
+        rock.shape[k].angle = 60 * k + next_random() % 40;
     }
     return rock;
 }
@@ -170,7 +171,7 @@ TEST_F(AddAsteroid, TakesTheLowestFreeSlotAndStoresTheRequestUnchanged)
         // Off-field position and a zero ym: neither is wrapped nor changed.
         const int next = run_seeded(SEED, [] { add_asteroid(-7, 300, 5, 0, 4); });
 
-        std::srand(SEED);
+        seed_random(SEED);
         expect_rock(world.asteroids[c.slot], replay_rock(-7, 300, 5, 0, 4));
         expect_next_draw(next);
         for (int i = 0; i < MAX_ASTEROIDS; ++i) {
@@ -195,7 +196,7 @@ TEST_F(AddAsteroid, ZeroXmIsRedrawnToMinusOneOrPlusOne)
         seen_minus = seen_minus || world.asteroids[0].xm == -1;
         seen_plus = seen_plus || world.asteroids[0].xm == 1;
 
-        std::srand(seed);
+        seed_random(seed);
         expect_rock(world.asteroids[0], replay_rock(50, 60, 0, 0, 3));
         expect_next_draw(next);
     }
@@ -225,7 +226,7 @@ TEST_F(AddAsteroid, FullFieldStoresNothingButStillRedrawsAZeroXm)
             const int next = run_seeded(seed, [&] { add_asteroid(1, 2, c.xm, 3, 2); });
 
             EXPECT_EQ(std::memcmp(before, world.asteroids, sizeof(before)), 0) << "seed " << seed;
-            std::srand(seed);
+            seed_random(seed);
             int redraws = 0;
             replay_xm(c.xm, &redraws);
             expect_next_draw(next);
@@ -299,9 +300,9 @@ TEST_F(ResetLevel, FreesEverySlotAndPlacesTheLevelsRocks)
             SCOPED_TRACE(i);
             expect_rock(world.asteroids[i], SEED_ROCKS[i]);
         }
-        std::srand(SEED);
+        seed_random(SEED);
         for (int i = 0; i < DRAWS_PER_SEED_ROCK * c.rocks; ++i) {
-            std::rand();
+            next_random();
         }
         expect_next_draw(next);
 
@@ -329,7 +330,7 @@ TEST_F(ResetLevel, RocksStartInTheTopOrBottomBandWithSizesTwoToFour)
     for (unsigned seed = 1; seed <= 20; ++seed) {
         fresh_world();
         world.level = 50;
-        std::srand(seed);
+        seed_random(seed);
         reset_level();
         for (int i = 0; i < MAX_LEVEL_ROCKS; ++i) {
             SCOPED_TRACE(seed);
@@ -390,7 +391,7 @@ TEST_F(AddBullet, VelocityIsTheHeadingTimesFivePlusTheShootersShiftedVelocity)
             << world.bullets[0].timer << " " << world.bullets[0].x << " " << world.bullets[0].y << " "
             << world.bullets[0].xm << " " << world.bullets[0].ym;
         EXPECT_EQ(playing_sounds(), std::vector<int>{SND_BULLET});
-        std::srand(SEED);
+        seed_random(SEED);
         expect_next_draw(next);
     }
 }
@@ -484,7 +485,7 @@ TEST_F(AddBit, TakesTheLowestSlotWhoseTimerIsZeroOrLess)
                 EXPECT_TRUE(same(world.bits[i], before[i])) << "slot " << i;
             }
         }
-        std::srand(SEED);
+        seed_random(SEED);
         expect_next_draw(next);
         EXPECT_TRUE(playing_sounds().empty());
     }
@@ -531,7 +532,7 @@ TEST_F(AddScore, AnExtraLifeOnReachingAFurtherMultipleOfTenThousand)
         EXPECT_EQ(text_zoom, c.life ? 40 : 12);
         const std::vector<int> expected = c.life ? std::vector<int>{SND_EXTRALIFE} : std::vector<int>{};
         EXPECT_EQ(playing_sounds(), expected);
-        std::srand(SEED);
+        seed_random(SEED);
         expect_next_draw(next);
     }
 }
@@ -588,7 +589,7 @@ TEST_F(HurtAsteroid, ScoresSoundsAndSplitsBySize)
         EXPECT_TRUE(same(world.asteroids[0], hit)) << "only alive changes in the hit rock";
         EXPECT_EQ(playing_sounds(), std::vector<int>{c.sound});
 
-        std::srand(SEED);
+        seed_random(SEED);
         if (c.children == 2) {
             expect_rock(world.asteroids[1], replay_rock(100, 80, 2, -1, c.size - 1));
             expect_rock(world.asteroids[2], replay_rock(100, 80, 5, 0, c.size - 1));
@@ -624,7 +625,7 @@ TEST_F(HurtAsteroid, ChildrenGetTheHitAddedWithTruncatingHalves)
 
         const int next = run_seeded(SEED, [&] { hurt_asteroid(0, c.hit_xm, c.hit_ym, 0); });
 
-        std::srand(SEED);
+        seed_random(SEED);
         expect_rock(world.asteroids[1], replay_rock(40, 220, c.first_xm, c.first_ym, 2));
         expect_rock(world.asteroids[2], replay_rock(40, 220, c.second_xm, c.second_ym, 2));
         expect_next_draw(next);
@@ -660,7 +661,7 @@ TEST_F(HurtAsteroid, ChildrenTakeTheLowestFreeSlotsButNeverTheHitRocks)
         const int next = run_seeded(SEED, [&] { hurt_asteroid(c.rock_slot, 0, 0, 0); });
 
         // A child with no slot still redraws its zero xm, then draws nothing more.
-        std::srand(SEED);
+        seed_random(SEED);
         asteroid_rec first{};
         asteroid_rec second{};
         if (c.first_slot >= 0) {
@@ -713,13 +714,13 @@ TEST_F(HurtAsteroid, DebrisStartsAroundTheCentreWithAThirdOfTheCombinedVelocity)
 
         const int next = run_seeded(SEED, [&] { hurt_asteroid(0, c.hit_xm, c.hit_ym, n_bits); });
 
-        std::srand(SEED);
+        seed_random(SEED);
         for (int i = 0; i < n_bits; ++i) {
             SCOPED_TRACE(i);
-            const int bx = c.low_x + std::rand() % 14;
-            const int by = c.low_y + std::rand() % 14;
-            const int bxm = c.low_xm + std::rand() % c.spread;
-            const int bym = c.low_ym + std::rand() % c.spread;
+            const int bx = c.low_x + next_random() % 14;
+            const int by = c.low_y + next_random() % 14;
+            const int bxm = c.low_xm + next_random() % c.spread;
+            const int bym = c.low_ym + next_random() % c.spread;
             EXPECT_TRUE(same(world.bits[i], bit_rec{BIT_LIFE, bx, by, bxm, bym}))
                 << world.bits[i].timer << " " << world.bits[i].x << " " << world.bits[i].y << " "
                 << world.bits[i].xm << " " << world.bits[i].ym;
@@ -751,13 +752,13 @@ TEST_F(HurtAsteroid, TwentyFiveParticlesMakeAllHundredDrawsWithFewerFreeSlots)
     // The ship hitting at (1, 1) pixels per frame: combined (3, 0), a third (1, 0).
     const int next = run_seeded(SEED, [] { hurt_asteroid(0, 1, 1, 25); });
 
-    std::srand(SEED);
+    seed_random(SEED);
     int next_free = 0;
     for (int i = 0; i < 25; ++i) {
-        const int bx = 53 + std::rand() % 14;
-        const int by = 63 + std::rand() % 14;
-        const int bxm = 0 + std::rand() % 3;
-        const int bym = -1 + std::rand() % 3;
+        const int bx = 53 + next_random() % 14;
+        const int by = 63 + next_random() % 14;
+        const int bxm = 0 + next_random() % 3;
+        const int bym = -1 + next_random() % 3;
         if (next_free < 5) {
             const int slot = free_slots[next_free++];
             EXPECT_TRUE(same(world.bits[slot], bit_rec{BIT_LIFE, bx, by, bxm, bym})) << "slot " << slot;
@@ -778,7 +779,7 @@ TEST_F(HurtAsteroid, NoParticlesMeansNoDebrisDraws)
 
         const int next = run_seeded(SEED, [&] { hurt_asteroid(3, 0, 0, n_bits); });
 
-        std::srand(SEED);
+        seed_random(SEED);
         expect_next_draw(next);
         for (const bit_rec& bit : world.bits) {
             EXPECT_EQ(bit.timer, 0);

@@ -12,6 +12,7 @@
 #include <vector>
 #include <unistd.h>
 
+#include "game/random.h"
 #include "beam_pictures.h"
 #include "game/draw.h"
 #include "game/loop.h"
@@ -100,7 +101,7 @@ const real_frame& title_home()
         world.high = 24680;
         world.score = 13579;
         world.game_pending = 1;
-        std::srand(2024);
+        seed_random(2024);
         static title_screen t;
         title_enter(t);
         static const frame_input none{};

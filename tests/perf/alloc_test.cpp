@@ -11,6 +11,7 @@
 
 #include <SDL.h>
 
+#include "game/random.h"
 #include "alloc_count.h"
 #include "sdl_events.h"
 #include "sdl12_compat.h"
@@ -41,7 +42,7 @@ void start_up()
     char* argv[] = {name, nullptr};
     setup(1, argv);
     // Start-up seeds from the clock; the runs below want the same world every time.
-    std::srand(1);
+    seed_random(1);
 }
 
 // A player who fires, turns, thrusts and steps the volume; over a thousand frames the

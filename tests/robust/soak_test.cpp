@@ -23,6 +23,7 @@
 
 #include <SDL.h>
 
+#include "game/random.h"
 #include "game/loop.h"
 #include "game/rules.h"
 #include "game/world.h"
@@ -318,7 +319,7 @@ TEST(Soak, TitleAndGameKeepTheWorldInRangeAndRestoreItWhole)
 
     start_program();
     ASSERT_NE(screen, nullptr);
-    std::srand(static_cast<unsigned>(seed));
+    seed_random(static_cast<unsigned>(seed));
     input in{std::mt19937(static_cast<std::mt19937::result_type>(seed))};
 
     test_files::temp_dir home;

@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 
+#include "game/random.h"
 #include "beam_check.h"
 #include "game/world.h"
 #include "gfx/beams.h"
@@ -25,7 +26,7 @@ TEST(TitleBeams, EveryFrameFromTheEntryOnAgreesWithItsPixels)
     world.score = 4321;
     world.high = 98765;
     world.game_pending = 1;
-    std::srand(17);
+    seed_random(17);
     title_screen t;
     title_enter(t);
 

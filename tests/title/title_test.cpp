@@ -12,6 +12,7 @@
 
 #include <SDL.h>
 
+#include "game/random.h"
 #include "game/world.h"
 #include "gfx/font.h"
 #include "gfx/line.h"
@@ -160,7 +161,7 @@ protected:
         screen = display();
         ASSERT_NE(screen, nullptr) << SDL_GetError();
         drain_events();
-        std::srand(1);
+        seed_random(1);
     }
 };
 
@@ -169,15 +170,15 @@ protected:
 TEST_F(TitleTest, EntryDrawsLettersThenRockInOrder)
 {
     constexpr unsigned SEED = 4242;
-    std::srand(SEED);
+    seed_random(SEED);
     std::array<int, 24> draws{};
     for (int& d : draws) {
-        d = std::rand();
+        d = next_random();
     }
 
     title_screen t;
     std::memset(&t, 0x55, sizeof t);
-    std::srand(SEED);
+    seed_random(SEED);
     title_enter(t);
 
     for (int i = 0; i < TITLE_LETTERS; ++i) {
@@ -192,14 +193,14 @@ TEST_F(TitleTest, EntryDrawsLettersThenRockInOrder)
     EXPECT_EQ(t.rock_xm, draws[22] % 4 + 2);
     EXPECT_EQ(t.rock_ym, draws[23] % 10 - 5);
     // Nothing else draws a random number.
-    std::srand(SEED);
+    seed_random(SEED);
     for (int i = 0; i < 24; ++i) {
-        std::rand();
+        next_random();
     }
-    const int next = std::rand();
-    std::srand(SEED);
+    const int next = next_random();
+    seed_random(SEED);
     title_enter(t);
-    EXPECT_EQ(std::rand(), next);
+    EXPECT_EQ(next_random(), next);
 
     struct start_value {
         const char* name;
@@ -224,7 +225,7 @@ TEST_F(TitleTest, EntryDrawsLettersThenRockInOrder)
 TEST_F(TitleTest, RockDriftStaysInItsRanges)
 {
     for (unsigned seed = 1; seed <= 200; ++seed) {
-        std::srand(seed);
+        seed_random(seed);
         title_screen t;
         title_enter(t);
         ASSERT_GE(t.rock_xm, 2);
@@ -331,10 +332,10 @@ TEST_F(TitleTest, LetterStartingOnItsHomePointCountsAsHome)
     unsigned seed = 0;
     int on_home = -1;
     for (unsigned s = 1; s < 3000000 && on_home < 0; ++s) {
-        std::srand(s);
+        seed_random(s);
         for (int i = 0; i < TITLE_LETTERS; ++i) {
-            const int x = std::rand() % 320;
-            const int y = std::rand() % 240;
+            const int x = next_random() % 320;
+            const int y = next_random() % 240;
             if (on_home < 0 && x == home_x(i) && y == TITLE_HOME_Y) {
                 on_home = i;
                 seed = s;
@@ -343,7 +344,7 @@ TEST_F(TitleTest, LetterStartingOnItsHomePointCountsAsHome)
     }
     ASSERT_GE(on_home, 0) << "no seed puts a letter on its home point";
 
-    std::srand(seed);
+    seed_random(seed);
     title_screen t;
     title_enter(t);
     EXPECT_EQ(t.letters_home, 1);
@@ -633,7 +634,7 @@ constexpr rock_case ROCK_CASES[] = {
 
 TEST_F(TitleTest, RockDivisorAngleAndDriftOverARun)
 {
-    std::srand(77);
+    seed_random(77);
     title_screen t;
     title_enter(t);
     int wraps_x = 0;
@@ -752,7 +753,7 @@ TEST_F(TitleTest, FrameWithLettersHomeMatchesTheExpectedImage)
     world.high = 24680;
     world.score = 13579;
     world.game_pending = 1;
-    std::srand(2024);
+    seed_random(2024);
     title_screen t;
     title_enter(t);
     // Frame 120: all letters home and the rock at full size.
