@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include <SDL.h>
+
 #include "bench_world.h"
 #include "game/loop.h"
 #include "game/world.h"

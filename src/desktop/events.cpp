@@ -3,8 +3,6 @@
 #include <SDL.h>
 
 #include "desktop/display.h"
-#include "shell/input.h"
-#include "shell/pad.h"
 #include "shell/platform.h"
 
 namespace {
@@ -17,79 +15,69 @@ bool is_mode_key(const SDL_KeyboardEvent& key)
 }
 
 // Without a display the run cannot go on: it ends as when the window is closed.
-void end_run_without_display(frame_input& in)
+platform_event taken_unless_lost()
 {
-    if (display.lost) {
-        SDL_Event quit{};
-        quit.type = SDL_QUIT;
-        append_event(in, quit);
-    }
+    return {display.lost ? PLATFORM_CLOSED : PLATFORM_TAKEN, 0, 0};
 }
 
-void click_event(frame_input& in, const SDL_Event& event)
+// A click on the border around a scaled frame is on no pixel of it.
+platform_event click_event(const SDL_MouseButtonEvent& button)
 {
-    int x = 0;
-    int y = 0;
-    if (display_to_frame(display.view, event.button.x, event.button.y, x, y)) {
-        SDL_Event e = event;
-        e.button.x = static_cast<Uint16>(x);
-        e.button.y = static_cast<Uint16>(y);
-        append_event(in, e);
+    platform_event e = {PLATFORM_CLICK, 0, 0};
+    if (!display_to_frame(display.view, button.x, button.y, e.x, e.y)) {
+        e.kind = PLATFORM_TAKEN;
     }
+    return e;
 }
 
-// Leaving the window, or iconifying it, leaves the game as Escape does, so that it waits
-// on the title screen; the pointer leaving it does not, nor our own mode switches.
-void focus_event(event_state& s, frame_input& in, const SDL_ActiveEvent& active, bool in_game)
+// Leaving the window, or iconifying it, is leaving; the pointer leaving it is not, and
+// our own mode switches lose the focus for a moment without the player going anywhere.
+platform_event focus_event(const SDL_ActiveEvent& active)
 {
     const bool lost = active.gain == 0 && (active.state & (SDL_APPINPUTFOCUS | SDL_APPACTIVE)) != 0;
     if (!lost) {
-        return;
+        return {PLATFORM_TAKEN, 0, 0};
     }
-    forget_held_keys(s);
-    if (in_game && display.own_switch == 0) {
-        append_event(in, key_event(SDL_KEYDOWN, SDLK_ESCAPE));
-    }
+    return {display.own_switch == 0 ? PLATFORM_LEFT : PLATFORM_KEYS_LOST, 0, 0};
 }
 
 } // namespace
 
-bool platform_take_event(event_state& s, frame_input& in, const SDL_Event& event, bool in_game)
+platform_event platform_take_event(const SDL_Event& event)
 {
     switch (event.type) {
     case SDL_KEYDOWN:
         if (!is_mode_key(event.key)) {
-            return false;
+            return {PLATFORM_NOT_MINE, 0, 0};
         }
         toggle_fullscreen();
-        end_run_without_display(in);
-        return true;
+        return taken_unless_lost();
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
-        click_event(in, event);
-        return true;
+        return click_event(event.button);
     case SDL_ACTIVEEVENT:
-        focus_event(s, in, event.active, in_game);
-        return true;
+        return focus_event(event.active);
     case SDL_VIDEORESIZE:
         // Only the last size of the frame counts: the window is re-fitted once, after it.
         display.resize_w = event.resize.w;
         display.resize_h = event.resize.h;
-        return true;
+        return {PLATFORM_TAKEN, 0, 0};
     default:
-        return false;
+        return {PLATFORM_NOT_MINE, 0, 0};
     }
 }
 
-void platform_end_input(frame_input& in)
+bool platform_end_input()
 {
+    bool lost = false;
     if (display.resize_w != 0) {
         resize_window(display.resize_w, display.resize_h);
         display.resize_w = 0;
         display.resize_h = 0;
-        end_run_without_display(in);
+        lost = display.lost;
     }
     if (display.own_switch > 0) {
         --display.own_switch;
     }
+    return lost;
 }

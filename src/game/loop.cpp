@@ -47,36 +47,36 @@ int wrap(int v, int n)
     return ((v % n) + n) % n;
 }
 
-void handle_key_down(game_loop& loop, SDLKey key)
+void handle_key_down(game_loop& loop, int key)
 {
     switch (key) {
-    case SDLK_ESCAPE:
+    case KEY_ESCAPE:
         loop.done = 1;
         break;
-    case SDLK_RIGHT:
+    case KEY_RIGHT:
         loop.right_held = 1;
         loop.left_held = 0;
         break;
-    case SDLK_LEFT:
+    case KEY_LEFT:
         loop.left_held = 1;
         loop.right_held = 0;
         break;
-    case SDLK_UP:
+    case KEY_UP:
         loop.up_held = 1;
         break;
-    case SDLK_SPACE:
+    case KEY_SPACE:
         if (world.player_alive) {
             const ship_rec& s = world.ship;
             add_bullet(s.x >> 4, s.y >> 4, s.angle, s.xm, s.ym);
         }
         break;
-    case SDLK_RETURN:
+    case KEY_RETURN:
         loop.return_held = 1;
         break;
-    case SDLK_LSHIFT:
+    case KEY_VOLUME_UP:
         volume_step(+1);
         break;
-    case SDLK_RSHIFT:
+    case KEY_VOLUME_DOWN:
         volume_step(-1);
         break;
     default:
@@ -84,19 +84,19 @@ void handle_key_down(game_loop& loop, SDLKey key)
     }
 }
 
-void handle_key_up(game_loop& loop, SDLKey key)
+void handle_key_up(game_loop& loop, int key)
 {
     switch (key) {
-    case SDLK_RIGHT:
+    case KEY_RIGHT:
         loop.right_held = 0;
         break;
-    case SDLK_LEFT:
+    case KEY_LEFT:
         loop.left_held = 0;
         break;
-    case SDLK_UP:
+    case KEY_UP:
         loop.up_held = 0;
         break;
-    case SDLK_RETURN:
+    case KEY_RETURN:
         loop.return_held = 0;
         break;
     default:
@@ -107,17 +107,17 @@ void handle_key_up(game_loop& loop, SDLKey key)
 void take_input(game_loop& loop, const frame_input& input)
 {
     for (int i = 0; i < input.count; ++i) {
-        const SDL_Event& event = input.events[i];
-        switch (event.type) {
-        case SDL_QUIT:
+        const input_event& event = input.events[i];
+        switch (event.kind) {
+        case INPUT_QUIT:
             loop.done = 1;
             loop.quit = 1;
             break;
-        case SDL_KEYDOWN:
-            handle_key_down(loop, event.key.keysym.sym);
+        case INPUT_PRESS:
+            handle_key_down(loop, event.key);
             break;
-        case SDL_KEYUP:
-            handle_key_up(loop, event.key.keysym.sym);
+        case INPUT_RELEASE:
+            handle_key_up(loop, event.key);
             break;
         default:
             break;

@@ -10,7 +10,7 @@ constexpr int DYING_FRAMES = 30;
 // The variables of one game, from its entry to its exit; the world itself lives in
 // the globals.
 struct game_loop {
-    int quit;           // an SDL_QUIT arrived: the program ends after this game
+    int quit;           // a quit arrived: the program ends after this game
     int done;           // the game ends after the frame that set it
     int frame_count;    // 1 in the first frame after each entry
     int left_held;      // key flags, as far as the key events since the entry tell

@@ -4,6 +4,7 @@
 
 #include <initializer_list>
 
+#include "shell/game_keys.h"
 #include "shell/look.h"
 #include "shell/platform.h"
 #include "sound/sound.h"
@@ -63,18 +64,59 @@ void pad_event(event_state& s, frame_input& in, const SDL_Event& event, bool in_
     }
 }
 
+// What the platform makes of an event, before the shell reads it: true when that is all.
+bool platform_part(event_state& s, frame_input& in, const SDL_Event& event, bool in_game)
+{
+    const platform_event p = platform_take_event(event);
+    switch (p.kind) {
+    case PLATFORM_NOT_MINE:
+        return false;
+    case PLATFORM_LEFT:
+        // Leaving the window or the page leaves the game as Escape does, so that it
+        // waits on the title screen.
+        forget_held_keys(s);
+        if (in_game) {
+            append_input(in, key_input(INPUT_PRESS, KEY_ESCAPE));
+        }
+        return true;
+    case PLATFORM_KEYS_LOST:
+        forget_held_keys(s);
+        return true;
+    case PLATFORM_CLICK: {
+        SDL_Event on_frame = event;
+        on_frame.button.x = static_cast<Uint16>(p.x);
+        on_frame.button.y = static_cast<Uint16>(p.y);
+        append_event(in, on_frame);
+        return true;
+    }
+    case PLATFORM_CLOSED:
+        append_input(in, {INPUT_QUIT, 0, 0, 0});
+        return true;
+    default:
+        return true;
+    }
+}
+
 } // namespace
 
-void append_event(frame_input& in, const SDL_Event& event)
+void append_input(frame_input& in, const input_event& event)
 {
     if (in.count < MAX_FRAME_EVENTS) {
         in.events[in.count++] = event;
     }
 }
 
+void append_event(frame_input& in, const SDL_Event& event)
+{
+    input_event e;
+    if (input_of_event(event, e)) {
+        append_input(in, e);
+    }
+}
+
 void take_event(event_state& s, frame_input& in, const SDL_Event& event, bool in_game)
 {
-    if (platform_take_event(s, in, event, in_game)) {
+    if (platform_part(s, in, event, in_game)) {
         return;
     }
     switch (event.type) {
@@ -109,7 +151,7 @@ void begin_input(event_state& s, frame_input& in, bool in_game)
         if (repeat_due(repeat_of(s, step)) && volume_in_mixer) {
             show_volume(s);
             if (in_game) {
-                append_event(in, key_event(SDL_KEYDOWN, step > 0 ? SDLK_LSHIFT : SDLK_RSHIFT));
+                append_input(in, key_input(INPUT_PRESS, step > 0 ? KEY_VOLUME_UP : KEY_VOLUME_DOWN));
             } else {
                 volume_step(step);
             }

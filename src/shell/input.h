@@ -2,6 +2,8 @@
 // volume keys, and whatever the platform takes care of itself.
 #pragma once
 
+#include <SDL.h>
+
 #include "game/input.h"
 #include "shell/pad.h"
 #include "shell/volume_keys.h"
@@ -15,16 +17,19 @@ struct event_state {
 };
 
 // Puts one event of SDL's queue into the frame's input as what it stands for on the
-// screen that is on, or takes care of it here: the platform's own events first
-// (platform_take_event), then F10 switches the look, the pad's events become the keys of
-// its table and the volume keys step the level.
+// screen that is on, or takes care of it here: what the platform makes of it first
+// (platform_take_event: a lost focus leaves a game as Escape does), then F10 switches
+// the look, the pad's events become the keys of its table and the volume keys step the
+// level.
 void take_event(event_state& s, frame_input& in, const SDL_Event& event, bool in_game);
 
 // Before the frame's first event: the further steps of a volume key held down through
 // the last frame.
 void begin_input(event_state& s, frame_input& in, bool in_game);
 
-// Appends an event to the frame's input while the record has room.
+// Appends a record to the frame's input while it has room; and an SDL event as the
+// record it stands for (input_of_event), if any.
+void append_input(frame_input& in, const input_event& event);
 void append_event(frame_input& in, const SDL_Event& event);
 
 // A screen that is entered counts no key as held from before it.

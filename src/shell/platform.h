@@ -8,8 +8,6 @@
 
 #include <SDL.h>
 
-#include "game/input.h"
-#include "shell/input.h"
 
 // Opens the display that shows the frame, fullscreen where asked for and offered (after
 // one warning line where it is not), and points `screen` at the frame that the screens
@@ -23,13 +21,26 @@ void platform_show_frame();
 uint32_t platform_ticks();
 void platform_sleep(uint32_t ms);
 
-// An event of SDL's queue that only this platform sends or acts on itself (its display's
-// keys and changes, the focus, a click on a frame shown at another size); true when it is
-// taken care of here, and what it stands for, if anything, is in the frame's input.
-bool platform_take_event(event_state& s, frame_input& in, const SDL_Event& event, bool in_game);
+// What an event of SDL's queue is to the platform, which alone knows its display and
+// its window; the shell decides what that means on the screen that is on.
+enum platform_event_kind : int {
+    PLATFORM_NOT_MINE,   // not the platform's: the shell reads the event itself
+    PLATFORM_TAKEN,      // dealt with here (a mode key, a new size, a click off the frame)
+    PLATFORM_LEFT,       // the player left the window or the page: the focus is lost
+    PLATFORM_KEYS_LOST,  // the platform's own switch may have swallowed held keys' releases
+    PLATFORM_CLICK,      // a mouse button on the frame, at the frame's pixel x, y
+    PLATFORM_CLOSED,     // no display is left: the run must end
+};
 
-// After the frame's last event.
-void platform_end_input(frame_input& in);
+struct platform_event {
+    int kind;  // platform_event_kind
+    int x, y;  // PLATFORM_CLICK: the frame's pixel under the pointer
+};
+
+platform_event platform_take_event(const SDL_Event& event);
+
+// After the frame's last event: true when that left no display, and the run must end.
+bool platform_end_input();
 
 // The pointer shows where it is of use: over the title screen, whose menu is clicked.
 void platform_show_pointer(bool on_title);

@@ -113,7 +113,9 @@ void read_input(frame_input& in)
     while (in.count < MAX_FRAME_EVENTS && SDL_PollEvent(&event)) {
         take_event(run.events, in, event, in_game);
     }
-    platform_end_input(in);
+    if (platform_end_input()) {
+        append_input(in, {INPUT_QUIT, 0, 0, 0});
+    }
 }
 
 void show_frame()

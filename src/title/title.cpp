@@ -5,6 +5,8 @@
 #include <climits>
 #include <cstdio>
 
+#include <SDL.h>
+
 #include "game/random.h"
 #include "game/world.h"
 #include "gfx/font.h"
@@ -96,37 +98,29 @@ void move_rock(title_screen& t)
     }
 }
 
-void handle_event(title_screen& t, const SDL_Event& event)
+void handle_event(title_screen& t, const input_event& event)
 {
-    switch (event.type) {
-    case SDL_QUIT:
+    switch (event.kind) {
+    case INPUT_QUIT:
         t.done = 1;
         t.result = 1;
         break;
-    case SDL_KEYDOWN:
-        if (event.key.keysym.sym == SDLK_SPACE) {
+    case INPUT_PRESS:
+        if (event.key == KEY_SPACE) {
             t.done = 1;
-        } else if (event.key.keysym.sym == SDLK_ESCAPE) {
+        } else if (event.key == KEY_ESCAPE) {
             t.done = 1;
             t.result = 1;
         }
         break;
-    case SDL_MOUSEBUTTONDOWN: {
-        // SDL gives the wheel and the side buttons as buttons too: a turn of the
-        // wheel over START is no click, and would throw the waiting game away.
-        if (event.button.button > SDL_BUTTON_RIGHT) {
-            break;
-        }
-        const int x = event.button.x;
-        const int y = event.button.y;
-        if (inside(START_AREA, x, y)) {
+    case INPUT_CLICK:
+        if (inside(START_AREA, event.x, event.y)) {
             world.game_pending = 0;
             t.done = 1;
-        } else if (inside(CONTINUE_AREA, x, y) && world.game_pending != 0) {
+        } else if (inside(CONTINUE_AREA, event.x, event.y) && world.game_pending != 0) {
             t.done = 1;
         }
         break;
-    }
     default:
         break;
     }

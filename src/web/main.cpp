@@ -91,25 +91,22 @@ uint32_t platform_ticks()
 
 void platform_sleep(uint32_t) {}
 
-// The page losing the focus, or hidden behind another tab, leaves a game in play as
-// Escape does, so that it waits on the title screen, as a desktop's window does. The
-// page's own size is the page's concern.
-bool platform_take_event(event_state& s, frame_input& in, const SDL_Event& event, bool in_game)
+// The page losing the focus, or hidden behind another tab, is leaving it, as leaving a
+// desktop's window is. The page's own size is the page's concern.
+platform_event platform_take_event(const SDL_Event& event)
 {
     if (event.type == SDL_WINDOWEVENT) {
         const int what = event.window.event;
-        if (what == SDL_WINDOWEVENT_FOCUS_LOST || what == SDL_WINDOWEVENT_HIDDEN) {
-            forget_held_keys(s);
-            if (in_game) {
-                append_event(in, key_event(SDL_KEYDOWN, SDLK_ESCAPE));
-            }
-        }
-        return true;
+        const bool left = what == SDL_WINDOWEVENT_FOCUS_LOST || what == SDL_WINDOWEVENT_HIDDEN;
+        return {left ? PLATFORM_LEFT : PLATFORM_TAKEN, 0, 0};
     }
-    return event.type == SDL_VIDEORESIZE;
+    return {event.type == SDL_VIDEORESIZE ? PLATFORM_TAKEN : PLATFORM_NOT_MINE, 0, 0};
 }
 
-void platform_end_input(frame_input&) {}
+bool platform_end_input()
+{
+    return false;
+}
 
 extern "C" {
 

@@ -61,25 +61,31 @@ SDL_Event resize(int w, int h)
     return e;
 }
 
-// The keys of a frame's input as text: "+escape", "-left shift", "click 135,180".
+// The game's keys by name, for the texts below.
+constexpr const char* KEY_NAMES[] = {"left", "right", "up", "space", "return", "escape",
+                                     "volume up", "volume down"};
+static_assert(std::size(KEY_NAMES) == GAME_KEYS);
+
+// A frame's input as text: "+escape", "-volume down", "click 135,180", "quit".
 std::string input_text(const frame_input& in)
 {
     std::string text;
     for (int i = 0; i < in.count; ++i) {
-        const SDL_Event& e = in.events[i];
+        const input_event& e = in.events[i];
         std::string item;
-        switch (e.type) {
-        case SDL_KEYDOWN:
-        case SDL_KEYUP:
-            item = (e.type == SDL_KEYDOWN ? "+" : "-") + std::to_string(e.key.keysym.sym);
+        switch (e.kind) {
+        case INPUT_PRESS:
+        case INPUT_RELEASE:
+            item = (e.kind == INPUT_PRESS ? "+" : "-") + std::string(KEY_NAMES[e.key]);
             break;
-        case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP:
-            item = std::string(e.type == SDL_MOUSEBUTTONDOWN ? "click " : "release ") + std::to_string(e.button.x) +
-                   "," + std::to_string(e.button.y);
+        case INPUT_CLICK:
+            item = "click " + std::to_string(e.x) + "," + std::to_string(e.y);
+            break;
+        case INPUT_QUIT:
+            item = "quit";
             break;
         default:
-            item = "event " + std::to_string(e.type);
+            item = "input " + std::to_string(e.kind);
             break;
         }
         text += (text.empty() ? "" : " ") + item;
@@ -87,14 +93,14 @@ std::string input_text(const frame_input& in)
     return text;
 }
 
-std::string down(SDLKey k)
+std::string down(game_key k)
 {
-    return "+" + std::to_string(k);
+    return "+" + std::string(KEY_NAMES[k]);
 }
 
-std::string up(SDLKey k)
+std::string up(game_key k)
 {
-    return "-" + std::to_string(k);
+    return "-" + std::string(KEY_NAMES[k]);
 }
 
 // A frame's input taken from the given events on one screen, the events' state kept
@@ -123,7 +129,9 @@ protected:
         for (const SDL_Event& e : events) {
             take_event(s, in, e, in_game);
         }
-        platform_end_input(in);
+        if (platform_end_input()) {
+            append_input(in, {INPUT_QUIT, 0, 0, 0});
+        }
         return input_text(in);
     }
 
@@ -136,29 +144,35 @@ TEST_F(Events, ClicksGetTheFramesPixelAndClicksOnTheBorderAreDropped)
 {
     display.view = {4, 320, 60};  // 1920 x 1080 fullscreen
     EXPECT_EQ(frame({click(SDL_MOUSEBUTTONDOWN, 860, 780)}, false), "click 135,180");
-    EXPECT_EQ(frame({click(SDL_MOUSEBUTTONUP, 1063, 843)}, false), "release 185,195");
+    EXPECT_EQ(frame({click(SDL_MOUSEBUTTONUP, 1063, 843)}, false), "") << "a release is no click";
     EXPECT_EQ(frame({click(SDL_MOUSEBUTTONDOWN, 300, 780)}, false), "");
     EXPECT_EQ(frame({click(SDL_MOUSEBUTTONDOWN, 860, 1030)}, false), "");
     display.view = {1, 0, 0};
     EXPECT_EQ(frame({click(SDL_MOUSEBUTTONDOWN, 185, 195)}, false), "click 185,195");
 }
 
-TEST_F(Events, OtherKeysAndEventsPassUnchanged)
+TEST_F(Events, TheGamesKeysAndAQuitPassAsItsOwnRecordsAndNothingElseDoes)
 {
     SDL_Event quit{};
     quit.type = SDL_QUIT;
     EXPECT_EQ(frame({key_event(SDL_KEYDOWN, SDLK_SPACE), key_event(SDL_KEYUP, SDLK_LEFT), quit}, true),
-              down(SDLK_SPACE) + " " + up(SDLK_LEFT) + " event " + std::to_string(SDL_QUIT));
-    EXPECT_EQ(frame({key_event(SDL_KEYDOWN, SDLK_RETURN)}, true), down(SDLK_RETURN));
+              down(KEY_SPACE) + " " + up(KEY_LEFT) + " quit");
+    EXPECT_EQ(frame({key_event(SDL_KEYDOWN, SDLK_RETURN)}, true), down(KEY_RETURN));
+    EXPECT_EQ(frame({key_event(SDL_KEYDOWN, SDLK_a), key_event(SDL_KEYUP, SDLK_F9),
+                     click(SDL_MOUSEBUTTONDOWN, 100, 100)}, true),
+              "click 100,100") << "keys outside the game's set mean nothing to the screens";
+    SDL_Event wheel = click(SDL_MOUSEBUTTONDOWN, 160, 185);
+    wheel.button.button = SDL_BUTTON_WHEELDOWN;
+    EXPECT_EQ(frame({wheel}, false), "") << "a turn of the wheel is no click";
 }
 
 TEST_F(Events, ThePadBecomesTheKeysOfTheScreenThatIsOn)
 {
-    EXPECT_EQ(frame({pad_button(SDL_JOYBUTTONDOWN, 0)}, false), down(SDLK_SPACE));
-    EXPECT_EQ(frame({pad_button(SDL_JOYBUTTONUP, 0)}, false), up(SDLK_SPACE));
+    EXPECT_EQ(frame({pad_button(SDL_JOYBUTTONDOWN, 0)}, false), down(KEY_SPACE));
+    EXPECT_EQ(frame({pad_button(SDL_JOYBUTTONUP, 0)}, false), up(KEY_SPACE));
     EXPECT_EQ(frame({pad_button(SDL_JOYBUTTONDOWN, 0), pad_button(SDL_JOYBUTTONDOWN, 1)}, true),
-              down(SDLK_UP) + " " + down(SDLK_SPACE));
-    EXPECT_EQ(frame({pad_button(SDL_JOYBUTTONDOWN, 7)}, true), down(SDLK_ESCAPE));
+              down(KEY_UP) + " " + down(KEY_SPACE));
+    EXPECT_EQ(frame({pad_button(SDL_JOYBUTTONDOWN, 7)}, true), down(KEY_ESCAPE));
     EXPECT_EQ(frame({pad_button(SDL_JOYBUTTONDOWN, 3)}, true), "");
 }
 
@@ -166,8 +180,8 @@ TEST_F(Events, ThePadBecomesTheKeysOfTheScreenThatIsOn)
 // is given again every second frame, where the level goes to SDL_mixer.
 TEST_F(Events, AHeldVolumeKeyIsPressedAgainEverySecondFrameAfterTheDelay)
 {
-    for (const auto& [first, held] : {std::pair{key_event(SDL_KEYDOWN, SDLK_LSHIFT), SDLK_LSHIFT},
-                                      std::pair{pad_button(SDL_JOYBUTTONDOWN, 4), SDLK_RSHIFT}}) {
+    for (const auto& [first, held] : {std::pair{key_event(SDL_KEYDOWN, SDLK_LSHIFT), KEY_VOLUME_UP},
+                                      std::pair{pad_button(SDL_JOYBUTTONDOWN, 4), KEY_VOLUME_DOWN}}) {
         s = {};
         EXPECT_EQ(frame({first}, true), down(held));
         EXPECT_EQ(s.volume_shown, VOLUME_SHOWN_FRAMES);
@@ -177,7 +191,7 @@ TEST_F(Events, AHeldVolumeKeyIsPressedAgainEverySecondFrameAfterTheDelay)
                 repeats += std::to_string(f) + " ";
             }
         }
-        EXPECT_EQ(repeats, "20 22 24 ") << held;
+        EXPECT_EQ(repeats, "20 22 24 ") << KEY_NAMES[held];
     }
 }
 
@@ -187,7 +201,7 @@ TEST_F(Events, ALetGoVolumeKeyStopsStepping)
     for (int f = 1; f < 21; ++f) {
         frame({}, true);
     }
-    EXPECT_EQ(frame({key_event(SDL_KEYUP, SDLK_RSHIFT)}, true), up(SDLK_RSHIFT));
+    EXPECT_EQ(frame({key_event(SDL_KEYUP, SDLK_RSHIFT)}, true), up(KEY_VOLUME_DOWN));
     for (int f = 0; f < 30; ++f) {
         EXPECT_EQ(frame({}, true), "") << f;
     }
@@ -206,7 +220,7 @@ TEST_F(Events, NoRepeatWhereTheSystemMixerTakesTheLevel)
 // On the title screen the shift keys are nobody's: no step, and nothing held.
 TEST_F(Events, TheShiftKeysOnTheTitleScreenStepNothing)
 {
-    EXPECT_EQ(frame({key_event(SDL_KEYDOWN, SDLK_LSHIFT)}, false), down(SDLK_LSHIFT));
+    EXPECT_EQ(frame({key_event(SDL_KEYDOWN, SDLK_LSHIFT)}, false), down(KEY_VOLUME_UP));
     EXPECT_EQ(s.volume_up.held, 0);
     EXPECT_EQ(s.volume_shown, 0);
 }
@@ -238,7 +252,7 @@ TEST_F(Events, ALostFocusInTheGameIsEscape)
         {SDL_APPACTIVE, 0, false, false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(frame({focus(c.state, c.gain)}, c.in_game), c.escape ? down(SDLK_ESCAPE) : "")
+        EXPECT_EQ(frame({focus(c.state, c.gain)}, c.in_game), c.escape ? down(KEY_ESCAPE) : "")
             << int(c.state) << " gain " << int(c.gain) << (c.in_game ? " in the game" : " on the title");
     }
 }
@@ -249,7 +263,7 @@ TEST_F(Events, AFocusLostThroughOurOwnModeSwitchDoesNotCount)
     EXPECT_EQ(frame({focus(SDL_APPINPUTFOCUS, 0)}, true), "");
     EXPECT_EQ(frame({focus(SDL_APPINPUTFOCUS, 0)}, true), "");
     EXPECT_EQ(display.own_switch, 0);
-    EXPECT_EQ(frame({focus(SDL_APPINPUTFOCUS, 0)}, true), down(SDLK_ESCAPE));
+    EXPECT_EQ(frame({focus(SDL_APPINPUTFOCUS, 0)}, true), down(KEY_ESCAPE));
 }
 
 TEST_F(Events, ALostFocusForgetsTheHeldVolumeKeys)
@@ -342,7 +356,7 @@ TEST_F(EventsInAWindow, AFocusLostInThe25FramesAfterOurOwnSwitchIsNoEscape)
         for (int f = 1; f < lost_in; ++f) {
             frame({}, true);
         }
-        EXPECT_EQ(frame({focus(SDL_APPINPUTFOCUS, 0)}, true), lost_in <= 25 ? "" : down(SDLK_ESCAPE))
+        EXPECT_EQ(frame({focus(SDL_APPINPUTFOCUS, 0)}, true), lost_in <= 25 ? "" : down(KEY_ESCAPE))
             << "a focus lost in frame " << lost_in << " after the switch";
     }
 }

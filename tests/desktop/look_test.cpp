@@ -188,8 +188,8 @@ TEST_F(Look, F10SwitchesOnBothScreensAndIsLeftOutOfTheInput)
         take_event(s, in, key_event(SDL_KEYUP, SDLK_F10), in_game);
         EXPECT_NE(look, before) << in_game;
         EXPECT_EQ(in.count, 0) << in_game;
-        take_event(s, in, key_event(SDL_KEYDOWN, SDLK_F9), in_game);
-        EXPECT_EQ(in.count, 1) << "other keys pass";
+        take_event(s, in, key_event(SDL_KEYDOWN, SDLK_SPACE), in_game);
+        EXPECT_EQ(in.count, 1) << "the game's keys pass";
     }
     EXPECT_EQ(look, LOOK_PIXELS);
     EXPECT_EQ(read_file(kept()), "pixels\n");

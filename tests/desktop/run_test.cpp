@@ -68,13 +68,14 @@ TEST_F(RunTest, ReadInputTakesEveryQueuedEventInOrder)
     frame_input in{};
     read_input(in);
     ASSERT_EQ(in.count, 4);
-    EXPECT_EQ(in.events[0].type, SDL_KEYDOWN);
-    EXPECT_EQ(in.events[0].key.keysym.sym, SDLK_LEFT);
-    EXPECT_EQ(in.events[1].type, SDL_MOUSEBUTTONDOWN);
-    EXPECT_EQ(in.events[1].button.x, 150);
-    EXPECT_EQ(in.events[1].button.button, SDL_BUTTON_RIGHT);
-    EXPECT_EQ(in.events[2].type, SDL_QUIT);
-    EXPECT_EQ(in.events[3].type, SDL_KEYUP);
+    EXPECT_EQ(in.events[0].kind, INPUT_PRESS);
+    EXPECT_EQ(in.events[0].key, KEY_LEFT);
+    EXPECT_EQ(in.events[1].kind, INPUT_CLICK);
+    EXPECT_EQ(in.events[1].x, 150);
+    EXPECT_EQ(in.events[1].y, 185);
+    EXPECT_EQ(in.events[2].kind, INPUT_QUIT);
+    EXPECT_EQ(in.events[3].kind, INPUT_RELEASE);
+    EXPECT_EQ(in.events[3].key, KEY_LEFT);
     SDL_Event left;
     EXPECT_EQ(SDL_PollEvent(&left), 0) << "events left in the queue";
 

@@ -24,12 +24,15 @@ void platform_sleep(uint32_t ms)
     fake_now += ms;
 }
 
-bool platform_take_event(event_state&, frame_input&, const SDL_Event&, bool)
+platform_event platform_take_event(const SDL_Event&)
+{
+    return {PLATFORM_NOT_MINE, 0, 0};
+}
+
+bool platform_end_input()
 {
     return false;
 }
-
-void platform_end_input(frame_input&) {}
 
 void platform_show_pointer(bool) {}
 

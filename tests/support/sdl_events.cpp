@@ -1,6 +1,8 @@
 // Input for the frames under test: events pushed into SDL's queue and taken from it.
 #include "sdl_events.h"
 
+#include "shell/game_keys.h"
+
 bool push_key(Uint8 type, SDLKey key)
 {
     SDL_Event event{};
@@ -32,8 +34,11 @@ const frame_input& queued_input()
 {
     static frame_input input;
     input.count = 0;
-    while (input.count < MAX_FRAME_EVENTS && SDL_PollEvent(&input.events[input.count])) {
-        ++input.count;
+    SDL_Event event;
+    while (input.count < MAX_FRAME_EVENTS && SDL_PollEvent(&event)) {
+        if (input_of_event(event, input.events[input.count])) {
+            ++input.count;
+        }
     }
     return input;
 }

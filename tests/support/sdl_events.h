@@ -11,6 +11,7 @@ bool push_key(Uint8 type, SDLKey key);
 bool push_button(int x, int y, Uint8 button, Uint8 type);
 bool push_quit();
 
-// Every event queued now, taken into the one record these tests hand to a frame, as the
-// shell takes them at the start of every frame; valid until the next call.
+// Every event queued now, taken into the one record these tests hand to a frame as the
+// records they stand for on any screen (the shell's input_of_event); valid until the
+// next call.
 const frame_input& queued_input();
