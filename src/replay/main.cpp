@@ -10,6 +10,7 @@ namespace {
 
 constexpr char USAGE[] =
     "Usage: starshards-replay verify FILE...\n"
+    "       starshards-replay watch [--fullscreen] [--nosound] FILE\n"
 
     "       starshards-replay info FILE\n"
     "       starshards-replay make --seed N --keys SCRIPT OUT\n"
@@ -20,6 +21,9 @@ constexpr char HELP[] =
     "  verify  play each recording again, as fast as it goes, and say whether every\n"
     "          check in it holds (exit status 0 when every file verifies)\n"
 
+    "  watch   show a recording as the game showed it, with its sound: Space pauses,\n"
+    "          Right held runs four times as fast, Escape ends; F10 switches the look\n"
+    "          and Alt+Enter fullscreen, as in the game; the last frame stays until a key\n"
     "  info    print a recording's header, one field a line\n"
     "  make    record a game played headless on a seed from a script of inputs, one\n"
     "          line each: FRAME press KEY, or FRAME release KEY (KEY one of left,\n"
@@ -47,6 +51,7 @@ int main(int argc, char** argv)
     };
     constexpr command COMMANDS[] = {
         {"verify", verify_command},
+        {"watch",  watch_command },
         {"info",   info_command  },
         {"make",   make_command  },
     };
