@@ -135,27 +135,37 @@ function showStatus(lines) {
 }
 
 // WebKit carries out no IndexedDB transaction begun while its page closes, though it
-// keeps what is written to localStorage then. So whenever the page is hidden while
-// the game runs, after the game has kept its files (its listener is on the document,
-// this one on the window), they are copied to localStorage as well; at the next
-// start, before the game reads them, those newer than IndexedDB's are put back, and
-// the copy goes. A run that could not read the kept game keeps nothing, the copy
-// neither.
+// keeps what is written to localStorage then. So whenever the game keeps its files
+// while the page is hidden (as it hides, and as the game is left at the next frame),
+// the files it kept in this page (the state file, the game's recording and the folders
+// that hold it) are copied to localStorage as well; at the next start, before the game
+// reads them, those newer than IndexedDB's are put back, and the copy goes. A run that
+// could not read the kept game keeps nothing, the copy neither.
 const UNSAVED = 'starshards-unsaved-files';
 let keepsGame = true;
+const keptPaths = new Set();
+
+// Bytes as a string of char codes, a slice at a time: a recording can hold more bytes
+// than a call takes arguments. The file system keeps what the game wrote as signed bytes.
+function byteString(contents) {
+  const bytes = new Uint8Array(contents.buffer, contents.byteOffset, contents.length);
+  const slices = [];
+  for (let i = 0; i < bytes.length; i += 0x2000) {
+    slices.push(String.fromCharCode(...bytes.subarray(i, i + 0x2000)));
+  }
+  return slices.join('');
+}
 
 function copyUnsaved() {
   const files = [];
-  for (const mount of Object.keys(IDBFS.dbs)) {
-    for (const name of FS.readdir(mount)) {
-      const path = `${mount}/${name}`;
-      IDBFS.loadLocalEntry(path, (err, entry) => {
-        if (!err && entry.contents) {
-          files.push({mount, path, timestamp: entry.timestamp.getTime(), mode: entry.mode,
-                      contents: String.fromCharCode(...entry.contents)});
-        }
-      });
-    }
+  for (const path of [...keptPaths].sort()) {
+    const mount = Object.keys(IDBFS.dbs).find((m) => path.startsWith(`${m}/`));
+    IDBFS.loadLocalEntry(path, (err, entry) => {
+      if (!err && mount) {
+        files.push({mount, path, timestamp: entry.timestamp.getTime(), mode: entry.mode,
+                    contents: entry.contents ? byteString(entry.contents) : null});
+      }
+    });
   }
   try {
     localStorage.setItem(UNSAVED, JSON.stringify(files));
@@ -163,11 +173,11 @@ function copyUnsaved() {
     console.warn('Starshards: no copy of the game in localStorage:', e);
   }
 }
-addEventListener('visibilitychange', () => {
+function copyWhenHidden() {
   if (document.hidden && started && running && keepsGame) {
     copyUnsaved();
   }
-});
+}
 
 function putBack(file) {
   return new Promise((resolve, reject) => {
@@ -180,9 +190,11 @@ function putBack(file) {
       const kept = store.get(file.path);
       kept.onsuccess = () => {
         if (!kept.result || kept.result.timestamp.getTime() < file.timestamp) {
-          store.put({timestamp: new Date(file.timestamp), mode: file.mode,
-                     contents: Uint8Array.from(file.contents, (c) => c.charCodeAt(0))},
-                    file.path);
+          const entry = {timestamp: new Date(file.timestamp), mode: file.mode};
+          if (file.contents !== null) {
+            entry.contents = Uint8Array.from(file.contents, (c) => c.charCodeAt(0));
+          }
+          store.put(entry, file.path);
         }
       };
       tx.oncomplete = resolve;
@@ -285,6 +297,14 @@ const Module = {
     started = true;
     status.hidden = true;
     performance.mark('starshards-first-frame');
+  },
+
+  // Files of the home folder just put into IndexedDB, each folder before what it holds.
+  filesKept(paths) {
+    for (const path of paths) {
+      keptPaths.add(path);
+    }
+    copyWhenHidden();
   },
 
   // The saved game could not be read: this run keeps nothing, so that it stays.

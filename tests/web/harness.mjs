@@ -48,6 +48,8 @@ export const FRAME_H = 240;
 export const HOME = '/home/web_user';
 export const STATE_PATH = `${HOME}/.starshards-state`;
 export const STATE_BYTES = 1827;
+// The folder of the games' recordings, one file a game.
+export const REPLAY_FOLDER = `${HOME}/.local/share/starshards/replays`;
 
 // START and CONTINUE on the title screen: the box of each word, bounds included, in
 // the green (0, 255, 0) the menu is drawn in.
@@ -430,6 +432,54 @@ export async function savedGame(page) {
   return bytes && Uint8Array.from(bytes);
 }
 
+// The recordings as the browser keeps them, oldest first: [{path, bytes}]. Run on any
+// page of the site's origin.
+export async function keptRecordings(page) {
+  const files = await page.evaluate(async ({home, folder}) => {
+    const db = await new Promise((resolve, reject) => {
+      const req = indexedDB.open(home);
+      req.onsuccess = () => resolve(req.result);
+      req.onerror = () => reject(req.error);
+    });
+    if (!db.objectStoreNames.contains('FILE_DATA')) {
+      db.close();
+      return [];
+    }
+    const store = db.transaction('FILE_DATA').objectStore('FILE_DATA');
+    const [keys, values] = await Promise.all(['getAllKeys', 'getAll'].map((call) =>
+      new Promise((resolve, reject) => {
+        const req = store[call]();
+        req.onsuccess = () => resolve(req.result);
+        req.onerror = () => reject(req.error);
+      })));
+    db.close();
+    return keys.map((path, i) => ({path, contents: values[i].contents}))
+      .filter((f) => f.path.startsWith(`${folder}/`) && f.contents)
+      // The file system keeps a file written by the game as signed bytes.
+      .map((f) => ({path: f.path, bytes: btoa(Array.from(
+        new Uint8Array(f.contents.buffer, f.contents.byteOffset, f.contents.length),
+        (b) => String.fromCharCode(b)).join(''))}));
+  }, {home: HOME, folder: REPLAY_FOLDER});
+  return files.sort((a, b) => (a.path < b.path ? -1 : 1))
+    .map((f) => ({path: f.path, bytes: Buffer.from(f.bytes, 'base64')}));
+}
+
+// Waits until the browser keeps n recordings, the newest of them passing test(file).
+export async function awaitRecordings(page, n, test = () => true, what = `${n} recordings`) {
+  const end = Date.now() + 10000;
+  for (;;) {
+    const files = await keptRecordings(page);
+    if (files.length === n && test(files[n - 1])) {
+      return files;
+    }
+    if (Date.now() > end) {
+      throw new Error(`waited for ${what}: IndexedDB holds ${files.map((f) => f.path)}; ` +
+                      `page errors: ${await pageErrors(page)}`);
+    }
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
 // Places a state file in the browser's IndexedDB, as the game's file system keeps its
 // files there, before the game is loaded. Opens a page of the site's origin for it.
 // Other records of the file system may be given too: {path: record}.
@@ -470,6 +520,47 @@ function nativeTool(name) {
     throw new Error('set E2E_BIN to the end-to-end helpers and E2E_ROOT to the repository root');
   }
   return path.join(process.env.E2E_BIN, name);
+}
+
+// The native starshards-replay (STARSHARDS_REPLAY) with the arguments given, run from
+// dir: {status, out}, its standard output.
+export function nativeReplay(dir, args) {
+  const program = process.env.STARSHARDS_REPLAY;
+  if (!program) {
+    throw new Error('set STARSHARDS_REPLAY to the native starshards-replay');
+  }
+  try {
+    return {status: 0, out: execFileSync(program, args, {cwd: dir, encoding: 'utf8'})};
+  } catch (e) {
+    if (e.status === null) {
+      throw e;
+    }
+    return {status: e.status, out: e.stdout};
+  }
+}
+
+// A recording's bytes checked by the native program: the one line that verify prints,
+// and its score, level and frames where it verified. The file is written as NAME in dir.
+export function verifyNatively(dir, bytes, name = 'kept.replay') {
+  writeFileSync(path.join(dir, name), bytes);
+  const {status, out} = nativeReplay(dir, ['verify', name]);
+  const line = out.trim();
+  const m = /^\S+: score (-?\d+), level (\d+), (\d+) frames: verified$/.exec(line);
+  return {status, line, verified: m !== null,
+          score: m && Number(m[1]), level: m && Number(m[2]), frames: m && Number(m[3])};
+}
+
+// The header's fields of a recording as the native program prints them: {name: value}.
+export function recordingInfo(dir, bytes, name = 'info.replay') {
+  writeFileSync(path.join(dir, name), bytes);
+  const {status, out} = nativeReplay(dir, ['info', name]);
+  if (status !== 0) {
+    throw new Error(`starshards-replay info: ${out}`);
+  }
+  return Object.fromEntries(out.trim().split('\n').map((line) => {
+    const at = line.indexOf(': ');
+    return [line.slice(0, at), line.slice(at + 2)];
+  }));
 }
 
 export function tempDir() {
