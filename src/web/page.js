@@ -1,10 +1,12 @@
 // The page around the game: the frame's fit, the keys kept from the page, the
-// fullscreen button, the module player for the music, and the end of a run.
+// fullscreen button, the module player for the music, the recordings, and the end of a
+// run.
 import {ChiptuneJsPlayer} from './chiptune3.js';
 import {keepSiteOffline} from './offline.js';
 import {endTouch, frameRoom, setUpTouch} from './touch.js';
 import {frameScale, keepFrameFitted} from './fit.js';
 import {runAlone, runOver} from './tabs.js';
+import {gameRestored, listGames, offerRecordings, watchEnded, watchOver} from './replays.js';
 
 // The keys the game reads, kept from the page while a run is on, since they would
 // scroll it or press its buttons. Every other key is the browser's own (Tab, reload,
@@ -318,14 +320,17 @@ const Module = {
 
   // Escape on the title screen: the game is saved; the page offers another run.
   runEnded(saved) {
-    running = false;
-    endTouch();
-    runOver();
-    document.getElementById('saved').textContent = saved
-      ? 'Your game is saved in this browser.'
-      : 'This run was not saved in this browser.';
-    document.getElementById('ended').hidden = false;
-    document.getElementById('again').focus();
+    showEnded(saved ? 'Your game is saved in this browser.'
+      : 'This run was not saved in this browser.', 'Play again');
+  },
+
+  restored: gameRestored,
+  watchOver,
+
+  // Escape while a recording is watched ends the run, which keeps nothing.
+  watchEnded() {
+    watchEnded();
+    showEnded('The recording has ended.', 'Play');
   },
 
   onAbort: (what) => showStatus([`Starshards stopped: ${what}`, ...errors]),
@@ -334,7 +339,28 @@ window.Module = Module;
 setUpTouch(layOut);
 keepSiteOffline();
 
-document.getElementById('again').addEventListener('click', () => location.reload());
+// The run is over: the page offers another, without the recording it may have been
+// asked to show, and lists the games kept.
+function showEnded(text, again) {
+  running = false;
+  endTouch();
+  runOver();
+  document.getElementById('saved').textContent = text;
+  document.getElementById('again').textContent = again;
+  listGames();
+  document.getElementById('ended').hidden = false;
+  document.getElementById('again').focus();
+}
+
+document.getElementById('again').addEventListener('click', () => {
+  location.assign(location.pathname);
+});
+
+// A recording watched after the run has ended takes the game's keys again.
+offerRecordings(() => {
+  running = true;
+  document.getElementById('ended').hidden = true;
+});
 
 runAlone(() => {
   showStatus(['Loading Starshards\u2026']);

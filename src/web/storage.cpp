@@ -110,7 +110,7 @@ std::string home_folder()
 // A browser player rarely quits: the game is kept whenever the page is hidden or left.
 EM_BOOL on_visibility(int, const EmscriptenVisibilityChangeEvent* e, void*)
 {
-    if (e->hidden && !run_over) {
+    if (e->hidden && !run_over && !watching) {
         save_game();
     }
     return EM_FALSE;
@@ -118,7 +118,7 @@ EM_BOOL on_visibility(int, const EmscriptenVisibilityChangeEvent* e, void*)
 
 const char* on_leave(int, const void*, void*)
 {
-    if (!run_over) {
+    if (!run_over && !watching) {
         save_game();
     }
     return nullptr;

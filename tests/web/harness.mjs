@@ -78,11 +78,22 @@ class Unkept(http.server.SimpleHTTPRequestHandler):
         super().end_headers()
 http.server.test(functools.partial(Unkept, directory=sys.argv[2]), port=0, bind=sys.argv[1])`;
 
+// The same server whose every answer any page may read (CORS): a site of recordings
+// that a page elsewhere may fetch.
+const SERVE_SHARED = `import functools, http.server, sys
+class Shared(http.server.SimpleHTTPRequestHandler):
+    def end_headers(self):
+        self.send_header('Access-Control-Allow-Origin', '*')
+        super().end_headers()
+http.server.test(functools.partial(Shared, directory=sys.argv[2]), port=0, bind=sys.argv[1])`;
+
 // python3's static server on a port it picks itself, as a player would serve the site;
 // on 127.0.0.1 unless another address is given.
-export async function serve(dir = siteDir(), address = '127.0.0.1', {unkept = false} = {}) {
+export async function serve(dir = siteDir(), address = '127.0.0.1',
+                            {unkept = false, shared = false} = {}) {
   const args = unkept ? ['-u', '-c', SERVE_UNKEPT, address, dir]
-    : ['-u', '-m', 'http.server', '--bind', address, '0', '--directory', dir];
+    : shared ? ['-u', '-c', SERVE_SHARED, address, dir]
+      : ['-u', '-m', 'http.server', '--bind', address, '0', '--directory', dir];
   const server = spawn('python3', args, {stdio: ['ignore', 'pipe', 'pipe']});
   const port = await new Promise((resolve, reject) => {
     let text = '';
@@ -236,10 +247,10 @@ function watchErrors() {
 export const firstFrameShown = () =>
   performance.getEntriesByName('starshards-first-frame').length > 0;
 
-// Opens the page, its errors watched. Scripts given are run in the page before any of
-// its own, to watch what it does (in WebKit as soon as it has loaded, before its first
-// frame: see webdriver.mjs).
-export async function openPage(browser, url, {before = [], page = null} = {}) {
+// Opens the page, its errors watched, with the query given ('?replay=...'). Scripts
+// given are run in the page before any of its own, to watch what it does (in WebKit as
+// soon as it has loaded, before its first frame: see webdriver.mjs).
+export async function openPage(browser, url, {before = [], page = null, query = ''} = {}) {
   page = page ?? await browser.newPage();
   for (const script of before) {
     await page.evaluateOnNewDocument(script);
@@ -254,7 +265,7 @@ export async function openPage(browser, url, {before = [], page = null} = {}) {
     }
     page.errors = errors;
   }
-  await page.goto(`${url}/index.html`);
+  await page.goto(`${url}/index.html${query}`);
   return page;
 }
 
@@ -482,7 +493,8 @@ export async function awaitRecordings(page, n, test = () => true, what = `${n} r
 
 // Places a state file in the browser's IndexedDB, as the game's file system keeps its
 // files there, before the game is loaded. Opens a page of the site's origin for it.
-// Other records of the file system may be given too: {path: record}.
+// Other records of the file system may be given too: {path: record}, a file's contents
+// as an array of its bytes.
 export async function placeSavedGame(browser, url, bytes, others = {}) {
   const page = await browser.newPage();
   await page.goto(`${url}/page.css`);
@@ -501,7 +513,8 @@ export async function placeSavedGame(browser, url, bytes, others = {}) {
       tx.objectStore('FILE_DATA').put(
         {timestamp: new Date(), mode: 0o100644, contents: Uint8Array.from(contents)}, file);
       for (const [path, record] of Object.entries(others)) {
-        tx.objectStore('FILE_DATA').put({timestamp: new Date(), ...record}, path);
+        const contents = record.contents && {contents: Uint8Array.from(record.contents)};
+        tx.objectStore('FILE_DATA').put({timestamp: new Date(), ...record, ...contents}, path);
       }
       tx.oncomplete = resolve;
       tx.onerror = () => reject(tx.error);
@@ -561,6 +574,47 @@ export function recordingInfo(dir, bytes, name = 'info.replay') {
     const at = line.indexOf(': ');
     return [line.slice(0, at), line.slice(at + 2)];
   }));
+}
+
+// A recording made by the native starshards-replay from a script of inputs (lines of
+// FRAME press KEY or FRAME release KEY), as OUT in dir; returns its bytes.
+export function makeRecording(dir, seed, script, out) {
+  writeFileSync(path.join(dir, `${out}.keys`), script);
+  const {status, out: said} = nativeReplay(dir, ['make', '--seed', String(seed), '--keys',
+                                                 `${out}.keys`, out]);
+  if (status !== 0) {
+    throw new Error(`starshards-replay make: ${said}`);
+  }
+  return readFileSync(path.join(dir, out));
+}
+
+// The frame that the native game stands on at a recording's end, as the page's canvas
+// holds it: 320 x 240 RGBA bytes.
+export function nativeLastFrame(dir, bytes) {
+  const file = path.join(dir, 'watched.replay');
+  const ppm = path.join(dir, 'watched.ppm');
+  writeFileSync(file, bytes);
+  execFileSync(process.env.WEB_WATCH_FRAME, [file, ppm], {cwd: process.env.E2E_ROOT});
+  const data = readFileSync(ppm);
+  const head = Buffer.from(`P6\n${FRAME_W} ${FRAME_H}\n255\n`);
+  if (!data.subarray(0, head.length).equals(head)) {
+    throw new Error('the native frame is no 320 x 240 PPM');
+  }
+  const rgba = new Uint8Array(FRAME_W * FRAME_H * 4);
+  for (let i = 0, j = head.length; i < rgba.length; i += 4, j += 3) {
+    rgba.set(data.subarray(j, j + 3), i);
+    rgba[i + 3] = 255;
+  }
+  return rgba;
+}
+
+// The pixels in which two frames of RGBA bytes differ.
+export function pixelsDiffering(a, b) {
+  let n = 0;
+  for (let i = 0; i < a.length; i += 4) {
+    n += a[i] !== b[i] || a[i + 1] !== b[i + 1] || a[i + 2] !== b[i + 2] ? 1 : 0;
+  }
+  return n;
 }
 
 export function tempDir() {
@@ -712,6 +766,33 @@ export async function logKeys(page) {
 export async function touchScreenshot(page, file) {
   const {data} = await page.cdp.send('Page.captureScreenshot', {format: 'png'});
   writeFileSync(file, Buffer.from(data, 'base64'));
+}
+
+// ---- a file dropped on the page -----------------------------------------------------
+
+// The file at `file` dropped on the middle of the canvas. Chromium drops it as the
+// system's drag and drop does, through the DevTools protocol (Input.dispatchDragEvent);
+// the other engines' drivers drop no files, so there the page is given the drop event
+// that a browser makes, built in the page with the file's bytes.
+export async function dropFile(page, file) {
+  const [x, y] = await centreOf(page, '#canvas');
+  if (ENGINE === 'chromium') {
+    const cdp = await keySession(page);
+    const data = {items: [], files: [file], dragOperationsMask: 1};
+    for (const type of ['dragEnter', 'dragOver', 'drop']) {
+      await cdp.send('Input.dispatchDragEvent', {type, x, y, data});
+    }
+    return;
+  }
+  await page.evaluate(({name, bytes, x, y}) => {
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([Uint8Array.from(atob(bytes), (c) => c.charCodeAt(0))], name));
+    const target = document.elementFromPoint(x, y);
+    for (const type of ['dragenter', 'dragover', 'drop']) {
+      target.dispatchEvent(new DragEvent(type, {dataTransfer: transfer, bubbles: true,
+                                                cancelable: true, clientX: x, clientY: y}));
+    }
+  }, {name: path.basename(file), bytes: readFileSync(file).toString('base64'), x, y});
 }
 
 // ---- keys as a real keyboard sends them, through the DevTools protocol ---------------
