@@ -30,9 +30,11 @@ import sys
 
 # A room may include the rooms of lower rank; rooms of equal rank stand apart.
 RANK = {"gfx": 0, "sound": 0, "game": 1, "view": 1, "save": 2, "title": 3, "shell": 4,
-        "desktop": 5, "web": 5}
+        "desktop": 5, "web": 5, "board": 3}
 SHELL_RANK = RANK["shell"]
 PLATFORMS = ("desktop", "web")
+# Rooms that are programs of their own beside the game, with their own entry.
+PROGRAMS = ("board",)
 # The browser build's own definitions of functions that Emscripten's SDL and C library
 # already define, and the list of them at the top of their file: "//   NAME   reason".
 OVERRIDES = "src/web/sdl_in_memory.cpp"
@@ -97,7 +99,7 @@ def check_platforms(root, say):
                 continue
             text = uncommented(path)
             for m in MAIN.finditer(text):
-                if room not in PLATFORMS:
+                if room not in PLATFORMS + PROGRAMS:
                     say(path, line_of(text, m), f"the {room} room holds an int main, which only a platform has")
             for m in EMSCRIPTEN_MAIN_LOOP.finditer(text):
                 if room != "web":
