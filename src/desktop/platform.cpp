@@ -68,3 +68,6 @@ void platform_start_music()
 
 // The state file is on the disk once it is written.
 void platform_keep_state(const char*) {}
+
+// The recordings are files on the disk already.
+void platform_keep_replays(const char*, bool) {}

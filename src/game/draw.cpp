@@ -180,6 +180,9 @@ void draw_asteroid(int size, int x, int y, int angle, const shape_point shape[SH
 
 void draw_game_background()
 {
+    if (screen == nullptr) {
+        return;
+    }
     SDL_UpperBlit(bkgd, nullptr, screen, nullptr);
     beams.over_background = 1;
 }

@@ -277,6 +277,9 @@ void putpixel(SDL_Surface* surface, int x, int y, uint32_t pixel)
 
 void drawvertline(int x, int y1, rgb_color color, int y2)
 {
+    if (screen == nullptr) {
+        return;
+    }
     const mapped_pair p = map_pair(color);
     for_pixel_size([&]<int N>() { vert_run<N>(screen, x, y1, y2, p.color, p.shadow); });
     // Only the rows on the screen: the pixel look drops the others.
@@ -289,6 +292,9 @@ void drawvertline(int x, int y1, rgb_color color, int y2)
 
 void sdl_drawline(int x1, int y1, rgb_color color, int x2, int y2)
 {
+    if (screen == nullptr) {
+        return;
+    }
     const mapped_pair p = map_pair(color);
     const beam_detail detail = {{}, color};
     for_pixel_size([&]<int N>() { segment<N>(screen, x1, y1, x2, y2, p.color, p.shadow, detail); });
@@ -296,6 +302,9 @@ void sdl_drawline(int x1, int y1, rgb_color color, int x2, int y2)
 
 void draw_line(int x1, int y1, rgb_color color, int x2, int y2)
 {
+    if (screen == nullptr) {
+        return;
+    }
     const mapped_pair p = map_pair(color);
     const beam_detail detail = {{}, color};
     for_pixel_size([&]<int N>() { wrapped<N>(screen, x1, y1, x2, y2, p.color, p.shadow, detail); });
@@ -303,6 +312,9 @@ void draw_line(int x1, int y1, rgb_color color, int x2, int y2)
 
 void draw_fine_line(int x1, int y1, rgb_color color, int x2, int y2, const fine_offsets& offsets)
 {
+    if (screen == nullptr) {
+        return;
+    }
     const mapped_pair p = map_pair(color);
     const beam_detail detail = {offsets, color};
     for_pixel_size([&]<int N>() { wrapped<N>(screen, x1, y1, x2, y2, p.color, p.shadow, detail); });
@@ -310,6 +322,9 @@ void draw_fine_line(int x1, int y1, rgb_color color, int x2, int y2, const fine_
 
 void draw_thick_line(int x1, int y1, rgb_color color, int x2, int y2)
 {
+    if (screen == nullptr) {
+        return;
+    }
     const mapped_pair p = map_pair(color);
     const beam_detail detail = {{}, color};
     for_pixel_size([&]<int N>() {

@@ -8,14 +8,14 @@ SDL_Surface* bkgd;
 
 void lock_screen()
 {
-    if (SDL_MUSTLOCK(screen)) {
+    if (screen != nullptr && SDL_MUSTLOCK(screen)) {
         SDL_LockSurface(screen);
     }
 }
 
 void unlock_screen()
 {
-    if (SDL_MUSTLOCK(screen)) {
+    if (screen != nullptr && SDL_MUSTLOCK(screen)) {
         SDL_UnlockSurface(screen);
     }
 }

@@ -24,7 +24,9 @@ constexpr rgb_color mkcolor(int r, int g, int b)
 constexpr rgb_color WHITE = {255, 255, 255};
 
 // Set at start-up and live for the whole run: the frame every drawing operation
-// draws into, and the background image in the frame's pixel format.
+// draws into, and the background image in the frame's pixel format. Without a frame
+// (a recording played headless) the drawing stores nothing and records no beams, but
+// the game's drawing still makes every random draw it would.
 extern SDL_Surface* screen;
 extern SDL_Surface* bkgd;
 

@@ -29,9 +29,9 @@ namespace {
 // word, every slot of the three arrays in use or not.
 constexpr size_t HEADER_BYTES = 22;
 constexpr size_t VERSION_BYTES = 12;
-constexpr size_t FLAG_BYTES = offsetof(world_rec, score) / sizeof(int32_t);
-static_assert(FLAG_BYTES == 5);
-constexpr size_t BODY_BYTES = FLAG_BYTES + 4 * (WORLD_WORDS - FLAG_BYTES);
+constexpr size_t FLAG_BYTES = SAVED_FLAG_FIELDS;
+static_assert(FLAG_BYTES == offsetof(world_rec, score) / sizeof(int32_t));
+constexpr size_t BODY_BYTES = SAVED_WORLD_BYTES;
 constexpr size_t FILE_BYTES = HEADER_BYTES + VERSION_BYTES + BODY_BYTES;
 static_assert(FILE_BYTES == 1827);
 
@@ -69,6 +69,8 @@ static_assert(int64_t{HIT_SPEED_LIMIT} + rock_speed_limit(1) + SCREEN_W <= INT32
 using world_words = std::array<int32_t, WORLD_WORDS>;
 static_assert(sizeof(world_words) == sizeof(world_rec));
 
+} // namespace
+
 // One-byte fields keep their low 8 bits; words go out least significant byte first.
 void encode_world(const world_rec& w, uint8_t* p)
 {
@@ -85,6 +87,8 @@ void encode_world(const world_rec& w, uint8_t* p)
         }
     }
 }
+
+namespace {
 
 // One-byte fields come back as 0..255.
 world_rec decode_world(const uint8_t* p)
@@ -137,6 +141,8 @@ bool rock_ok(const asteroid_rec& a)
     return true;
 }
 
+} // namespace
+
 // Whether every value the game will use lies where the game itself keeps it.
 // Free rock and debris slots are overwritten whole before use, but the bullet
 // step works out every rock slot's reach from its size, so a free slot's size
@@ -173,6 +179,8 @@ bool plausible(const world_rec& w)
     }
     return true;
 }
+
+namespace {
 
 std::array<uint8_t, FILE_BYTES> encode_file()
 {
@@ -376,6 +384,11 @@ bool store(const std::string& target, const uint8_t* data, size_t n)
 }
 
 } // namespace
+
+bool write_new_file(const std::string& path, const uint8_t* data, size_t n)
+{
+    return replace_file(path, nullptr, data, n) == replace_result::replaced;
+}
 
 void load_state(const char* path)
 {

@@ -1,7 +1,11 @@
 // The saved-state file: high score, last score and an unfinished game.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
+
+#include "game/world.h"
 
 extern const char* const STATE_HEADER;
 extern const char* const STATE_VERSION;
@@ -19,3 +23,18 @@ void save_state(const char* path);
 // The state file's path, "$HOME/.starshards-state"; without HOME there is nowhere to
 // keep the game: empty, after one warning line.
 std::string state_file_path();
+
+// The world as the file holds it: the fields before the score one byte each, every
+// other one a 32-bit little-endian word.
+constexpr int SAVED_FLAG_FIELDS = 5;
+constexpr size_t SAVED_WORLD_BYTES = SAVED_FLAG_FIELDS + 4 * (WORLD_WORDS - SAVED_FLAG_FIELDS);
+static_assert(SAVED_WORLD_BYTES == 1793);
+void encode_world(const world_rec& w, uint8_t* p);
+
+// Whether every value the game will use lies where the game itself keeps it, so that
+// no rule overflows on it: what a world read from outside must be.
+bool plausible(const world_rec& w);
+
+// Writes a new file whole under a temporary name beside the path, synced, then renamed
+// over it, so that a failure at any step leaves whatever was there; errno tells why.
+bool write_new_file(const std::string& path, const uint8_t* data, size_t n);

@@ -54,6 +54,10 @@ void platform_start_music();
 // will find it.
 void platform_keep_state(const char* path);
 
+// The recording at this path was just written, and older ones removed from its folder
+// where `removed` says so: the platform keeps the folder as it now is.
+void platform_keep_replays(const char* path, bool removed);
+
 // The look chosen in an earlier run (a look_kind), or -1 where none is kept; a kept
 // choice that names no look is ignored after one warning line. And the keeping of a new
 // choice, for the next run; where it cannot be kept, one warning line and play goes on.

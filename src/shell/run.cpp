@@ -9,8 +9,10 @@
 #include "gfx/beams.h"
 #include "gfx/font.h"
 #include "gfx/screen.h"
+#include "record/recorder.h"
 #include "save/state.h"
 #include "shell/platform.h"
+#include "shell/replays.h"
 #include "sound/sound.h"
 
 run_state run;
@@ -28,6 +30,7 @@ void enter(run_screen on)
     if (on == RUN_TITLE) {
         title_enter(run.title);
     } else {
+        begin_recorded_part();
         game_enter(run.game);
         platform_start_music();
     }
@@ -64,6 +67,8 @@ bool hand_over()
         break;
     case RUN_GAME:
         if (run.ended) {
+            record_part_end(run.game, false);
+            keep_recording();
             const int quit = game_exit(run.game);
             platform_show_pointer(false);
             if (quit != 0) {
@@ -89,8 +94,13 @@ bool run_frame()
     run.frame_start = platform_ticks();
     read_input(run.input);
     clear_beams();
-    run.ended = run.on == RUN_TITLE ? title_frame(run.title, run.input)
-                                    : game_frame(run.game, run.input);
+    if (run.on == RUN_TITLE) {
+        run.ended = title_frame(run.title, run.input);
+    } else {
+        record_input(run.input, run.game);
+        run.ended = game_frame(run.game, run.input);
+        record_frame_done(run.game);
+    }
     show_frame();
     return true;
 }
@@ -146,6 +156,12 @@ void restore_game()
 void save_game()
 {
     const std::string& path = saved_game_path();
+    // A game saved in play (a browser's page hidden or closed) is recorded up to here,
+    // so that its recording ends in the world that the state file holds.
+    if (recorder.open) {
+        record_part_end(run.game, true);
+        keep_recording();
+    }
     if (!path.empty()) {
         save_state(path.c_str());
         platform_keep_state(path.c_str());

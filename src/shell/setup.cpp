@@ -14,6 +14,7 @@
 #include "shell/data_paths.h"
 #include "shell/look.h"
 #include "shell/platform.h"
+#include "shell/replays.h"
 #include "shell/version.h"
 #include "sound/sound.h"
 
@@ -240,6 +241,7 @@ void start_program(int argc, char** argv)
 {
     SDL_ShowCursor(0);
     setup(argc, argv);
+    open_replays();
     world.high = 0;
     world.score = 0;
     world.game_pending = 0;

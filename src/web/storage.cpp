@@ -59,6 +59,15 @@ EM_JS(void, page_keep_file, (const char* home, const char* path, int then_end), 
     });
 });
 
+// Files gone from the folder go from IndexedDB too, at the next synchronisation.
+EM_JS(void, page_keep_folder, (), {
+    FS.syncfs(false, function(err) {
+        if (err) {
+            console.warn("Starshards: the recordings could not be kept:", err);
+        }
+    });
+});
+
 EM_JS(void, page_say_unsaved, (), {
     Module.storageUnreadable();
 });
@@ -122,5 +131,16 @@ void platform_keep_state(const char* path)
         page_keep_file(home_folder().c_str(), path, run_over ? 1 : 0);
     } else if (run_over) {
         page_run_ended_unsaved();
+    }
+}
+
+void platform_keep_replays(const char* path, bool removed)
+{
+    if (keep_nothing) {
+        return;
+    }
+    page_keep_file(home_folder().c_str(), path, 0);
+    if (removed) {
+        page_keep_folder();
     }
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# A HOME in which no state file can be made: the run goes on, its end prints exactly the
-# one perror line "<path>: Permission denied" and the exit status is still 0. Root may
+# A HOME in which no state file can be made: the run goes on, the game's recording
+# costs one warning line, the end prints exactly the one perror line
+# "<path>: Permission denied" and the exit status is still 0. Root may
 # write anywhere, so as root the program runs as the unprivileged uid 65534, from a copy
 # of the program, its data, the fake mixer and any leak suppressions that this user can
 # surely reach.
@@ -41,8 +42,10 @@ e2e_wait_exit 10
 
 e2e_expect_eq "exit status" "$GAME_RC" 0
 e2e_expect_empty "standard output" "$GAME_OUT"
-e2e_expect_eq "standard error" "$(cat "$GAME_ERR")" "$E2E_STATE: Permission denied"
-e2e_expect_eq "lines on standard error" "$(wc -l <"$GAME_ERR")" 1
+e2e_expect_eq "standard error" "$(cat "$GAME_ERR")" \
+    "Warning: the game's recording cannot be kept in $E2E_REPLAYS: the folder cannot be made: Permission denied
+$E2E_STATE: Permission denied"
+e2e_expect_eq "lines on standard error" "$(wc -l <"$GAME_ERR")" 2
 [ ! -e "$E2E_STATE" ] || e2e_fail "a state file appeared"
 
 e2e_pass

@@ -26,6 +26,7 @@ E2E_NAME="$(basename "$0" .sh)${1:+.$1}"
 E2E_TMP="$(mktemp -d "${TMPDIR:-/tmp}/starshards-e2e.XXXXXX")"
 chmod 755 "$E2E_TMP"          # a run as another user must reach its HOME inside
 E2E_HOME="$E2E_TMP/home"
+E2E_REPLAYS="$E2E_HOME/.local/share/starshards/replays"
 mkdir -p "$E2E_HOME"
 E2E_STATE="$E2E_HOME/.starshards-state"   # where the program keeps its state
 E2E_START_SECONDS=$SECONDS
@@ -105,8 +106,9 @@ e2e_stop_xvfb() {
 # ---- runs of the program ------------------------------------------------------
 
 # e2e_start_game [NAME=VALUE...] [-- ARGS...]: starts the program in the repository
-# root with the fake mixer, HOME=$E2E_HOME and the dummy audio driver unless the
-# NAME=VALUE pairs say otherwise; its output goes to $GAME_OUT and $GAME_ERR.
+# root with the fake mixer, HOME=$E2E_HOME (and no XDG_DATA_HOME, so that its
+# recordings go to $E2E_REPLAYS) and the dummy audio driver unless the NAME=VALUE pairs
+# say otherwise; its output goes to $GAME_OUT and $GAME_ERR.
 # E2E_RUN_AS, when set, is a command prefix (setpriv ...) that the program runs under.
 e2e_start_game() {
     local envs=()
@@ -121,7 +123,7 @@ e2e_start_game() {
     GAME_WIN=""
     GAME_RC=""
     # shellcheck disable=SC2086
-    (cd "$E2E_ROOT" && exec env LD_PRELOAD="$E2E_FAKE_MIXER" HOME="$E2E_HOME" \
+    (cd "$E2E_ROOT" && exec env -u XDG_DATA_HOME LD_PRELOAD="$E2E_FAKE_MIXER" HOME="$E2E_HOME" \
         SDL_AUDIODRIVER=dummy "${envs[@]}" ${E2E_RUN_AS:-} "$STARSHARDS" "$@") \
         >"$GAME_OUT" 2>"$GAME_ERR" &
     GAME_PID=$!

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -282,17 +283,20 @@ TEST_P(Zoom, ZoomMessageShrinksEverySecondFrameAndStaysCentred)
 
 struct game_over_case {
     int timer;
-    bool random_color;
     int x, y, size;
+    rgb_color color;
 };
 
+// While it zooms, its colour is the first three draws from SEED.
+constexpr rgb_color SEED_GAME_OVER = {113, 232, 58};
+
 constexpr game_over_case GAME_OVERS[] = {
-    // timer random x     y    size
-    {100,   true,  -290, 70,  100},
-    {50,    true,  -65,  95,  50 },
-    {15,    true,  92,   112, 15 },
-    {14,    false, 97,   113, 14 },
-    {0,     false, 97,   113, 14 },
+    // timer x     y    size color
+    {100,   -290, 70,  100, SEED_GAME_OVER},
+    {50,    -65,  95,  50,  SEED_GAME_OVER},
+    {15,    92,   112, 15,  SEED_GAME_OVER},
+    {14,    97,   113, 14,  WHITE         },
+    {0,     97,   113, 14,  WHITE         },
 };
 
 class GameOver : public DrawTest, public testing::WithParamInterface<game_over_case> {};
@@ -306,15 +310,8 @@ TEST_P(GameOver, GameOverZoomsInRandomColoursThenStandsStillInWhite)
     world.player_die_timer = c.timer;
     draw();
     copy_picture(canvas, expected);
-    rgb_color color = WHITE;
-    if (c.random_color) {
-        seed_random(SEED);
-        color.r = static_cast<Uint8>(next_random() % 255);
-        color.g = static_cast<Uint8>(next_random() % 255);
-        color.b = static_cast<Uint8>(next_random() % 255);
-    }
     draw_texts("000000", "1");
-    draw_text("GAME OVER", c.x, c.y, c.size, color);
+    draw_text("GAME OVER", c.x, c.y, c.size, c.color);
     EXPECT_TRUE(same_but_icons(canvas, expected));
 }
 
@@ -442,22 +439,11 @@ TEST_P(DrawCount, EachRandomTermIsOneDraw)
     EXPECT_EQ(draws_since_seed(), c.draws);
 }
 
-// The ship, its flame and the bullet crosses drawn by hand from their outlines
-// and colours, taking each random term in turn: for the flame its shade, then its
-// length; for each bullet line its first end point, its colour r, g, b, then its
-// second end point.
-int roll(int n)
-{
-    return next_random() % n;
-}
-
-rgb_color roll_color(int base)
-{
-    const int r = base + 128 * roll(3);
-    const int g = base + 128 * roll(3);
-    const int b = base + 128 * roll(3);
-    return mkcolor(r, g, b);
-}
+// The ship, its flame and the bullet crosses drawn by hand from their outlines and
+// the literal random terms of SEED. The flame's two draws come first in a frame: the
+// shade of its green and blue, then its length.
+constexpr int SEED_FLAME_SHADE = 152;
+constexpr int SEED_FLAME_LENGTH = 17;
 
 void ship_by_hand(int sx, int sy, int angle, bool flame)
 {
@@ -466,63 +452,74 @@ void ship_by_hand(int sx, int sy, int angle, bool flame)
     draw_segment(0, 0, {64, 64, 230}, 6, 225, sx, sy, angle);
     draw_segment(6, 225, {0, 0, 192}, 12, 0, sx, sy, angle);
     if (flame) {
-        const int e = 128 + roll(128);
-        const int length = roll(20);
-        draw_segment(0, 0, mkcolor(255, e, e), length, 180, sx, sy, angle);
+        draw_segment(0, 0, mkcolor(255, SEED_FLAME_SHADE, SEED_FLAME_SHADE), SEED_FLAME_LENGTH, 180,
+                     sx, sy, angle);
     }
 }
 
-void bullet_by_hand(const bullet_rec& b)
+// One line of a bullet's cross: each end leans off the cross's centre, and the three
+// draws of its colour come between those of its two ends.
+struct spark_terms {
+    int x1, y1;
+    rgb_color color;
+    int x2, y2;
+    bool thick;
+};
+
+void spark_by_hand(const spark_terms& s)
 {
-    const int tx = b.x - 2 * b.xm;
-    const int ty = b.y - 2 * b.ym;
-    {
-        const int x1 = tx - roll(3);
-        const int y1 = ty - roll(3);
-        const rgb_color c = roll_color(0);
-        const int x2 = tx + roll(3);
-        const int y2 = ty + roll(3);
-        draw_line(x1, y1, c, x2, y2);
-    }
-    {
-        const int x1 = tx + roll(3);
-        const int y1 = ty - roll(3);
-        const rgb_color c = roll_color(0);
-        const int x2 = tx - roll(3);
-        const int y2 = ty + roll(3);
-        draw_line(x1, y1, c, x2, y2);
-    }
-    {
-        const int x1 = b.x - roll(5);
-        const int y1 = b.y - roll(5);
-        const rgb_color c = roll_color(64);
-        const int x2 = b.x + roll(5);
-        const int y2 = b.y + roll(5);
-        draw_thick_line(x1, y1, c, x2, y2);
-    }
-    {
-        const int x1 = b.x + roll(5);
-        const int y1 = b.y - roll(5);
-        const rgb_color c = roll_color(64);
-        const int x2 = b.x - roll(5);
-        const int y2 = b.y + roll(5);
-        draw_thick_line(x1, y1, c, x2, y2);
+    if (s.thick) {
+        draw_thick_line(s.x1, s.y1, s.color, s.x2, s.y2);
+    } else {
+        draw_line(s.x1, s.y1, s.color, s.x2, s.y2);
     }
 }
+
+// The lines of two cases below from SEED in drawing order: for each bullet in flight
+// a thin cross round the point two steps behind it, then a thick one round the bullet.
+// Behind a flame, the first line starts at the frame's third draw.
+constexpr spark_terms FLAME_SPARKS[] = {
+    //  x1    y1  color              x2    y2  thick
+    {  243,   67, {128,   0, 128},  245,   69, false},  // bullet 0 at (250, 60)
+    {  245,   67, {128, 255, 128},  244,   68, false},
+    {  247,   58, {192,  64, 255},  253,   60, true },
+    {  254,   56, { 64, 192, 255},  246,   60, true },
+    {   49,   35, {255, 255,   0},   50,   36, false},  // bullet 1 at (40, 40)
+    {   52,   34, {255, 128, 128},   50,   38, false},
+    {   40,   38, {255, 192,  64},   43,   42, true },
+    {   44,   39, {255,  64, 255},   38,   41, true },
+};
+constexpr spark_terms EDGE_SPARKS[] = {
+    //  x1    y1  color              x2    y2  thick
+    {   -9,   97, {128, 128, 128},   -7,   99, false},  // bullet 0 at (1, 100)
+    {   -6,   97, {128, 128, 128},   -9,   99, false},
+    {   -3,  100, {192,  64, 192},    3,  103, true },
+    {    4,  100, {192, 192,  64},   -2,  102, true },
+    {  204,  228, {128, 128, 255},  206,  228, false},  // bullet 2 at (200, 238)
+    {  204,  228, {255, 255, 255},  203,  229, false},
+    {  197,  237, {255,  64, 255},  200,  242, true },
+    {  203,  236, { 64,  64, 255},  199,  240, true },
+};
 
 struct sprite_case {
     const char* name;
     int ship_x, ship_y, angle;  // pixels, degrees
     int up_held;
+    std::span<const spark_terms> sparks;
     bullet_rec shots[MAX_BULLETS];
 };
 
 constexpr sprite_case SPRITES[] = {
-    // name                  x    y    angle up  bullets: timer, x, y, xm, ym
-    {"ship at rest",         200, 150, 37,   0,  {{-1, 0, 0, 0, 0},     {-1, 0, 0, 0, 0},     {-1, 0, 0, 0, 0}}},
-    {"thrusting ship",       120, 90,  200,  1,  {{-1, 0, 0, 0, 0},     {-1, 0, 0, 0, 0},     {-1, 0, 0, 0, 0}}},
-    {"ship and bullets",     60,  180, 90,   1,  {{12, 250, 60, 3, -4}, {0, 40, 40, -5, 2},   {-1, 0, 0, 0, 0}}},
-    {"bullets on the edges", 160, 120, 300,  0,  {{5, 1, 100, 4, 1},    {-1, 0, 0, 0, 0},     {29, 200, 238, -2, 5}}},
+    // name                  x    y    angle up  sparks
+    //  bullets: timer, x, y, xm, ym
+    {"ship at rest",         200, 150, 37,   0,  {},
+     {{-1, 0, 0, 0, 0},     {-1, 0, 0, 0, 0},   {-1, 0, 0, 0, 0}}},
+    {"thrusting ship",       120, 90,  200,  1,  {},
+     {{-1, 0, 0, 0, 0},     {-1, 0, 0, 0, 0},   {-1, 0, 0, 0, 0}}},
+    {"ship and bullets",     60,  180, 90,   1,  FLAME_SPARKS,
+     {{12, 250, 60, 3, -4}, {0, 40, 40, -5, 2}, {-1, 0, 0, 0, 0}}},
+    {"bullets on the edges", 160, 120, 300,  0,  EDGE_SPARKS,
+     {{5, 1, 100, 4, 1},    {-1, 0, 0, 0, 0},   {29, 200, 238, -2, 5}}},
 };
 
 class Sprite : public DrawTest, public testing::WithParamInterface<sprite_case> {};
@@ -538,13 +535,10 @@ TEST_P(Sprite, ShipFlameAndBulletsTakeTheirRandomTermsInOrder)
     draw();
 
     screen = expected;
-    seed_random(SEED);
     draw_game_background();
     ship_by_hand(c.ship_x, c.ship_y, c.angle, c.up_held != 0);
-    for (const bullet_rec& b : c.shots) {
-        if (b.timer >= 0) {
-            bullet_by_hand(b);
-        }
+    for (const spark_terms& s : c.sparks) {
+        spark_by_hand(s);
     }
     draw_text("000000", 3, 3, 10, WHITE);
     draw_text("000000", 4, 4, 10, WHITE);

@@ -1,9 +1,10 @@
-// Tests of the world rules: each rule runs from a known seed and its draws are replayed by hand.
+// Tests of the world rules: each rule runs from a known seed and meets that seed's literal values.
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include <SDL.h>
@@ -44,11 +45,9 @@ class AddBit : public RulesTest {};
 class AddScore : public RulesTest {};
 class HurtAsteroid : public RulesTest {};
 
-// ---- replaying draws -------------------------------------------------------
+// ---- seeded draws ----------------------------------------------------------
 
 // Runs a rule on the freshly seeded sequence and returns the draw that follows it.
-// A replay restarts the same sequence, makes the documented draws, and must then
-// meet this value: a missing, extra or reordered draw lands elsewhere.
 template <typename Rule>
 int run_seeded(unsigned seed, Rule rule)
 {
@@ -57,40 +56,15 @@ int run_seeded(unsigned seed, Rule rule)
     return next_random();
 }
 
-void expect_next_draw(int next)
+// `next`, the draw that followed a rule, must be the one after `draws` draws from the
+// freshly seeded sequence: a missing or extra draw lands elsewhere.
+void expect_draws(unsigned seed, int draws, int next)
 {
+    seed_random(seed);
+    for (int i = 0; i < draws; ++i) {
+        next_random();
+    }
     EXPECT_EQ(next_random(), next) << "the rule made a different number of draws";
-}
-
-// add_asteroid's redraw of a zero xm.
-int replay_xm(int xm, int* draws = nullptr)
-{
-    while (xm == 0) {
-        xm = next_random() % 3 - 1;
-        if (draws != nullptr) {
-            ++*draws;
-        }
-    }
-    return xm;
-}
-
-// The rock add_asteroid stores, from its draws in their order.
-asteroid_rec replay_rock(int x, int y, int xm, int ym, int size)
-{
-    asteroid_rec rock{};
-    rock.alive = 1;
-    rock.size = size;
-    rock.x = x;
-    rock.y = y;
-    rock.xm = replay_xm(xm);
-    rock.ym = ym;
-    rock.angle = next_random() % 360;
-    rock.angle_m = next_random() % 6 - 3;
-    for (int k = 0; k < SHAPE_POINTS; ++k) {
-        rock.shape[k].indent = next_random() % 3;
-        rock.shape[k].angle = 60 * k + next_random() % 40;
-    }
-    return rock;
 }
 
 void expect_rock(const asteroid_rec& got, const asteroid_rec& want)
@@ -107,6 +81,15 @@ void expect_rock(const asteroid_rec& got, const asteroid_rec& want)
         EXPECT_EQ(got.shape[k].indent, want.shape[k].indent) << "vertex " << k;
         EXPECT_EQ(got.shape[k].angle, want.shape[k].angle) << "vertex " << k;
     }
+}
+
+void expect_bit(const bit_rec& got, const bit_rec& want)
+{
+    EXPECT_EQ(got.timer, want.timer);
+    EXPECT_EQ(got.x, want.x);
+    EXPECT_EQ(got.y, want.y);
+    EXPECT_EQ(got.xm, want.xm);
+    EXPECT_EQ(got.ym, want.ym);
 }
 
 template <typename T>
@@ -146,6 +129,13 @@ constexpr unsigned ALL_ROCKS = (1u << MAX_ASTEROIDS) - 1;
 
 // ---- add_asteroid -----------------------------------------------------------
 
+// The rock add_asteroid(-7, 300, 5, 0, 4) stores from SEED: its fourteen draws are the
+// turn, the spin and a corner's indent and angle six times, with none for its speed across.
+constexpr asteroid_rec SEED_REQUEST_ROCK =
+    // alive size  x    y   xm  ym angle spin  shape
+    {1,    4,     -7, 300,  5,  0, 345,  -2,  {{1,  11}, {2,  70}, {1, 149}, {0, 217}, {2, 256}, {2, 303}}};
+constexpr int DRAWS_PER_ROCK = 14;
+
 TEST_F(AddAsteroid, TakesTheLowestFreeSlotAndStoresTheRequestUnchanged)
 {
     struct Case {
@@ -171,9 +161,8 @@ TEST_F(AddAsteroid, TakesTheLowestFreeSlotAndStoresTheRequestUnchanged)
         // Off-field position and a zero ym: neither is wrapped nor changed.
         const int next = run_seeded(SEED, [] { add_asteroid(-7, 300, 5, 0, 4); });
 
-        seed_random(SEED);
-        expect_rock(world.asteroids[c.slot], replay_rock(-7, 300, 5, 0, 4));
-        expect_next_draw(next);
+        expect_rock(world.asteroids[c.slot], SEED_REQUEST_ROCK);
+        expect_draws(SEED, DRAWS_PER_ROCK, next);
         for (int i = 0; i < MAX_ASTEROIDS; ++i) {
             if (i != c.slot) {
                 EXPECT_TRUE(same(world.asteroids[i], before[i])) << "slot " << i;
@@ -189,55 +178,77 @@ TEST_F(AddAsteroid, ZeroXmIsRedrawnToMinusOneOrPlusOne)
     for (unsigned seed = 1; seed <= 64; ++seed) {
         SCOPED_TRACE(seed);
         fresh_world();
-        const int next = run_seeded(seed, [] { add_asteroid(50, 60, 0, 0, 3); });
+        seed_random(seed);
+        add_asteroid(50, 60, 0, 0, 3);
 
         EXPECT_TRUE(world.asteroids[0].xm == -1 || world.asteroids[0].xm == 1) << world.asteroids[0].xm;
         EXPECT_EQ(world.asteroids[0].ym, 0);
         seen_minus = seen_minus || world.asteroids[0].xm == -1;
         seen_plus = seen_plus || world.asteroids[0].xm == 1;
-
-        seed_random(seed);
-        expect_rock(world.asteroids[0], replay_rock(50, 60, 0, 0, 3));
-        expect_next_draw(next);
     }
     EXPECT_TRUE(seen_minus);
     EXPECT_TRUE(seen_plus);
+}
+
+// The rock add_asteroid(50, 60, 0, 0, 3) stores from a seed: the redraws of its zero
+// xm come first, one to six of them here, then the fourteen of its turn and outline.
+struct zero_xm_case {
+    unsigned seed;
+    int draws;
+    asteroid_rec rock;
+};
+
+constexpr zero_xm_case ZERO_XM_ROCKS[] = {
+    // seed draws  alive size x   y   xm  ym angle spin shape
+    { 2,  15,    {1,    3,   50, 60, -1,  0, 199,  -1, {{2,  21}, {0,  84}, {0, 145}, {0, 202}, {0, 269}, {2, 337}}}},
+    {11,  15,    {1,    3,   50, 60,  1,  0,  14,   0, {{2,   3}, {1,  61}, {1, 129}, {1, 200}, {0, 278}, {2, 301}}}},
+    { 4,  16,    {1,    3,   50, 60,  1,  0, 154,  -1, {{1,  17}, {0,  63}, {2, 145}, {2, 214}, {1, 244}, {1, 314}}}},
+    { 8,  16,    {1,    3,   50, 60, -1,  0, 282,   2, {{0,  13}, {1,  81}, {0, 153}, {1, 201}, {1, 247}, {0, 314}}}},
+    { 1,  17,    {1,    3,   50, 60, -1,  0, 115,   2, {{1,  26}, {0,  69}, {1, 122}, {1, 190}, {1, 243}, {1, 320}}}},
+    {10,  17,    {1,    3,   50, 60,  1,  0, 125,  -3, {{2,  35}, {1,  87}, {2, 143}, {2, 188}, {0, 264}, {1, 300}}}},
+    {39,  20,    {1,    3,   50, 60,  1,  0, 131,  -2, {{1,  11}, {1,  64}, {1, 132}, {1, 219}, {0, 241}, {0, 312}}}},
+};
+
+TEST_F(AddAsteroid, ARedrawnXmComesBeforeTheTurnAndTheOutline)
+{
+    for (const zero_xm_case& c : ZERO_XM_ROCKS) {
+        SCOPED_TRACE(c.seed);
+        fresh_world();
+        const int next = run_seeded(c.seed, [] { add_asteroid(50, 60, 0, 0, 3); });
+
+        expect_rock(world.asteroids[0], c.rock);
+        expect_draws(c.seed, c.draws, next);
+    }
 }
 
 TEST_F(AddAsteroid, FullFieldStoresNothingButStillRedrawsAZeroXm)
 {
     struct Case {
         const char* name;
+        unsigned seed;
         int xm;
+        int draws;
     };
     constexpr Case cases[] = {
-        {"zero xm: redrawn until non-zero", 0},
-        {"non-zero xm: no draw at all",     -8},
+        // name                                seed  xm  draws
+        {"zero xm: non-zero at the first draw",  2,   0,  1},
+        {"zero xm: redrawn once",                4,   0,  2},
+        {"zero xm: redrawn twice",               1,   0,  3},
+        {"zero xm: redrawn five times",         39,   0,  6},
+        {"non-zero xm: no draw at all",          1,  -8,  0},
+        {"non-zero xm, another seed",           39,  -8,  0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        int most_redraws = 0;
-        for (unsigned seed = 1; seed <= 32; ++seed) {
-            fresh_world();
-            fill_rocks(ALL_ROCKS);
-            asteroid_rec before[MAX_ASTEROIDS];
-            std::memcpy(before, world.asteroids, sizeof(before));
+        fresh_world();
+        fill_rocks(ALL_ROCKS);
+        asteroid_rec before[MAX_ASTEROIDS];
+        std::memcpy(before, world.asteroids, sizeof(before));
 
-            const int next = run_seeded(seed, [&] { add_asteroid(1, 2, c.xm, 3, 2); });
+        const int next = run_seeded(c.seed, [&] { add_asteroid(1, 2, c.xm, 3, 2); });
 
-            EXPECT_EQ(std::memcmp(before, world.asteroids, sizeof(before)), 0) << "seed " << seed;
-            seed_random(seed);
-            int redraws = 0;
-            replay_xm(c.xm, &redraws);
-            expect_next_draw(next);
-            most_redraws = redraws > most_redraws ? redraws : most_redraws;
-        }
-        // Some seed needed a second draw, so the repeat was exercised.
-        if (c.xm == 0) {
-            EXPECT_GE(most_redraws, 2);
-        } else {
-            EXPECT_EQ(most_redraws, 0);
-        }
+        EXPECT_EQ(std::memcmp(before, world.asteroids, sizeof(before)), 0);
+        expect_draws(c.seed, c.draws, next);
     }
 }
 
@@ -300,11 +311,7 @@ TEST_F(ResetLevel, FreesEverySlotAndPlacesTheLevelsRocks)
             SCOPED_TRACE(i);
             expect_rock(world.asteroids[i], SEED_ROCKS[i]);
         }
-        seed_random(SEED);
-        for (int i = 0; i < DRAWS_PER_SEED_ROCK * c.rocks; ++i) {
-            next_random();
-        }
-        expect_next_draw(next);
+        expect_draws(SEED, DRAWS_PER_SEED_ROCK * c.rocks, next);
 
         for (int i = c.rocks; i < MAX_ASTEROIDS; ++i) {
             EXPECT_EQ(world.asteroids[i].alive, 0) << "slot " << i;
@@ -391,8 +398,7 @@ TEST_F(AddBullet, VelocityIsTheHeadingTimesFivePlusTheShootersShiftedVelocity)
             << world.bullets[0].timer << " " << world.bullets[0].x << " " << world.bullets[0].y << " "
             << world.bullets[0].xm << " " << world.bullets[0].ym;
         EXPECT_EQ(playing_sounds(), std::vector<int>{SND_BULLET});
-        seed_random(SEED);
-        expect_next_draw(next);
+        expect_draws(SEED, 0, next);
     }
 }
 
@@ -485,8 +491,7 @@ TEST_F(AddBit, TakesTheLowestSlotWhoseTimerIsZeroOrLess)
                 EXPECT_TRUE(same(world.bits[i], before[i])) << "slot " << i;
             }
         }
-        seed_random(SEED);
-        expect_next_draw(next);
+        expect_draws(SEED, 0, next);
         EXPECT_TRUE(playing_sounds().empty());
     }
 }
@@ -532,8 +537,7 @@ TEST_F(AddScore, AnExtraLifeOnReachingAFurtherMultipleOfTenThousand)
         EXPECT_EQ(text_zoom, c.life ? 40 : 12);
         const std::vector<int> expected = c.life ? std::vector<int>{SND_EXTRALIFE} : std::vector<int>{};
         EXPECT_EQ(playing_sounds(), expected);
-        seed_random(SEED);
-        expect_next_draw(next);
+        expect_draws(SEED, 0, next);
     }
 }
 
@@ -561,17 +565,27 @@ TEST_F(AddScore, ExtraLifeMessageReplacesALongerOneWholly)
 
 TEST_F(HurtAsteroid, ScoresSoundsAndSplitsBySize)
 {
+    // The children of a rock at (100, 80) moving (3, -2), hit at (2, 1), from SEED:
+    // combined velocity (5, -1), so (5 / 2, -1) and (5, -1 / 2), with no redraw. Their
+    // size, one less than the rock's, is set by each case.
+    constexpr asteroid_rec children[2] = {
+        // alive size  x    y   xm  ym angle spin  shape
+        {1,    0,    100, 80,  2, -1, 345,  -2,  {{1,  11}, {2,  70}, {1, 149}, {0, 217}, {2, 256}, {2, 303}}},
+        {1,    0,    100, 80,  5,  0, 336,   0,  {{1,  14}, {1,  66}, {0, 130}, {1, 188}, {1, 266}, {1, 304}}},
+    };
     struct Case {
         int size;
         int points;
         int sound;
         int children;
+        int draws;
     };
     constexpr Case cases[] = {
-        {1, 50, SND_AST1, 0},
-        {2, 33, SND_AST2, 2},
-        {3, 25, SND_AST3, 2},
-        {4, 20, SND_AST4, 2},
+        // size points sound     children draws
+        {1,    50,    SND_AST1, 0,       0 },
+        {2,    33,    SND_AST2, 2,       28},
+        {3,    25,    SND_AST3, 2,       28},
+        {4,    20,    SND_AST4, 2,       28},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);
@@ -580,7 +594,6 @@ TEST_F(HurtAsteroid, ScoresSoundsAndSplitsBySize)
         place_rock(0, c.size, 100, 80, 3, -2);
         asteroid_rec hit = world.asteroids[0];
 
-        // Combined velocity (5, -1): children (5 / 2, -1) and (5, -1 / 2).
         const int next = run_seeded(SEED, [] { hurt_asteroid(0, 2, 1, 0); });
 
         EXPECT_EQ(world.score, c.points);
@@ -589,12 +602,13 @@ TEST_F(HurtAsteroid, ScoresSoundsAndSplitsBySize)
         EXPECT_TRUE(same(world.asteroids[0], hit)) << "only alive changes in the hit rock";
         EXPECT_EQ(playing_sounds(), std::vector<int>{c.sound});
 
-        seed_random(SEED);
-        if (c.children == 2) {
-            expect_rock(world.asteroids[1], replay_rock(100, 80, 2, -1, c.size - 1));
-            expect_rock(world.asteroids[2], replay_rock(100, 80, 5, 0, c.size - 1));
+        for (int k = 0; k < c.children; ++k) {
+            SCOPED_TRACE(k);
+            asteroid_rec child = children[k];
+            child.size = c.size - 1;
+            expect_rock(world.asteroids[1 + k], child);
         }
-        expect_next_draw(next);
+        expect_draws(SEED, c.draws, next);
         for (int i = 1 + c.children; i < MAX_ASTEROIDS; ++i) {
             EXPECT_EQ(world.asteroids[i].alive, 0) << "slot " << i;
         }
@@ -603,20 +617,33 @@ TEST_F(HurtAsteroid, ScoresSoundsAndSplitsBySize)
 
 TEST_F(HurtAsteroid, ChildrenGetTheHitAddedWithTruncatingHalves)
 {
+    // A rock of size 3 at (40, 220); its children from SEED. A zero xm is redrawn to
+    // -1 or +1 before the child's turn and outline.
     struct Case {
         const char* name;
         int rock_xm, rock_ym;
         int hit_xm, hit_ym;
-        int first_xm, first_ym;    // a zero xm is redrawn to -1 or +1
-        int second_xm, second_ym;
+        int draws;
+        asteroid_rec first, second;
     };
     constexpr Case cases[] = {
-        //                              rock     hit      first     second
-        {"halving to zero is redrawn",  3,  1,  -4,  0,   0,  1,   -1,  0},
-        {"negative halves truncate",   -5, -3,   0,  0,  -2, -3,   -5, -1},
-        {"hit adds to the rock",        7,  4,   2, -9,   4, -5,    9, -2},
-        {"half of one is zero",         1,  0,   0,  0,   0,  0,    1,  0},
-        {"both children redrawn",       0,  2,   0,  0,   0,  2,    0,  1},
+        //                              rock     hit    draws
+        //   alive size  x    y   xm  ym angle spin  shape
+        {"halving to zero is redrawn",  3,  1,  -4,  0,  29,
+         {1,    2,    40, 220, -1,  1, 223,  -2,  {{2,  24}, {1,  66}, {1, 127}, {2, 197}, {1, 253}, {1, 316}}},
+         {1,    2,    40, 220, -1,  0, 273,   1,  {{0,   4}, {1,  61}, {0, 148}, {2, 194}, {2, 249}, {2, 305}}}},
+        {"negative halves truncate",   -5, -3,   0,  0,  28,
+         {1,    2,    40, 220, -2, -3, 345,  -2,  {{1,  11}, {2,  70}, {1, 149}, {0, 217}, {2, 256}, {2, 303}}},
+         {1,    2,    40, 220, -5, -1, 336,   0,  {{1,  14}, {1,  66}, {0, 130}, {1, 188}, {1, 266}, {1, 304}}}},
+        {"hit adds to the rock",        7,  4,   2, -9,  28,
+         {1,    2,    40, 220,  4, -5, 345,  -2,  {{1,  11}, {2,  70}, {1, 149}, {0, 217}, {2, 256}, {2, 303}}},
+         {1,    2,    40, 220,  9, -2, 336,   0,  {{1,  14}, {1,  66}, {0, 130}, {1, 188}, {1, 266}, {1, 304}}}},
+        {"half of one is zero",         1,  0,   0,  0,  29,
+         {1,    2,    40, 220, -1,  0, 223,  -2,  {{2,  24}, {1,  66}, {1, 127}, {2, 197}, {1, 253}, {1, 316}}},
+         {1,    2,    40, 220,  1,  0, 273,   1,  {{0,   4}, {1,  61}, {0, 148}, {2, 194}, {2, 249}, {2, 305}}}},
+        {"both children redrawn",       0,  2,   0,  0,  30,
+         {1,    2,    40, 220, -1,  2, 223,  -2,  {{2,  24}, {1,  66}, {1, 127}, {2, 197}, {1, 253}, {1, 316}}},
+         {1,    2,    40, 220, -1,  1, 322,  -3,  {{1,   6}, {0,  70}, {1, 128}, {1, 206}, {1, 244}, {2, 302}}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -625,29 +652,36 @@ TEST_F(HurtAsteroid, ChildrenGetTheHitAddedWithTruncatingHalves)
 
         const int next = run_seeded(SEED, [&] { hurt_asteroid(0, c.hit_xm, c.hit_ym, 0); });
 
-        seed_random(SEED);
-        expect_rock(world.asteroids[1], replay_rock(40, 220, c.first_xm, c.first_ym, 2));
-        expect_rock(world.asteroids[2], replay_rock(40, 220, c.second_xm, c.second_ym, 2));
-        expect_next_draw(next);
-        EXPECT_NE(world.asteroids[1].xm, 0);
-        EXPECT_NE(world.asteroids[2].xm, 0);
+        expect_rock(world.asteroids[1], c.first);
+        expect_rock(world.asteroids[2], c.second);
+        expect_draws(SEED, c.draws, next);
     }
 }
 
 TEST_F(HurtAsteroid, ChildrenTakeTheLowestFreeSlotsButNeverTheHitRocks)
 {
+    // The children of a rock of size 2 at (30, 20) moving (0, 2), hit at (0, 0), from
+    // SEED when both find a slot: each redraws its zero xm once.
+    constexpr asteroid_rec first =
+        // alive size  x    y   xm  ym angle spin  shape
+        {1,    1,     30, 20, -1,  2, 223,  -2,  {{2,  24}, {1,  66}, {1, 127}, {2, 197}, {1, 253}, {1, 316}}};
+    constexpr asteroid_rec second =
+        {1,    1,     30, 20, -1,  1, 322,  -3,  {{1,   6}, {0,  70}, {1, 128}, {1, 206}, {1, 244}, {2, 302}}};
     struct Case {
         const char* name;
         unsigned busy;  // besides the hit rock
         int rock_slot;
         int first_slot, second_slot;  // -1: not made
+        int draws;
     };
     constexpr Case cases[] = {
-        {"next two slots",            0x0000,                 0, 1,  2},
-        {"after busy slots",          0x0007,                 3, 4,  5},
-        {"around a busy slot",        0x0002,                 0, 2,  3},
-        {"one free slot: first only", ALL_ROCKS & ~(1u << 9), 0, 9,  -1},
-        {"no free slot",              ALL_ROCKS,              4, -1, -1},
+        // name                        busy                   rock first second draws
+        {"next two slots",            0x0000,                 0,   1,    2,     30},
+        {"after busy slots",          0x0007,                 3,   4,    5,     30},
+        {"around a busy slot",        0x0002,                 0,   2,    3,     30},
+        // A child with no slot still redraws its zero xm, then draws nothing more.
+        {"one free slot: first only", ALL_ROCKS & ~(1u << 9), 0,   9,    -1,    16},
+        {"no free slot",              ALL_ROCKS,              4,   -1,   -1,    4 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -657,25 +691,9 @@ TEST_F(HurtAsteroid, ChildrenTakeTheLowestFreeSlotsButNeverTheHitRocks)
         asteroid_rec before[MAX_ASTEROIDS];
         std::memcpy(before, world.asteroids, sizeof(before));
 
-        // A zero combined xm, so both children redraw it, stored or not.
         const int next = run_seeded(SEED, [&] { hurt_asteroid(c.rock_slot, 0, 0, 0); });
 
-        // A child with no slot still redraws its zero xm, then draws nothing more.
-        seed_random(SEED);
-        asteroid_rec first{};
-        asteroid_rec second{};
-        if (c.first_slot >= 0) {
-            first = replay_rock(30, 20, 0, 2, 1);
-        } else {
-            replay_xm(0);
-        }
-        if (c.second_slot >= 0) {
-            second = replay_rock(30, 20, 0, 1, 1);
-        } else {
-            replay_xm(0);
-        }
-        expect_next_draw(next);
-
+        expect_draws(SEED, c.draws, next);
         EXPECT_EQ(world.asteroids[c.rock_slot].alive, 0);
         for (int i = 0; i < MAX_ASTEROIDS; ++i) {
             if (i == c.first_slot) {
@@ -689,6 +707,50 @@ TEST_F(HurtAsteroid, ChildrenTakeTheLowestFreeSlotsButNeverTheHitRocks)
     }
 }
 
+// The debris of each case below from SEED, four draws a particle: x, y, xm, ym.
+constexpr bit_rec DEBRIS_SIZE_2[] = {
+    // timer     x     y   xm  ym
+    {BIT_LIFE,   91,   97,  1,  3},
+    {BIT_LIFE,   88,   92,  4, -1},
+    {BIT_LIFE,   91,   89,  5,  2},
+    {BIT_LIFE,   95,   91,  0,  1},
+    {BIT_LIFE,   86,   96,  4,  2},
+    {BIT_LIFE,   91,   88,  4,  0},
+};
+constexpr bit_rec DEBRIS_SIZE_1[] = {
+    // timer     x     y   xm  ym
+    {BIT_LIFE,   98,  104,  0,  1},
+    {BIT_LIFE,   95,   99,  0,  0},
+    {BIT_LIFE,   98,   96,  1,  0},
+};
+constexpr bit_rec DEBRIS_SIZE_3[] = {
+    // timer     x     y   xm  ym
+    {BIT_LIFE,   34,  190, -1,  2},
+    {BIT_LIFE,   31,  185, -1,  7},
+    {BIT_LIFE,   34,  182,  0,  4},
+    {BIT_LIFE,   38,  184, -2,  3},
+    {BIT_LIFE,   29,  189,  2,  4},
+    {BIT_LIFE,   34,  181, -1,  2},
+    {BIT_LIFE,   31,  189,  2,  8},
+    {BIT_LIFE,   32,  191,  0,  6},
+    {BIT_LIFE,   38,  180,  3,  6},
+};
+constexpr bit_rec DEBRIS_SIZE_4[] = {
+    // timer     x     y   xm  ym
+    {BIT_LIFE,  -23,  -17,  3,  7},
+    {BIT_LIFE,  -26,  -22,  6, -3},
+    {BIT_LIFE,  -23,  -25,  1,  0},
+    {BIT_LIFE,  -19,  -23, -4,  5},
+    {BIT_LIFE,  -28,  -18,  0,  6},
+    {BIT_LIFE,  -23,  -26,  0,  4},
+    {BIT_LIFE,  -26,  -18, -3,  4},
+    {BIT_LIFE,  -25,  -16,  4,  2},
+    {BIT_LIFE,  -19,  -27,  1,  5},
+    {BIT_LIFE,  -21,  -25, -2, -3},
+    {BIT_LIFE,  -23,  -25,  5, -2},
+    {BIT_LIFE,  -22,  -25, -4,  5},
+};
+
 TEST_F(HurtAsteroid, DebrisStartsAroundTheCentreWithAThirdOfTheCombinedVelocity)
 {
     struct Case {
@@ -696,13 +758,14 @@ TEST_F(HurtAsteroid, DebrisStartsAroundTheCentreWithAThirdOfTheCombinedVelocity)
         int x, y, rock_xm, rock_ym, hit_xm, hit_ym;
         int low_x, low_y, low_xm, low_ym;  // lowest start and velocity of a particle
         int spread;                        // velocities go up to low + spread - 1
+        std::span<const bit_rec> debris;   // three particles a size unit
     };
     constexpr Case cases[] = {
-        // size   x    y  rxm rym hxm hym   lx   ly  lxm lym spread
-        {  2,   100, 100,  3,  0,  4,  0,   86,  86,  0, -2,   6},
-        {  1,   100, 100,  0,  0,  0,  0,   93,  93, -1, -1,   3},
-        {  3,    50, 200, -3,  2, -4,  8,   29, 179, -5,  0,   9},  // -7 / 3 truncates to -2
-        {  4,     0,   0,  1, -1,  1, -1,  -28, -28, -4, -4,  12},  // -2 / 3 truncates to 0
+        // size   x    y  rxm rym hxm hym   lx   ly  lxm lym spread debris
+        {  2,   100, 100,  3,  0,  4,  0,   86,  86,  0, -2,   6,    DEBRIS_SIZE_2},
+        {  1,   100, 100,  0,  0,  0,  0,   93,  93, -1, -1,   3,    DEBRIS_SIZE_1},
+        {  3,    50, 200, -3,  2, -4,  8,   29, 179, -5,  0,   9,    DEBRIS_SIZE_3},  // -7 / 3 is -2
+        {  4,     0,   0,  1, -1,  1, -1,  -28, -28, -4, -4,  12,    DEBRIS_SIZE_4},  // -2 / 3 is 0
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);
@@ -710,26 +773,23 @@ TEST_F(HurtAsteroid, DebrisStartsAroundTheCentreWithAThirdOfTheCombinedVelocity)
         // A full field, so the children take no draws and the debris draws come first.
         fill_rocks(ALL_ROCKS);
         place_rock(0, c.size, c.x, c.y, c.rock_xm, c.rock_ym);
-        const int n_bits = 3 * c.size;
+        const int n_bits = static_cast<int>(c.debris.size());
 
         const int next = run_seeded(SEED, [&] { hurt_asteroid(0, c.hit_xm, c.hit_ym, n_bits); });
 
-        seed_random(SEED);
         for (int i = 0; i < n_bits; ++i) {
             SCOPED_TRACE(i);
-            const int bx = c.low_x + next_random() % 14;
-            const int by = c.low_y + next_random() % 14;
-            const int bxm = c.low_xm + next_random() % c.spread;
-            const int bym = c.low_ym + next_random() % c.spread;
-            EXPECT_TRUE(same(world.bits[i], bit_rec{BIT_LIFE, bx, by, bxm, bym}))
-                << world.bits[i].timer << " " << world.bits[i].x << " " << world.bits[i].y << " "
-                << world.bits[i].xm << " " << world.bits[i].ym;
+            expect_bit(world.bits[i], c.debris[i]);
             EXPECT_GE(world.bits[i].x, c.low_x);
             EXPECT_LE(world.bits[i].x, c.low_x + 13);
             EXPECT_GE(world.bits[i].y, c.low_y);
             EXPECT_LE(world.bits[i].y, c.low_y + 13);
+            EXPECT_GE(world.bits[i].xm, c.low_xm);
+            EXPECT_LT(world.bits[i].xm, c.low_xm + c.spread);
+            EXPECT_GE(world.bits[i].ym, c.low_ym);
+            EXPECT_LT(world.bits[i].ym, c.low_ym + c.spread);
         }
-        expect_next_draw(next);
+        expect_draws(SEED, 4 * n_bits, next);
         for (int i = n_bits; i < MAX_BITS; ++i) {
             EXPECT_EQ(world.bits[i].timer, 0) << "slot " << i;
         }
@@ -738,12 +798,25 @@ TEST_F(HurtAsteroid, DebrisStartsAroundTheCentreWithAThirdOfTheCombinedVelocity)
 
 TEST_F(HurtAsteroid, TwentyFiveParticlesMakeAllHundredDrawsWithFewerFreeSlots)
 {
-    constexpr int free_slots[] = {2, 7, 11, 20, 24};
+    // The first five of the 25 particles from SEED, each in the next free slot; the
+    // other twenty find none, but their draws are made all the same.
+    struct stored_bit {
+        int slot;
+        bit_rec bit;
+    };
+    constexpr stored_bit stored[] = {
+        // slot  timer      x    y  xm  ym
+        { 2,    {BIT_LIFE,  58,  74,  1,  1}},
+        { 7,    {BIT_LIFE,  55,  69,  1,  0}},
+        {11,    {BIT_LIFE,  58,  66,  2,  0}},
+        {20,    {BIT_LIFE,  62,  68,  0, -1}},
+        {24,    {BIT_LIFE,  53,  73,  1,  0}},
+    };
     for (int i = 0; i < MAX_BITS; ++i) {
         world.bits[i] = {3, i, i, 0, 0};
     }
-    for (int slot : free_slots) {
-        world.bits[slot].timer = 0;
+    for (const stored_bit& s : stored) {
+        world.bits[s.slot].timer = 0;
     }
     bit_rec before[MAX_BITS];
     std::memcpy(before, world.bits, sizeof(before));
@@ -752,20 +825,12 @@ TEST_F(HurtAsteroid, TwentyFiveParticlesMakeAllHundredDrawsWithFewerFreeSlots)
     // The ship hitting at (1, 1) pixels per frame: combined (3, 0), a third (1, 0).
     const int next = run_seeded(SEED, [] { hurt_asteroid(0, 1, 1, 25); });
 
-    seed_random(SEED);
-    int next_free = 0;
-    for (int i = 0; i < 25; ++i) {
-        const int bx = 53 + next_random() % 14;
-        const int by = 63 + next_random() % 14;
-        const int bxm = 0 + next_random() % 3;
-        const int bym = -1 + next_random() % 3;
-        if (next_free < 5) {
-            const int slot = free_slots[next_free++];
-            EXPECT_TRUE(same(world.bits[slot], bit_rec{BIT_LIFE, bx, by, bxm, bym})) << "slot " << slot;
-            before[slot] = world.bits[slot];
-        }
+    for (const stored_bit& s : stored) {
+        SCOPED_TRACE(s.slot);
+        expect_bit(world.bits[s.slot], s.bit);
+        before[s.slot] = world.bits[s.slot];
     }
-    expect_next_draw(next);
+    expect_draws(SEED, 100, next);
     EXPECT_EQ(std::memcmp(before, world.bits, sizeof(before)), 0) << "a busy slot changed";
 }
 
@@ -779,8 +844,7 @@ TEST_F(HurtAsteroid, NoParticlesMeansNoDebrisDraws)
 
         const int next = run_seeded(SEED, [&] { hurt_asteroid(3, 0, 0, n_bits); });
 
-        seed_random(SEED);
-        expect_next_draw(next);
+        expect_draws(SEED, 0, next);
         for (const bit_rec& bit : world.bits) {
             EXPECT_EQ(bit.timer, 0);
         }

@@ -51,3 +51,5 @@ int platform_recall_look()
 }
 
 void platform_remember_look(int) {}
+
+void platform_keep_replays(const char*, bool) {}

@@ -167,39 +167,44 @@ protected:
 
 // ---- entry -----------------------------------------------------------------
 
+// Where title_enter puts the letters from ENTRY_SEED: two draws a letter, x then y,
+// from the first letter to the last.
+constexpr unsigned ENTRY_SEED = 4242;
+constexpr title_letter ENTRY_LETTERS[TITLE_LETTERS] = {
+    //  x    y  xm  ym
+    {225, 103,  0,  0},
+    {123,  11,  0,  0},
+    {104,  10,  0,  0},
+    { 86, 109,  0,  0},
+    {167, 197,  0,  0},
+    {137,  16,  0,  0},
+    {253, 163,  0,  0},
+    {136, 153,  0,  0},
+    {  2,  54,  0,  0},
+    {124, 166,  0,  0},
+};
+constexpr int ENTRY_DRAWS = 2 * TITLE_LETTERS + 4;
+
 TEST_F(TitleTest, EntryDrawsLettersThenRockInOrder)
 {
-    constexpr unsigned SEED = 4242;
-    seed_random(SEED);
-    std::array<int, 24> draws{};
-    for (int& d : draws) {
-        d = next_random();
-    }
-
     title_screen t;
     std::memset(&t, 0x55, sizeof t);
-    seed_random(SEED);
+    seed_random(ENTRY_SEED);
     title_enter(t);
+    const int next = next_random();
 
     for (int i = 0; i < TITLE_LETTERS; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(t.letters[i].x, draws[2 * i] % 320);
-        EXPECT_EQ(t.letters[i].y, draws[2 * i + 1] % 240);
-        EXPECT_EQ(t.letters[i].xm, 0);
-        EXPECT_EQ(t.letters[i].ym, 0);
+        EXPECT_EQ(t.letters[i].x, ENTRY_LETTERS[i].x);
+        EXPECT_EQ(t.letters[i].y, ENTRY_LETTERS[i].y);
+        EXPECT_EQ(t.letters[i].xm, ENTRY_LETTERS[i].xm);
+        EXPECT_EQ(t.letters[i].ym, ENTRY_LETTERS[i].ym);
     }
-    EXPECT_EQ(t.rock_x, draws[20] % 320);
-    EXPECT_EQ(t.rock_y, draws[21] % 240);
-    EXPECT_EQ(t.rock_xm, draws[22] % 4 + 2);
-    EXPECT_EQ(t.rock_ym, draws[23] % 10 - 5);
     // Nothing else draws a random number.
-    seed_random(SEED);
-    for (int i = 0; i < 24; ++i) {
+    seed_random(ENTRY_SEED);
+    for (int i = 0; i < ENTRY_DRAWS; ++i) {
         next_random();
     }
-    const int next = next_random();
-    seed_random(SEED);
-    title_enter(t);
     EXPECT_EQ(next_random(), next);
 
     struct start_value {
@@ -219,6 +224,32 @@ TEST_F(TitleTest, EntryDrawsLettersThenRockInOrder)
     };
     for (const start_value& s : starts) {
         EXPECT_EQ(s.value, s.expected) << s.name;
+    }
+}
+
+// The rock's four draws follow the letters' twenty: its centre, then its drift.
+struct rock_start_case {
+    unsigned seed;
+    int x, y, xm, ym;
+};
+constexpr rock_start_case ROCK_STARTS[] = {
+    // seed  x    y   xm  ym
+    {4242,  161, 210,  2,  3},
+    {2024,  114, 197,  4,  1},
+    {   1,   91,   8,  5,  4},
+};
+
+TEST_F(TitleTest, RockStartsFromTheDrawsAfterTheLetters)
+{
+    for (const rock_start_case& c : ROCK_STARTS) {
+        SCOPED_TRACE(c.seed);
+        seed_random(c.seed);
+        title_screen t;
+        title_enter(t);
+        EXPECT_EQ(t.rock_x, c.x);
+        EXPECT_EQ(t.rock_y, c.y);
+        EXPECT_EQ(t.rock_xm, c.xm);
+        EXPECT_EQ(t.rock_ym, c.ym);
     }
 }
 
@@ -327,26 +358,16 @@ TEST_F(TitleTest, LettersSettleWithinSixtyTwoFramesAndStayHome)
 
 // A letter that happens to start on its home point has no speed to settle with;
 // it counts as home from the start, so the screen still reaches its second state.
+// Seed 10709, the first to do so, puts letter 6 on its home point.
 TEST_F(TitleTest, LetterStartingOnItsHomePointCountsAsHome)
 {
-    unsigned seed = 0;
-    int on_home = -1;
-    for (unsigned s = 1; s < 3000000 && on_home < 0; ++s) {
-        seed_random(s);
-        for (int i = 0; i < TITLE_LETTERS; ++i) {
-            const int x = next_random() % 320;
-            const int y = next_random() % 240;
-            if (on_home < 0 && x == home_x(i) && y == TITLE_HOME_Y) {
-                on_home = i;
-                seed = s;
-            }
-        }
-    }
-    ASSERT_GE(on_home, 0) << "no seed puts a letter on its home point";
-
+    constexpr unsigned seed = 10709;
+    constexpr int on_home = 6;
     seed_random(seed);
     title_screen t;
     title_enter(t);
+    ASSERT_EQ(t.letters[on_home].x, home_x(on_home));
+    ASSERT_EQ(t.letters[on_home].y, TITLE_HOME_Y);
     EXPECT_EQ(t.letters_home, 1);
     for (int frame = 1; frame <= 62; ++frame) {
         title_frame(t, queued_input());
