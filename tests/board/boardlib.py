@@ -1,0 +1,279 @@
+"""What the board's cases share: the real server started on a free port of 127.0.0.1,
+requests to it, genuine recordings made by starshards-replay, and their damaged copies.
+
+Every process a case starts dies with the case: each is told to (PR_SET_PDEATHSIG) when
+started, and is ended at exit in any case."""
+import atexit
+import ctypes
+import http.client
+import json
+import os
+import re
+import shutil
+import signal
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+BOARD = os.environ.get("STARSHARDS_BOARD", "")
+REPLAY = os.environ.get("STARSHARDS_REPLAY", "")
+RECORDINGS = os.environ.get("STARSHARDS_RECORDINGS", "")
+
+_libc = ctypes.CDLL(None, use_errno=True)
+PR_SET_PDEATHSIG = 1
+_started = []
+_folders = []
+
+
+def _die_with_parent():
+    _libc.prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
+
+
+def _end_all():
+    for p in _started:
+        if p.poll() is None:
+            p.kill()
+            p.wait()
+    for f in _folders:
+        shutil.rmtree(f, ignore_errors=True)
+
+
+atexit.register(_end_all)
+signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
+
+
+def start_process(args, **kwargs):
+    """A child of this process that dies with it. Start it from the main thread: the
+    parent-death signal follows the thread that started it."""
+    p = subprocess.Popen(args, preexec_fn=_die_with_parent, **kwargs)
+    _started.append(p)
+    return p
+
+
+def temporary_folder(prefix="board-"):
+    path = tempfile.mkdtemp(prefix=prefix)
+    _folders.append(path)
+    return path
+
+
+class Server:
+    """The board, serving on a port the kernel chose; its standard error kept in log."""
+
+    def __init__(self, database, *options, verifier=None, wrapper=(), env=None):
+        self.database = database
+        self.options = list(options)
+        self.verifier = verifier or REPLAY
+        self.wrapper = list(wrapper)
+        self.env = env
+        self.log = []
+        self.process = None
+        self.port = None
+
+    def start(self, port=0):
+        args = self.wrapper + [BOARD, "--listen", f"127.0.0.1:{port}", "--database", self.database,
+                               "--verifier", self.verifier] + self.options
+        self.process = start_process(args, stderr=subprocess.PIPE, stdin=subprocess.DEVNULL, env=self.env)
+        first = self.process.stderr.readline().decode(errors="replace")
+        m = re.search(r"serving http://127\.0\.0\.1:(\d+)/", first)
+        if not m:
+            rest = self.process.stderr.read().decode(errors="replace") if self.process.poll() is not None else ""
+            raise RuntimeError(f"the board did not start: {first}{rest}")
+        self.port = int(m.group(1))
+        self.log.append(first)
+        threading.Thread(target=self._keep_log, daemon=True).start()
+        return self
+
+    def _keep_log(self):
+        for line in self.process.stderr:
+            self.log.append(line.decode(errors="replace"))
+
+    def __enter__(self):
+        return self.start() if self.process is None else self
+
+    def __exit__(self, *_):
+        self.stop()
+
+    def stop(self, sig=signal.SIGTERM):
+        if self.process and self.process.poll() is None:
+            self.process.send_signal(sig)
+            try:
+                self.process.wait(timeout=30)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        return self.process.returncode if self.process else None
+
+    def alive(self):
+        return self.process.poll() is None
+
+    def connection(self, timeout=60):
+        return http.client.HTTPConnection("127.0.0.1", self.port, timeout=timeout)
+
+    def request(self, method, path, body=None, headers=None, timeout=60):
+        c = self.connection(timeout)
+        try:
+            c.request(method, path, body=body, headers=headers or {})
+            r = c.getresponse()
+            data = r.read()
+            return r.status, dict(r.getheaders()), data
+        finally:
+            c.close()
+
+    def json(self, method, path, body=None, headers=None):
+        status, headers, data = self.request(method, path, body, headers)
+        return status, json.loads(data) if data else None, headers
+
+    def submit(self, recording, name="ACE", token=None):
+        path = f"/api/runs?name={name.replace(' ', '%20')}" + (f"&start={token}" if token else "")
+        return self.json("POST", path, recording)
+
+    def start_token(self):
+        status, body, _ = self.json("POST", "/api/starts")
+        assert status == 200, (status, body)
+        return body["token"]
+
+    def board(self, limit=100, offset=0):
+        status, body, _ = self.json("GET", f"/api/board?limit={limit}&offset={offset}")
+        assert status == 200, (status, body)
+        return body["runs"]
+
+    def whole_board(self):
+        runs, offset = [], 0
+        while True:
+            page = self.board(100, offset)
+            runs += page
+            if len(page) < 100:
+                return runs
+            offset += 100
+
+
+def raw_exchange(port, data, timeout=15):
+    """Sends data as it is and returns what comes back until the server closes."""
+    with socket.create_connection(("127.0.0.1", port), timeout=timeout) as s:
+        s.sendall(data)
+        got = b""
+        try:
+            while True:
+                chunk = s.recv(65536)
+                if not chunk:
+                    break
+                got += chunk
+        except (ConnectionResetError, socket.timeout):
+            pass
+        return got
+
+
+def status_of(raw):
+    m = re.match(rb"HTTP/1\.1 (\d{3})", raw)
+    return int(m.group(1)) if m else None
+
+
+# ---- recordings -----------------------------------------------------------------
+
+def make_recording(seed, script_lines, folder):
+    """A genuine recording, made by starshards-replay from a script of keys."""
+    keys = os.path.join(folder, f"keys-{seed}-{len(script_lines)}")
+    out = os.path.join(folder, f"run-{seed}-{len(script_lines)}.replay")
+    with open(keys, "w") as f:
+        f.write("".join(line + "\n" for line in script_lines))
+    subprocess.run([REPLAY, "make", "--seed", str(seed), "--keys", keys, out], check=True,
+                   stdout=subprocess.DEVNULL)
+    with open(out, "rb") as f:
+        return f.read()
+
+
+def script_for(n):
+    """A short game that shoots and turns: a different one for every n."""
+    import random
+    rng = random.Random(n)
+    lines, frame = [], 5
+    for _ in range(rng.randint(6, 30)):
+        key = rng.choice(["space", "space", "left", "right", "up"])
+        frame += rng.randint(3, 60)
+        lines.append(f"{frame} press {key}")
+        frame += rng.randint(2, 40)
+        lines.append(f"{frame} release {key}")
+    return lines
+
+
+def recordings(count):
+    """The first count of the recordings the suite's fixture made (make_recordings.py)."""
+    names = sorted(os.listdir(RECORDINGS))[:count]
+    assert len(names) == count, f"{RECORDINGS} holds {len(names)} recordings, not {count}"
+    out = []
+    for name in names:
+        with open(os.path.join(RECORDINGS, name), "rb") as f:
+            out.append(f.read())
+    return out
+
+
+def info(recording):
+    r = subprocess.run([REPLAY, "info", "-"], input=recording, capture_output=True, check=True)
+    return dict(line.split(": ", 1) for line in r.stdout.decode().splitlines() if ": " in line)
+
+
+# The file's layout (docs/replay-format.md), as far as the damaged copies need it: a
+# 40-byte header, then each part's 1988-byte start, its input (a length, then two bytes
+# an entry: a wait and a code), its checks (a count, then 8 bytes each), and last the
+# end: frames, score, level, over (4 bytes each) and a hash (8).
+HEADER = 40
+PART_START = 1988
+WORLD_IN_PART = 4 + 8 + 4 * 35  # after the frames, the time and the random sequence
+END = 24
+PART_END = 16
+
+
+def single_part(recording):
+    """(start, inputs, checks, part's end) of a one-part recording, each as bytes."""
+    at = HEADER
+    start = recording[at:at + PART_START]
+    at += PART_START
+    (length,) = struct.unpack_from("<I", recording, at)
+    inputs = recording[at + 4:at + 4 + length]
+    at += 4 + length
+    (count,) = struct.unpack_from("<I", recording, at)
+    at += 4
+    checks = recording[at:at + 8 * count]
+    at += 8 * count
+    part_end = recording[at:at + PART_END]
+    assert at + PART_END + END == len(recording), "not a one-part recording"
+    return start, inputs, checks, part_end
+
+
+def with_score(recording, score):
+    b = bytearray(recording)
+    struct.pack_into("<I", b, len(b) - 20, score)
+    return bytes(b)
+
+
+def with_input_changed(recording):
+    """The first press becomes a press of another key at the same frame."""
+    b = bytearray(recording)
+    first_entry = HEADER + PART_START + 4
+    code = b[first_entry + 1]
+    b[first_entry + 1] = (code & 0xF0) | ((code & 0x0F) + 1) % 6
+    return bytes(b)
+
+
+def with_game_under_way(recording):
+    """The first part begins in a world with a game pending: a continued game."""
+    b = bytearray(recording)
+    struct.pack_into("<I", b, HEADER + WORLD_IN_PART, 1)
+    return bytes(b)
+
+
+def lengthened(recording, frames):
+    """The recording's one part made frames long, its checks filled to match: a well
+    formed file that claims that much play."""
+    start, inputs, checks, part_end = single_part(recording)
+    start = struct.pack("<I", frames) + start[4:]
+    count = frames // 50
+    checks = checks + checks[-8:] * (count - len(checks) // 8)
+    end = recording[-END:]
+    end = struct.pack("<I", frames) + end[4:]
+    return (recording[:HEADER] + start + struct.pack("<I", len(inputs)) + inputs +
+            struct.pack("<I", count) + checks + part_end + end)
