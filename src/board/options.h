@@ -13,7 +13,7 @@ struct board_options {
     int queue = 0;                   // recordings waiting for a verifier
     std::string verifier;            // the starshards-replay program
     std::string site;                // the browser build's folder, served under /play/
-    int verify_seconds = 60;         // CPU time and wall clock of one check
+    int verify_seconds = 60;         // CPU time of one check, half its wall clock
     int verify_memory_mib = 1024;    // address space of one check
     int max_connections = 1000;
     bool behind_proxy = false;       // take the client's address from X-Real-IP

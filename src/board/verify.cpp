@@ -79,7 +79,8 @@ child_output run_child(const verifier_limits& limits, const char* command, int i
     }
     // Both ends agree on the process group, whichever runs first.
     setpgid(pid, pid);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limits.seconds);
+    // The wall clock allows twice the CPU time: a check may wait for a busy machine.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2 * limits.seconds);
     char buffer[4096];
     for (;;) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());

@@ -9,7 +9,7 @@
 
 struct verifier_limits {
     std::string program;  // starshards-replay
-    int seconds = 60;     // CPU time and wall clock, each
+    int seconds = 60;     // CPU time; the wall clock allows twice as much
     uint64_t memory_bytes = 1024ULL << 20;
 };
 
