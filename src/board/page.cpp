@@ -20,6 +20,18 @@ std::string html_escape(const std::string& text)
     return out;
 }
 
+namespace {
+
+// "2027-01-03 23:22", to the minute: the page is for reading.
+std::string when(int64_t unix_ms)
+{
+    std::string t = utc_time(unix_ms).substr(0, 16);
+    t[10] = ' ';
+    return t;
+}
+
+}  // namespace
+
 std::string board_page(const std::vector<board_run>& runs, int64_t offset, int per_page, bool more)
 {
     std::string h =
@@ -39,7 +51,7 @@ std::string board_page(const std::vector<board_run>& runs, int64_t offset, int p
         std::string replay = "/api/runs/" + id + "/replay";
         h += "<tr><td class=\"n\">" + std::to_string(r.rank) + "</td><td>" + html_escape(r.name) +
              "</td><td class=\"n\">" + std::to_string(r.score) + "</td><td class=\"n\">" +
-             std::to_string(r.level) + "</td><td>" + html_escape(utc_time(r.submitted_ms)) + "</td><td>" +
+             std::to_string(r.level) + "</td><td>" + when(r.submitted_ms) + "</td><td>" +
              (r.timed ? "timed" : "") + "</td><td><a href=\"" + replay + "\" download>download</a> <a href=\"/play/?replay=" +
              replay + "\">watch</a></td></tr>\n";
     }

@@ -3,6 +3,7 @@
 #include "board/requests.h"
 
 #include <charconv>
+#include <cstdio>
 #include <ctime>
 #include <fcntl.h>
 #include <stdexcept>
@@ -137,6 +138,8 @@ std::string utc_time(int64_t unix_ms)
     std::tm t{};
     gmtime_r(&seconds, &t);
     char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &t);
-    return text;
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &t);
+    char ms[8];
+    std::snprintf(ms, sizeof ms, ".%03dZ", static_cast<int>(unix_ms % 1000));
+    return std::string(text) + ms;
 }

@@ -21,5 +21,5 @@ std::optional<int64_t> parse_number(std::string_view text, int64_t low, int64_t 
 std::string new_start_token();
 bool valid_start_token(std::string_view token);
 
-// Unix time in milliseconds, as UTC "2027-01-03T23:22:09Z".
+// Unix time in milliseconds, as UTC "2027-01-03T23:22:09.250Z".
 std::string utc_time(int64_t unix_ms);

@@ -182,7 +182,6 @@ asio::awaitable<response> record_run(board& b, const std::string& name, const st
     run.score = checked.score;
     run.level = checked.level;
     run.frames = checked.frames;
-    run.submitted_ms = now_ms();
     run.start_token = token;
     run.replay = std::move(body);
     co_return co_await with_store(b, [&] {
@@ -234,7 +233,7 @@ asio::awaitable<response> answer(board& b, http::verb method, std::string_view p
         }
         co_return co_await with_store(b, [&] {
             std::string token = new_start_token();
-            b.store->add_start(token, now_ms());
+            b.store->add_start(token);
             return json_response(http::status::ok, json{{"token", token}});
         });
     }

@@ -3,12 +3,20 @@
 
 #include "board/store_backends.h"
 
+#include <chrono>
+
 std::unique_ptr<board_store> open_store(const std::string& database, int connections)
 {
     if (database.starts_with("sqlite:")) {
         return open_sqlite_store(database.substr(7), connections);
     }
     return open_postgresql_store(database, connections);
+}
+
+int64_t unix_ms()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
 bool is_timed(int64_t token_age_ms, int32_t frames)

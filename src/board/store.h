@@ -26,7 +26,6 @@ struct new_run {
     int32_t score = 0;
     int32_t level = 0;
     int32_t frames = 0;
-    int64_t submitted_ms = 0;
     std::string start_token;  // empty for an untimed run
     std::vector<uint8_t> replay;
 };
@@ -43,13 +42,14 @@ class board_store {
 public:
     virtual ~board_store() = default;
     // Commits the run, binding the start token to it; fills out with its row and rank.
-    // The token's age decides timed: at least the run's play time, less 2 %.
+    // The run's time is the store's clock inside the transaction, so that the order of
+    // submission is the order of commits; the token's age at that time decides timed.
     virtual add_outcome add_run(const new_run& run, board_run& out) = 0;
     virtual bool has_identity(const std::string& identity) = 0;
     virtual std::vector<board_run> list(int limit, int64_t offset) = 0;
     virtual std::optional<board_run> find(int64_t id) = 0;
     virtual std::optional<std::vector<uint8_t>> replay(int64_t id) = 0;
-    virtual void add_start(const std::string& token, int64_t created_ms) = 0;
+    virtual void add_start(const std::string& token) = 0;
 };
 
 // Opens "sqlite:PATH" or "postgresql://...", making or upgrading the schema; throws

@@ -12,3 +12,6 @@ std::unique_ptr<board_store> open_postgresql_store(const std::string& uri, int c
 
 // An unused start token older than this is removed: a page open for a day starts afresh.
 constexpr int64_t START_TOKEN_LIFETIME_MS = 24LL * 3600 * 1000;
+
+// Unix time in milliseconds, this machine's clock.
+int64_t unix_ms();

@@ -174,6 +174,13 @@ void migrate(PGconn* c)
     t.commit();
 }
 
+// The database's clock, which every board of one database shares: submissions and
+// tokens are timed by it, whatever the boards' own clocks say.
+int64_t database_ms(PGconn* c)
+{
+    return run_query(c, "SELECT (extract(epoch FROM clock_timestamp()) * 1000)::bigint").integer(0, 0);
+}
+
 const char* const SELECT_RUN =
     "SELECT id, name, score, level, frames, submitted, timed::int FROM runs";
 
@@ -224,6 +231,7 @@ public:
     {
         lease c(*this);
         transaction t(c.get());
+        const int64_t submitted = database_ms(c.get());
         bool timed = false;
         if (!run.start_token.empty()) {
             // The row stays locked until the commit: two runs sent with one token at once
@@ -233,13 +241,13 @@ public:
             if (r.rows() == 0) {
                 return add_outcome::unknown_token;
             }
-            timed = is_timed(run.submitted_ms - r.integer(0, 0), run.frames);
+            timed = is_timed(submitted - r.integer(0, 0), run.frames);
         }
         result inserted = run_query(
             c.get(),
             "INSERT INTO runs (identity, name, score, level, frames, submitted, timed, replay)"
             " VALUES ($1, $2, $3, $4, $5, $6, $7, $8) ON CONFLICT (identity) DO NOTHING RETURNING id",
-            {run.identity, run.name, run.score, run.level, run.frames, run.submitted_ms, timed ? "true" : "false",
+            {run.identity, run.name, run.score, run.level, run.frames, submitted, timed ? "true" : "false",
              run.replay});
         if (inserted.rows() == 0) {
             return add_outcome::already_on_board;
@@ -252,7 +260,7 @@ public:
         out.score = run.score;
         out.level = run.level;
         out.frames = run.frames;
-        out.submitted_ms = run.submitted_ms;
+        out.submitted_ms = submitted;
         out.timed = timed;
         out.rank = rank_of(c.get(), out);
         t.commit();
@@ -303,10 +311,11 @@ public:
         return r.bytes(0, 0);
     }
 
-    void add_start(const std::string& token, int64_t created_ms) override
+    void add_start(const std::string& token) override
     {
         lease c(*this);
         transaction t(c.get());
+        const int64_t created_ms = database_ms(c.get());
         run_query(c.get(), "DELETE FROM starts WHERE created < $1 AND run IS NULL",
                   {created_ms - START_TOKEN_LIFETIME_MS});
         run_query(c.get(), "INSERT INTO starts (token, created) VALUES ($1, $2)", {token, created_ms});

@@ -241,6 +241,7 @@ public:
     {
         lease db(*this);
         transaction t(db.get(), true);
+        const int64_t submitted = unix_ms();
         bool timed = false;
         if (!run.start_token.empty()) {
             statement s(db.get(), "SELECT created FROM starts WHERE token = ? AND run IS NULL");
@@ -248,13 +249,13 @@ public:
             if (!s.step()) {
                 return add_outcome::unknown_token;
             }
-            timed = is_timed(run.submitted_ms - s.integer(0), run.frames);
+            timed = is_timed(submitted - s.integer(0), run.frames);
         }
         statement insert(db.get(),
                          "INSERT INTO runs (identity, name, score, level, frames, submitted, timed, replay)"
                          " VALUES (?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (identity) DO NOTHING RETURNING id");
         insert.bind(1, run.identity).bind(2, run.name).bind(3, run.score).bind(4, run.level);
-        insert.bind(5, run.frames).bind(6, run.submitted_ms).bind(7, timed ? 1 : 0).bind(8, run.replay);
+        insert.bind(5, run.frames).bind(6, submitted).bind(7, timed ? 1 : 0).bind(8, run.replay);
         if (!insert.step()) {
             return add_outcome::already_on_board;
         }
@@ -269,7 +270,7 @@ public:
         out.score = run.score;
         out.level = run.level;
         out.frames = run.frames;
-        out.submitted_ms = run.submitted_ms;
+        out.submitted_ms = submitted;
         out.timed = timed;
         out.rank = rank_of(db.get(), out);
         t.commit();
@@ -323,8 +324,9 @@ public:
         return s.blob(0);
     }
 
-    void add_start(const std::string& token, int64_t created_ms) override
+    void add_start(const std::string& token) override
     {
+        const int64_t created_ms = unix_ms();
         lease db(*this);
         transaction t(db.get(), true);
         statement(db.get(), "DELETE FROM starts WHERE created < ? AND run IS NULL")

@@ -40,7 +40,7 @@ class Submission(unittest.TestCase):
         status, run, _ = self.server.json("GET", f"/api/runs/{body['id']}")
         self.assertEqual(status, 200)
         self.assertEqual({k: run[k] for k in body}, body)
-        self.assertRegex(run["submitted"], r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ$")
+        self.assertRegex(run["submitted"], r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$")
         status, headers, data = self.server.request("GET", f"/api/runs/{body['id']}/replay")
         self.assertEqual((status, data), (200, recording))
         self.assertEqual(headers["Content-Type"], "application/octet-stream")
@@ -231,7 +231,7 @@ class Schema(unittest.TestCase):
         with Server(f"sqlite:{path}") as server:
             board = server.whole_board()
             self.assertEqual([(r["name"], r["timed"], r["submitted"]) for r in board],
-                             [("OLD", False, "2023-11-14T22:13:20Z")])
+                             [("OLD", False, "2023-11-14T22:13:20.000Z")])
             self.assertEqual(server.submit(recording, "NEW")[0], 409)
             self.assertEqual(server.request("POST", "/api/starts")[0], 200)
         db = sqlite3.connect(path)

@@ -142,6 +142,6 @@ TEST(BoardPage, EscapesEverythingItShows)
 
 TEST(BoardTimes, UtcSeconds)
 {
-    EXPECT_EQ(utc_time(0), "1970-01-01T00:00:00Z");
-    EXPECT_EQ(utc_time(1700000000999), "2023-11-14T22:13:20Z");
+    EXPECT_EQ(utc_time(0), "1970-01-01T00:00:00.000Z");
+    EXPECT_EQ(utc_time(1700000000999), "2023-11-14T22:13:20.999Z");
 }

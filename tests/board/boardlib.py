@@ -277,3 +277,108 @@ def lengthened(recording, frames):
     end = struct.pack("<I", frames) + end[4:]
     return (recording[:HEADER] + start + struct.pack("<I", len(inputs)) + inputs +
             struct.pack("<I", count) + checks + part_end + end)
+
+
+# ---- load -----------------------------------------------------------------------
+
+class Load:
+    """clients threads sending the recordings between them, each retrying a 503 after a
+    moment as a good client does, while readers read the board; what each got is kept.
+    port() gives the board's port at each request, so that a board started again can
+    take over."""
+
+    def __init__(self, port, recordings, clients=20, readers=2, name="LOAD"):
+        self.port = port
+        self.recordings = recordings
+        self.clients = clients
+        self.readers = readers
+        self.name = name
+        self.answers = {}        # recording index -> (status, body) of its last answer
+        self.accepted = {}       # recording index -> the 201's body
+        self.board_seconds = []  # each GET /api/board's time
+        self.lost = 0            # requests that got no answer
+        self.retried = 0
+        self._lock = threading.Lock()
+        self._done = threading.Event()
+
+    def _post(self, index):
+        c = http.client.HTTPConnection("127.0.0.1", self.port(), timeout=60)
+        try:
+            c.request("POST", f"/api/runs?name={self.name}", body=self.recordings[index])
+            r = c.getresponse()
+            data = r.read()
+            return r.status, json.loads(data) if data else None
+        finally:
+            c.close()
+
+    def _send(self, indices):
+        for index in indices:
+            deadline = time.monotonic() + 120
+            while time.monotonic() < deadline:
+                try:
+                    status, body = self._post(index)
+                except (OSError, http.client.HTTPException):
+                    with self._lock:
+                        self.lost += 1
+                    time.sleep(0.2)
+                    continue
+                with self._lock:
+                    self.answers[index] = (status, body)
+                    if status == 201:
+                        self.accepted[index] = body
+                if status == 503:
+                    with self._lock:
+                        self.retried += 1
+                    time.sleep(0.1)
+                    continue
+                break
+
+    def _read(self):
+        while not self._done.is_set():
+            began = time.monotonic()
+            try:
+                c = http.client.HTTPConnection("127.0.0.1", self.port(), timeout=60)
+                c.request("GET", "/api/board?limit=100")
+                r = c.getresponse()
+                r.read()
+                c.close()
+                if r.status == 200:
+                    with self._lock:
+                        self.board_seconds.append(time.monotonic() - began)
+            except (OSError, http.client.HTTPException):
+                time.sleep(0.05)
+
+    def start(self):
+        self.began = time.monotonic()
+        self._senders = [threading.Thread(target=self._send, args=(range(n, len(self.recordings), self.clients),))
+                         for n in range(self.clients)]
+        self._readers = [threading.Thread(target=self._read) for _ in range(self.readers)]
+        for t in self._senders + self._readers:
+            t.start()
+        return self
+
+    def wait(self):
+        for t in self._senders:
+            t.join()
+        self.seconds = time.monotonic() - self.began
+        self._done.set()
+        for t in self._readers:
+            t.join()
+        return self
+
+
+def percentile(values, p):
+    ordered = sorted(values)
+    return ordered[min(len(ordered) - 1, int(len(ordered) * p / 100))]
+
+
+def check_board_holds(test, runs, load, infos):
+    """Every 201 is on the board with the score the recording plays to, and the board
+    is in its order: by score, an earlier submission first on a tie."""
+    by_id = {r["id"]: r for r in runs}
+    for index, body in load.accepted.items():
+        test.assertIn(body["id"], by_id, f"run {body['id']} was answered 201 and is not on the board")
+        test.assertEqual(by_id[body["id"]]["score"], int(infos[index]["score"]))
+    keys = [(-r["score"], r["submitted"], r["id"]) for r in runs]
+    test.assertEqual(keys, sorted(keys))
+    test.assertEqual([r["rank"] for r in runs], list(range(1, len(runs) + 1)))
