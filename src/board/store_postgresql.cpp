@@ -116,6 +116,15 @@ result run_query(PGconn* c, const char* sql, std::initializer_list<param> params
     return r;
 }
 
+// Statements without values, several in one text: the schema's steps.
+void run_script(PGconn* c, const char* sql)
+{
+    result r(PQexec(c, sql));
+    if (r.get() == nullptr || PQresultStatus(r.get()) != PGRES_COMMAND_OK) {
+        throw std::runtime_error(std::string("postgresql: ") + PQerrorMessage(c));
+    }
+}
+
 // A transaction that rolls back unless committed.
 class transaction {
 public:
@@ -164,7 +173,7 @@ void migrate(PGconn* c)
                                  ", newer than this board's " + std::to_string(SCHEMA_VERSION));
     }
     for (int v = version; v < SCHEMA_VERSION; ++v) {
-        run_query(c, MIGRATIONS[v]);
+        run_script(c, MIGRATIONS[v]);
     }
     if (version == 0) {
         run_query(c, "INSERT INTO schema_version (version) VALUES ($1)", {int32_t{SCHEMA_VERSION}});

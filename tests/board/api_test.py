@@ -15,8 +15,7 @@ SIX_HOURS = 6 * 3600 * 50
 
 
 def fresh_server(*options, **kwargs):
-    folder = boardlib.temporary_folder()
-    return Server(f"sqlite:{folder}/board.sqlite", "--submissions-per-minute", "0", *options, **kwargs)
+    return Server(boardlib.new_database(), "--submissions-per-minute", "0", *options, **kwargs)
 
 
 class Submission(unittest.TestCase):

@@ -60,6 +60,27 @@ def temporary_folder(prefix="board-"):
     return path
 
 
+def new_database():
+    """A board of its own for one case: a SQLite file here; the PostgreSQL cases put a
+    database of their cluster in its place."""
+    return f"sqlite:{temporary_folder()}/board.sqlite"
+
+
+def stored_runs(database):
+    """(identity, score, replay) of every run the store holds, read past the board."""
+    if database.startswith("sqlite:"):
+        import sqlite3
+        db = sqlite3.connect(database[7:])
+        try:
+            return list(db.execute("SELECT identity, score, replay FROM runs"))
+        finally:
+            db.close()
+    out = subprocess.run(["psql", "-X", "-At", "-F", " ", "-d", database, "-c",
+                          "SELECT identity, score, encode(replay, 'hex') FROM runs"],
+                         capture_output=True, check=True, text=True).stdout
+    return [(i, int(s), bytes.fromhex(h)) for i, s, h in (line.split(" ") for line in out.splitlines())]
+
+
 class Server:
     """The board, serving on a port the kernel chose; its standard error kept in log."""
 
@@ -74,9 +95,16 @@ class Server:
         self.port = None
 
     def start(self, port=0):
+        return self.launch(port).wait_started()
+
+    def launch(self, port=0):
+        """Starts the process; wait_started() then waits for it to serve."""
         args = self.wrapper + [BOARD, "--listen", f"127.0.0.1:{port}", "--database", self.database,
                                "--verifier", self.verifier] + self.options
         self.process = start_process(args, stderr=subprocess.PIPE, stdin=subprocess.DEVNULL, env=self.env)
+        return self
+
+    def wait_started(self):
         first = self.process.stderr.readline().decode(errors="replace")
         m = re.search(r"serving http://127\.0\.0\.1:(\d+)/", first)
         if not m:
@@ -287,7 +315,7 @@ class Load:
     port() gives the board's port at each request, so that a board started again can
     take over."""
 
-    def __init__(self, port, recordings, clients=20, readers=2, name="LOAD"):
+    def __init__(self, port, recordings, clients=20, readers=2, name="LOAD", most_seconds=240):
         self.port = port
         self.recordings = recordings
         self.clients = clients
@@ -300,6 +328,7 @@ class Load:
         self.retried = 0
         self._lock = threading.Lock()
         self._done = threading.Event()
+        self._deadline = time.monotonic() + most_seconds
 
     def _post(self, index):
         c = http.client.HTTPConnection("127.0.0.1", self.port(), timeout=60)
@@ -313,8 +342,7 @@ class Load:
 
     def _send(self, indices):
         for index in indices:
-            deadline = time.monotonic() + 120
-            while time.monotonic() < deadline:
+            while time.monotonic() < self._deadline:
                 try:
                     status, body = self._post(index)
                 except (OSError, http.client.HTTPException):
@@ -382,3 +410,57 @@ def check_board_holds(test, runs, load, infos):
     keys = [(-r["score"], r["submitted"], r["id"]) for r in runs]
     test.assertEqual(keys, sorted(keys))
     test.assertEqual([r["rank"] for r in runs], list(range(1, len(runs) + 1)))
+
+
+# ---- PostgreSQL -----------------------------------------------------------------
+
+PG_BIN = "/usr/lib/postgresql/15/bin"
+
+
+class Postgres:
+    """A PostgreSQL 15 cluster of the case's own in a temporary folder, reached over a
+    Unix socket there and nowhere else. As root its server runs as nobody, which
+    PostgreSQL requires; it dies with the case."""
+
+    def __init__(self):
+        self.folder = temporary_folder("board-pg-")
+        self.data = os.path.join(self.folder, "data")
+        self.as_user = []
+        if os.getuid() == 0:
+            subprocess.run(["chown", "nobody:nogroup", self.folder], check=True)
+            self.as_user = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--pdeathsig=KILL"]
+        self.databases = 0
+        subprocess.run(self.as_user + [f"{PG_BIN}/initdb", "-D", self.data, "-A", "trust", "-U", "board",
+                                       "--no-sync", "-E", "UTF8", "--locale=C"],
+                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        self.process = start_process(self.as_user + [f"{PG_BIN}/postgres", "-D", self.data, "-k", self.folder,
+                                                     "-c", "listen_addresses=", "-c", "max_connections=200",
+                                                     "-c", "fsync=on", "-c", "synchronous_commit=on"],
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + 60
+        while subprocess.run([f"{PG_BIN}/pg_isready", "-q", "-h", self.folder]).returncode != 0:
+            if self.process.poll() is not None or time.monotonic() > deadline:
+                raise RuntimeError("PostgreSQL did not start")
+            time.sleep(0.1)
+
+    def uri(self, name):
+        return f"postgresql://board@/{name}?host={self.folder}"
+
+    def new_database(self):
+        self.databases += 1
+        name = f"board{self.databases}"
+        subprocess.run([f"{PG_BIN}/createdb", "-h", self.folder, "-U", "board", name], check=True)
+        return self.uri(name)
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.send_signal(signal.SIGINT)
+            try:
+                self.process.wait(timeout=30)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+
+
+def postgres_available():
+    return os.path.isfile(f"{PG_BIN}/initdb") and os.path.isfile(f"{PG_BIN}/postgres")

@@ -19,8 +19,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 
 
 def fresh_server(*options, **kwargs):
-    folder = boardlib.temporary_folder()
-    return Server(f"sqlite:{folder}/board.sqlite", "--submissions-per-minute", "0", *options, **kwargs)
+    return Server(boardlib.new_database(), "--submissions-per-minute", "0", *options, **kwargs)
 
 
 def mutate(rng, data):
@@ -170,8 +169,7 @@ class SlowClients(unittest.TestCase):
 class Floods(unittest.TestCase):
     def test_past_the_rate_of_one_address(self):
         runs = boardlib.recordings(6)
-        folder = boardlib.temporary_folder()
-        with Server(f"sqlite:{folder}/b.sqlite", "--submissions-per-minute", "3") as server:
+        with Server(boardlib.new_database(), "--submissions-per-minute", "3") as server:
             statuses = [server.submit(r, "RATE")[0] for r in runs[:3]]
             self.assertEqual(statuses, [201, 201, 201])
             status, body, headers = server.submit(runs[3], "RATE")
@@ -179,7 +177,7 @@ class Floods(unittest.TestCase):
             self.assertTrue(1 <= int(headers["Retry-After"]) <= 60, headers)
             self.assertEqual(len(server.whole_board()), 3)
         # Behind a proxy the address is the one it names: each has its own minute.
-        with Server(f"sqlite:{folder}/c.sqlite", "--submissions-per-minute", "1", "--behind-proxy") as server:
+        with Server(boardlib.new_database(), "--submissions-per-minute", "1", "--behind-proxy") as server:
             for n, address in enumerate(("192.0.2.1", "192.0.2.2")):
                 status, _, _ = server.json("POST", "/api/runs?name=PROXY", runs[n], {"X-Real-IP": address})
                 self.assertEqual(status, 201)

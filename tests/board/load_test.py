@@ -3,7 +3,6 @@
 recordings while others read the board. Every run answered 201 is on the board, in its
 order; after a SIGKILL and a start again nothing answered 201 is lost and nothing
 half-written is there."""
-import os
 import signal
 import sqlite3
 import time
@@ -22,8 +21,7 @@ class Load(unittest.TestCase):
         cls.infos = [boardlib.info(r) for r in cls.recordings]
 
     def test_twenty_clients_and_the_board_read_meanwhile(self):
-        folder = boardlib.temporary_folder()
-        with Server(f"sqlite:{folder}/board.sqlite", "--submissions-per-minute", "0") as server:
+        with Server(boardlib.new_database(), "--submissions-per-minute", "0") as server:
             load = boardlib.Load(lambda: server.port, self.recordings).start().wait()
             self.assertEqual(len(load.accepted), COUNT, {i: a for i, a in load.answers.items() if a[0] != 201})
             self.assertEqual(load.lost, 0)
@@ -36,9 +34,8 @@ class Load(unittest.TestCase):
                   f"{boardlib.percentile(load.board_seconds, 99) * 1000:.1f} ms")
 
     def test_killed_in_the_middle_and_started_again(self):
-        folder = boardlib.temporary_folder()
-        path = f"{folder}/board.sqlite"
-        server = Server(path and f"sqlite:{path}", "--submissions-per-minute", "0").start()
+        database = boardlib.new_database()
+        server = Server(database, "--submissions-per-minute", "0").start()
         port = server.port
         load = boardlib.Load(lambda: port, self.recordings).start()
         while len(load.accepted) < COUNT // 3:
@@ -47,7 +44,7 @@ class Load(unittest.TestCase):
         server.process.wait()
         accepted_before = dict(load.accepted)
         # Started again on the same port: the clients that lost their answers send again.
-        server = Server(f"sqlite:{path}", "--submissions-per-minute", "0").start(port)
+        server = Server(database, "--submissions-per-minute", "0").start(port)
         try:
             load.wait()
             self.assertGreater(load.lost, 0, "the kill came after the load")
@@ -62,16 +59,19 @@ class Load(unittest.TestCase):
                 self.assertIn(accepted_before[index]["id"], {r["id"] for r in runs})
         finally:
             server.stop()
-        # Nothing half-written: the file is whole, and each run is one of the recordings
-        # sent, whole, under its own identity.
-        db = sqlite3.connect(path)
-        self.assertEqual(db.execute("PRAGMA integrity_check").fetchall(), [("ok",)])
+        # Nothing half-written: a SQLite file is whole, and each run is one of the
+        # recordings sent, whole, under its own identity.
+        if database.startswith("sqlite:"):
+            db = sqlite3.connect(database[7:])
+            self.assertEqual(db.execute("PRAGMA integrity_check").fetchall(), [("ok",)])
+            db.close()
         sent = {r: n for n, r in enumerate(self.recordings)}
-        for identity, score, replay in db.execute("SELECT identity, score, replay FROM runs"):
+        stored = boardlib.stored_runs(database)
+        self.assertEqual(len(stored), COUNT)
+        for identity, score, replay in stored:
             self.assertIn(replay, sent)
             self.assertEqual(identity, self.infos[sent[replay]]["identity"])
             self.assertEqual(score, int(self.infos[sent[replay]]["score"]))
-        db.close()
 
 
 if __name__ == "__main__":
