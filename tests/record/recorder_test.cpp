@@ -53,7 +53,8 @@ void fill_the_input(game_loop& loop)
 }
 
 // A game under way in which nothing moves: the ship at rest, one rock at rest far from
-// it. A first sitting of 1000 frames is left; the second fills the frames a recording holds.
+// it. A first sitting of 1049 frames is left; the second fills the frames a recording
+// holds, a check short of the most, since the first sitting's last 49 frames had none.
 void fill_the_frames(game_loop& loop)
 {
     reset_world();
@@ -73,7 +74,7 @@ void fill_the_frames(game_loop& loop)
     const frame_input none{};
     record_part_begin("test");
     game_enter(loop);
-    for (int f = 0; f < 1000; ++f) {
+    for (int f = 0; f < 1049; ++f) {
         recorded_frame(loop, none);
     }
     record_part_end(loop, false);
@@ -96,7 +97,7 @@ struct bound_case {
 constexpr bound_case BOUNDS[] = {
     // name                       fill              frames               parts  inputs             checks
     {"the input",                 fill_the_input,   MAX_INPUT_ENTRIES / MAX_FRAME_EVENTS, 1, MAX_INPUT_ENTRIES, MAX_INPUT_ENTRIES / MAX_FRAME_EVENTS / CHECK_EVERY},
-    {"the frames over two parts", fill_the_frames,  MAX_RECORDED_FRAMES, 2,     0,                 MAX_CHECKS},
+    {"the frames over two parts", fill_the_frames,  MAX_RECORDED_FRAMES, 2,     0,                 MAX_CHECKS - 1},
 };
 
 void PrintTo(const bound_case& c, std::ostream* os)
