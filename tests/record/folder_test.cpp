@@ -103,11 +103,22 @@ TEST_F(RecordTest, TheFolderKeepsTheNewestHundredAndTheTenBest)
         }
     }
     // Nothing but recordings is counted or removed.
-    for (const char* other : {"notes.txt", ".hidden.replay", "short.replay", "text.replay"}) {
-        test_files::write_file(folder / other, std::string(other) == "short.replay" ? "SSREPLAY" : "not a recording, "
-                                                                                                  "whatever it is called");
-        expected.insert(other);
+    struct other_file {
+        const char* name;
+        const char* content;
+    };
+    constexpr other_file OTHERS[] = {
+        {"notes.txt",      "not a recording"          },
+        {"short.replay",   "SSREPLAY"                 },
+        {"text.replay",    "not a recording, so named"},
+    };
+    for (const other_file& other : OTHERS) {
+        test_files::write_file(folder / other.name, other.content);
+        expected.insert(other.name);
     }
+    // A name begun with a dot is a file being written, whatever it holds.
+    write_bytes(folder / ".new.replay", small);
+    expected.insert(".new.replay");
     fs::create_directory(folder / "folder.replay");
     expected.insert("folder.replay");
 
