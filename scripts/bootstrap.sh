@@ -5,8 +5,10 @@ set -euo pipefail
 
 STARSHARDS_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
-# The build needs these on every machine.
-STARSHARDS_BUILD_PACKAGES="g++ cmake ninja-build pkg-config libsdl1.2-dev libsdl-mixer1.2-dev"
+# The build needs these on every machine (libcurl and nlohmann-json for sending a run to a
+# score board, which a build without them leaves out).
+STARSHARDS_BUILD_PACKAGES="g++ cmake ninja-build pkg-config libsdl1.2-dev libsdl-mixer1.2-dev \
+    libcurl4-openssl-dev nlohmann-json3-dev"
 # And the whole suite these (./check, scripts/sdl12-compat.sh): clang's fuzzer and
 # sanitizers, and the symbolizer that names the functions of a leak's stack, which the
 # leak suppressions match (llvm-14 has the llvm-symbolizer-14 that clang 14's runtime

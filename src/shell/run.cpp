@@ -65,6 +65,11 @@ bool hand_over()
             enter(RUN_GAME);
         }
         break;
+    case RUN_WATCH:
+        if (run.ended) {
+            run.on = RUN_OVER;
+        }
+        break;
     case RUN_GAME:
         if (run.ended) {
             record_part_end(run.game, false);
@@ -93,10 +98,14 @@ bool run_frame()
     }
     run.frame_start = platform_ticks();
     read_input(run.input);
-    clear_beams();
-    if (run.on == RUN_TITLE) {
+    if (run.on == RUN_WATCH) {
+        // The watching clears the beams itself: a picture that stands keeps its own.
+        run.ended = watch_frame(run.watch, run.input);
+    } else if (run.on == RUN_TITLE) {
+        clear_beams();
         run.ended = title_frame(run.title, run.input);
     } else {
+        clear_beams();
         record_input(run.input, run.game);
         run.ended = game_frame(run.game, run.input);
         record_frame_done(run.game);

@@ -10,6 +10,7 @@
 #include "game/input.h"
 #include "game/loop.h"
 #include "shell/input.h"
+#include "shell/watch.h"
 #include "title/title.h"
 
 // One frame every 20 ms: 50 frames a second while the work of a frame fits.
@@ -20,6 +21,7 @@ enum run_screen : int {
     RUN_TITLE,
     RUN_GAME,
     RUN_OVER,       // a screen was left with a quit
+    RUN_WATCH,      // a recording is watched, in place of both screens
 };
 
 // Which screen is on and all it keeps; a zeroed record starts a run.
@@ -28,6 +30,7 @@ struct run_state {
     int ended;             // the last frame ended its screen: hand over before the next
     title_screen title;
     game_loop game;
+    watch_state watch;
     uint32_t frame_start;  // platform_ticks() at the start of the frame, for the pacing
     frame_input input;     // the frame's events
     event_state events;    // what earlier frames' events leave: the pad, held volume keys
