@@ -19,6 +19,7 @@ if(NOT (Boost_FOUND AND nlohmann_json_FOUND AND BOARD_SQLITE_FOUND AND BOARD_LIB
     return()
 endif()
 set(STARSHARDS_BOARD_BUILT ON)
+include(GNUInstallDirs)
 
 file(GLOB board_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/board/*.cpp)
 list(REMOVE_ITEM board_sources ${CMAKE_SOURCE_DIR}/src/board/main.cpp)
@@ -32,5 +33,34 @@ target_link_libraries(starshards_board PUBLIC starshards_flags Boost::headers nl
 # deprecated parts of it.
 target_compile_definitions(starshards_board PUBLIC BOOST_ASIO_NO_DEPRECATED BOOST_BEAST_USE_STD_STRING_VIEW)
 
+# Installed, the board finds the game's own starshards-replay (packaging/).
+if(IS_ABSOLUTE "${STARSHARDS_INSTALL_PROGRAMDIR}")
+    set(board_replay "${STARSHARDS_INSTALL_PROGRAMDIR}/starshards-replay")
+else()
+    set(board_replay "${CMAKE_INSTALL_PREFIX}/${STARSHARDS_INSTALL_PROGRAMDIR}/starshards-replay")
+endif()
+set_property(SOURCE ${CMAKE_SOURCE_DIR}/src/board/options.cpp APPEND PROPERTY
+    COMPILE_DEFINITIONS STARSHARDS_BOARD_REPLAY="${board_replay}")
+
 add_executable(starshards-board src/board/main.cpp)
 target_link_libraries(starshards-board PRIVATE starshards_board)
+
+# The server in sbin, its manual page, its API and the nginx set-up as documents, and the
+# systemd unit, whose program's path is the prefix's at install time; under /usr the
+# unit goes where Debian's systemd reads packaged units.
+install(TARGETS starshards-board RUNTIME DESTINATION ${CMAKE_INSTALL_SBINDIR})
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/board/starshards-board.8 DESTINATION ${CMAKE_INSTALL_MANDIR}/man8)
+install(FILES ${CMAKE_SOURCE_DIR}/docs/board-api.md ${CMAKE_SOURCE_DIR}/packaging/board/nginx-starshards-board.conf
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/starshards-board)
+install(CODE "
+    if(\"\${CMAKE_INSTALL_PREFIX}\" STREQUAL \"/usr\")
+        set(unit_dir /lib/systemd/system)
+    else()
+        set(unit_dir \"\${CMAKE_INSTALL_PREFIX}/lib/systemd/system\")
+    endif()
+    file(READ \"${CMAKE_SOURCE_DIR}/packaging/board/starshards-board.service\" unit)
+    string(REPLACE \"/usr/sbin/starshards-board\" \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_SBINDIR}/starshards-board\" unit \"\${unit}\")
+    file(WRITE \"${CMAKE_CURRENT_BINARY_DIR}/board-staging/starshards-board.service\" \"\${unit}\")
+    file(INSTALL DESTINATION \"\${unit_dir}\" TYPE FILE
+         FILES \"${CMAKE_CURRENT_BINARY_DIR}/board-staging/starshards-board.service\")
+")

@@ -83,15 +83,20 @@ std::string default_database()
     return "sqlite:" + base + "/starshards-board/board.sqlite";
 }
 
-std::string beside_this_program(const char* name)
+// starshards-replay beside this program (as in the build's folder), or else where the
+// game installs it.
+std::string default_verifier()
 {
     char path[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0) {
-        return name;
+    if (n > 0) {
+        std::string self(path, static_cast<size_t>(n));
+        std::string beside = self.substr(0, self.rfind('/') + 1) + "starshards-replay";
+        if (access(beside.c_str(), X_OK) == 0) {
+            return beside;
+        }
     }
-    std::string self(path, static_cast<size_t>(n));
-    return self.substr(0, self.rfind('/') + 1) + name;
+    return STARSHARDS_BOARD_REPLAY;
 }
 
 parsed_options failure(std::string text)
@@ -172,7 +177,7 @@ parsed_options parse_options(int argc, char** argv)
         o.queue = 4 * o.verifiers;
     }
     if (o.verifier.empty()) {
-        o.verifier = beside_this_program("starshards-replay");
+        o.verifier = default_verifier();
     }
     p.run = true;
     return p;
