@@ -32,6 +32,13 @@ target_link_libraries(starshards_board PUBLIC starshards_flags Boost::headers nl
 # Asio's own code in one unit would need a separate library; headers only here, with no
 # deprecated parts of it.
 target_compile_definitions(starshards_board PUBLIC BOOST_ASIO_NO_DEPRECATED BOOST_BEAST_USE_STD_STRING_VIEW)
+# clang 14 cannot emit the function-type checks of UndefinedBehaviorSanitizer for
+# coroutines ("Cannot represent a difference across sections"); the service's coroutines
+# go without that one check in the sanitized build.
+if(STARSHARDS_SANITIZE AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    set_property(SOURCE ${CMAKE_SOURCE_DIR}/src/board/server.cpp APPEND PROPERTY
+        COMPILE_OPTIONS -fno-sanitize=function)
+endif()
 
 # Installed, the board finds the game's own starshards-replay (packaging/).
 if(IS_ABSOLUTE "${STARSHARDS_INSTALL_PROGRAMDIR}")

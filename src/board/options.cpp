@@ -30,7 +30,8 @@ const char* const USAGE =
     "                                beside this program)\n"
     "  --verify-seconds N            CPU time of one check, and half its deadline\n"
     "                                on the wall clock (default 60)\n"
-    "  --verify-memory MIB           address space of one check (default 1024)\n"
+    "  --verify-memory MIB           address space of one check (default 1024;\n"
+    "                                0 for none, as a sanitized build needs)\n"
     "  --site DIR                    the browser build's folder, served under /play/\n"
     "  --max-connections N           connections held at once (default 1000)\n"
     "  --behind-proxy                the client's address is the X-Real-IP header\n"
@@ -155,7 +156,8 @@ parsed_options parse_options(int argc, char** argv)
         } else if (name == "--verify-seconds") {
             ok = parse_int(value, 1, 86400, o.verify_seconds);
         } else if (name == "--verify-memory") {
-            ok = parse_int(value, 16, 1 << 20, o.verify_memory_mib);
+            ok = parse_int(value, 0, 1 << 20, o.verify_memory_mib) &&
+                 (o.verify_memory_mib == 0 || o.verify_memory_mib >= 16);
         } else if (name == "--site") {
             o.site = value;
         } else if (name == "--max-connections") {

@@ -14,7 +14,7 @@ struct board_options {
     std::string verifier;            // the starshards-replay program
     std::string site;                // the browser build's folder, served under /play/
     int verify_seconds = 60;         // CPU time of one check, half its wall clock
-    int verify_memory_mib = 1024;    // address space of one check
+    int verify_memory_mib = 1024;    // address space of one check; 0 for no limit
     int max_connections = 1000;
     bool behind_proxy = false;       // take the client's address from X-Real-IP
 };

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -31,8 +32,23 @@ struct child_output {
     std::string text;
 };
 
+// The child's whole environment: the C locale, a plain PATH, and the options of a
+// sanitized build's runtime where the board has them, so that its findings end a check
+// as they end the suite's other programs. Made before the fork, which may not allocate.
+std::vector<std::string> verifier_environment()
+{
+    std::vector<std::string> env = {"LC_ALL=C", "PATH=/usr/bin:/bin"};
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+        if (const char* value = std::getenv(name)) {
+            env.push_back(std::string(name) + "=" + value);
+        }
+    }
+    return env;
+}
+
 // Only async-signal-safe calls between fork and exec: the board has threads.
-[[noreturn]] void become_verifier(const verifier_limits& limits, const char* command, int input, int output)
+[[noreturn]] void become_verifier(const verifier_limits& limits, const char* command, int input, int output,
+                                  char* const* envp)
 {
     setpgid(0, 0);
     prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -45,16 +61,17 @@ struct child_output {
     r.rlim_cur = cpu;
     r.rlim_max = cpu + 1;
     setrlimit(RLIMIT_CPU, &r);
-    r.rlim_cur = r.rlim_max = limits.memory_bytes;
-    setrlimit(RLIMIT_AS, &r);
+    if (limits.memory_bytes > 0) {
+        r.rlim_cur = r.rlim_max = limits.memory_bytes;
+        setrlimit(RLIMIT_AS, &r);
+    }
     r.rlim_cur = r.rlim_max = 0;
     setrlimit(RLIMIT_CORE, &r);
     setrlimit(RLIMIT_FSIZE, &r);
     r.rlim_cur = r.rlim_max = 16;
     setrlimit(RLIMIT_NOFILE, &r);
     const char* argv[] = {limits.program.c_str(), command, "-", nullptr};
-    const char* envp[] = {"LC_ALL=C", "PATH=/usr/bin:/bin", nullptr};
-    execve(limits.program.c_str(), const_cast<char* const*>(argv), const_cast<char* const*>(envp));
+    execve(limits.program.c_str(), const_cast<char* const*>(argv), envp);
     _exit(127);
 }
 
@@ -67,9 +84,15 @@ child_output run_child(const verifier_limits& limits, const char* command, int i
         return out;
     }
     lseek(input, 0, SEEK_SET);
+    std::vector<std::string> env = verifier_environment();
+    std::vector<char*> envp;
+    for (std::string& e : env) {
+        envp.push_back(e.data());
+    }
+    envp.push_back(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
-        become_verifier(limits, command, input, pipe_fds[1]);
+        become_verifier(limits, command, input, pipe_fds[1], envp.data());
     }
     close(pipe_fds[1]);
     if (pid < 0) {

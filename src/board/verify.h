@@ -10,7 +10,7 @@
 struct verifier_limits {
     std::string program;  // starshards-replay
     int seconds = 60;     // CPU time; the wall clock allows twice as much
-    uint64_t memory_bytes = 1024ULL << 20;
+    uint64_t memory_bytes = 1024ULL << 20;  // 0: no limit
 };
 
 // Six hours of play at 50 frames a second; a longer recording is refused unplayed.

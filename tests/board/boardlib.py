@@ -21,7 +21,10 @@ import time
 
 BOARD = os.environ.get("STARSHARDS_BOARD", "")
 REPLAY = os.environ.get("STARSHARDS_REPLAY", "")
-RECORDINGS = os.environ.get("STARSHARDS_RECORDINGS", "")
+
+# AddressSanitizer's shadow memory cannot live under a limit of the address space: the
+# sanitized build's verifier runs without one (a case that sets its own still has it).
+SANITIZED_OPTIONS = ["--verify-memory", "0"] if os.environ.get("STARSHARDS_SANITIZED") else []
 
 _libc = ctypes.CDLL(None, use_errno=True)
 PR_SET_PDEATHSIG = 1
@@ -100,7 +103,7 @@ class Server:
     def launch(self, port=0):
         """Starts the process; wait_started() then waits for it to serve."""
         args = self.wrapper + [BOARD, "--listen", f"127.0.0.1:{port}", "--database", self.database,
-                               "--verifier", self.verifier] + self.options
+                               "--verifier", self.verifier] + SANITIZED_OPTIONS + self.options
         self.process = start_process(args, stderr=subprocess.PIPE, stdin=subprocess.DEVNULL, env=self.env)
         return self
 
@@ -230,11 +233,12 @@ def script_for(n):
 
 def recordings(count):
     """The first count of the recordings the suite's fixture made (make_recordings.py)."""
-    names = sorted(os.listdir(RECORDINGS))[:count]
-    assert len(names) == count, f"{RECORDINGS} holds {len(names)} recordings, not {count}"
+    folder = os.environ["STARSHARDS_RECORDINGS"]
+    names = sorted(os.listdir(folder))[:count]
+    assert len(names) == count, f"{folder} holds {len(names)} recordings, not {count}"
     out = []
     for name in names:
-        with open(os.path.join(RECORDINGS, name), "rb") as f:
+        with open(os.path.join(folder, name), "rb") as f:
             out.append(f.read())
     return out
 

@@ -8,6 +8,7 @@ import os
 import random
 import socket
 import stat
+import subprocess
 import threading
 import time
 import unittest
@@ -217,11 +218,18 @@ def processes_marked(text):
     return found
 
 
-def write_verifier(folder, mode):
+def write_verifier(folder, mode, recording=None):
+    """A verifier that goes wrong as mode says, once it has told the header of recording
+    as starshards-replay does (so that the limits under test meet the verifier alone)."""
     path = os.path.join(folder, f"verifier-{mode}")
+    info = os.path.join(folder, f"info-{mode}")
+    with open(info, "w") as f:
+        if recording is not None:
+            f.write(subprocess.run([boardlib.REPLAY, "info", "-"], input=recording, capture_output=True,
+                                   check=True).stdout.decode())
     with open(path, "w") as f:
-        f.write(f"#!/bin/sh\nexec /usr/bin/python3 {HERE}/hostile_verifier.py {boardlib.REPLAY} {mode} {mark(folder, mode)}"
-                " \"$@\"\n")
+        f.write(f"#!/bin/sh\nexec /usr/bin/python3 {HERE}/hostile_verifier.py {boardlib.REPLAY} {mode} "
+                f"{mark(folder, mode)} {info} \"$@\"\n")
     os.chmod(path, stat.S_IRWXU)
     return path
 
@@ -239,7 +247,7 @@ class Verifiers(unittest.TestCase):
                                                           ("grandchild", 9, "longer than"),
                                                           ("lies", 9, "does not verify"))):
             with self.subTest(mode):
-                verifier = write_verifier(folder, mode)
+                verifier = write_verifier(folder, mode, genuine[n])
                 with fresh_server("--verify-seconds", "3", "--verify-memory", "256", verifier=verifier) as server:
                     began = time.monotonic()
                     status, body, _ = server.submit(genuine[n], "HOSTILE")

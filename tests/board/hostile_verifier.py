@@ -1,17 +1,22 @@
 #!/usr/bin/env python3
-"""A verifier gone wrong, for the board's limits: `info` answers as starshards-replay
-does (it runs the real one), `verify` misbehaves as MODE says.
+"""A verifier gone wrong, for the board's limits: `info` prints the header that
+starshards-replay printed for the recording (the file INFO), `verify` misbehaves as MODE
+says, or with MODE slow plays it with the real REPLAY after two seconds.
 
-Usage: hostile_verifier.py REPLAY MODE MARK COMMAND -
+Usage: hostile_verifier.py REPLAY MODE MARK INFO COMMAND -
 MARK names its processes on their command lines: the board lets it write no file."""
 import os
 import subprocess
 import sys
 import time
 
-replay, mode, mark, command = sys.argv[1:5]
+replay, mode, mark, info, command = sys.argv[1:6]
 if command == "info":
-    os.execv(replay, [replay, "info", "-"])
+    if mode == "slow":
+        os.execv(replay, [replay, "info", "-"])
+    with open(info) as f:
+        sys.stdout.write(f.read())
+    sys.exit(0)
 if mode == "sleep":
     time.sleep(3600)
 elif mode == "spin":
