@@ -40,6 +40,7 @@ done
 ACCEPTED_INFO_TAGS="
 extra-license-file: the licence is installed with the README that names it, by cmake --install as by the package, whose files are the same
 spelling-error-in-binary: \"occured\" is in the game's own start-up error text, kept as the game has always printed it
+package-supports-alternative-init-but-no-init.d-script: the score board is a systemd service only, whose hardening is its unit's; it has no init.d script
 "
 
 install_packages $STARSHARDS_DEB_PACKAGES
@@ -92,8 +93,8 @@ arch="$(dpkg-architecture -qDEB_HOST_ARCH)"
 changes="$out/starshards_${version}_${arch}.changes"
 deb="$out/starshards_${version}_${arch}.deb"
 [ -f "$changes" ] && [ -f "$deb" ] || die "dpkg-buildpackage made no $changes and $deb"
-# Every binary package of the source: the game's and the score board's.
-debs="$(find "$out" -maxdepth 1 -name "*_${version}_${arch}.deb" | sort)"
+# Every binary package of the source, the game's and the score board's, but their debug symbols.
+debs="$(find "$out" -maxdepth 1 -name "*_${version}_${arch}.deb" ! -name "*-dbgsym_*" | sort)"
 
 echo "deb: lintian --fail-on error,warning --display-info $(basename "$changes")" >&2
 lintian_status=0
