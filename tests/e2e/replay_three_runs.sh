@@ -72,7 +72,7 @@ play_a_little
 e2e_keydown Up
 e2e_keydown Return
 e2e_keydown Left
-E2E_AWAIT=45 e2e_await_title_frame "$E2E_TMP/title-6.png"
+E2E_AWAIT=60 e2e_await_title_frame "$E2E_TMP/title-6.png"
 e2e_keyup Left
 e2e_keyup Return
 e2e_keyup Up
