@@ -126,6 +126,26 @@ class Submission(unittest.TestCase):
         status, body, _ = self.server.submit(long_game, "FAST", self.server.start_token())
         self.assertEqual((status, body["timed"]), (201, False), body)
 
+    def test_starshards_replay_submit_sends_a_run(self):
+        usage = subprocess.run([boardlib.REPLAY, "--help"], capture_output=True, text=True).stdout
+        if "submit" not in usage:
+            self.skipTest("this starshards-replay was built without submit (libcurl)")
+        folder = boardlib.temporary_folder()
+        path = os.path.join(folder, "run.replay")
+        with open(path, "wb") as f:
+            f.write(self.runs[5])
+        url = f"http://127.0.0.1:{self.server.port}"
+        score = int(boardlib.info(self.runs[5])["score"])
+        sent = subprocess.run([boardlib.REPLAY, "submit", url, path, "--name", "DESK TOP"],
+                              capture_output=True, text=True, timeout=60)
+        self.assertEqual(sent.returncode, 0, sent)
+        self.assertRegex(sent.stdout, rf"^{path}: rank \d+ on the board, score {score}\n$")
+        self.assertIn("DESK TOP", [r["name"] for r in self.server.whole_board()])
+        again = subprocess.run([boardlib.REPLAY, "submit", url, path, "--name", "DESK TOP"],
+                               capture_output=True, text=True, timeout=60)
+        self.assertEqual(again.returncode, 1, again)
+        self.assertIn("on the board already", again.stdout)
+
     def test_wrong_routes_and_methods(self):
         for method, path, status in (("GET", "/api/runs/999999", 404), ("GET", "/api/runs/0", 404),
                                      ("GET", "/api/runs/abc", 404), ("GET", "/api/runs/1x/replay", 404),
