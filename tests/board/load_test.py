@@ -12,6 +12,9 @@ import boardlib
 from boardlib import Server
 
 COUNT = 500
+# Four verifiers, so that the load leaves the rest of the suite, run beside it, its cores;
+# the 20 clients then meet a full queue now and then and send again.
+OPTIONS = ("--submissions-per-minute", "0", "--verifiers", "4")
 
 
 class Load(unittest.TestCase):
@@ -21,7 +24,7 @@ class Load(unittest.TestCase):
         cls.infos = [boardlib.info(r) for r in cls.recordings]
 
     def test_twenty_clients_and_the_board_read_meanwhile(self):
-        with Server(boardlib.new_database(), "--submissions-per-minute", "0") as server:
+        with Server(boardlib.new_database(), *OPTIONS) as server:
             load = boardlib.Load(lambda: server.port, self.recordings).start().wait()
             self.assertEqual(len(load.accepted), COUNT, {i: a for i, a in load.answers.items() if a[0] != 201})
             self.assertEqual(load.lost, 0)
@@ -35,7 +38,7 @@ class Load(unittest.TestCase):
 
     def test_killed_in_the_middle_and_started_again(self):
         database = boardlib.new_database()
-        server = Server(database, "--submissions-per-minute", "0").start()
+        server = Server(database, *OPTIONS).start()
         port = server.port
         load = boardlib.Load(lambda: port, self.recordings).start()
         while len(load.accepted) < COUNT // 3:
@@ -44,7 +47,7 @@ class Load(unittest.TestCase):
         server.process.wait()
         accepted_before = dict(load.accepted)
         # Started again on the same port: the clients that lost their answers send again.
-        server = Server(database, "--submissions-per-minute", "0").start(port)
+        server = Server(database, *OPTIONS).start(port)
         try:
             load.wait()
             self.assertGreater(load.lost, 0, "the kill came after the load")

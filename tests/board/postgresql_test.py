@@ -19,15 +19,15 @@ boardlib.new_database = CLUSTER.new_database
 
 from api_test import Board, Submission  # noqa: E402,F401
 from hostile_test import Bodies, Floods  # noqa: E402,F401
-from load_test import Load  # noqa: E402,F401
+from load_test import OPTIONS, Load  # noqa: E402,F401
 
 
 class TwoBoards(unittest.TestCase):
     def test_two_boards_serve_one_board(self):
         database = CLUSTER.new_database()
         # Both start at once on an empty database: one makes the schema, the other waits.
-        first = Server(database, "--submissions-per-minute", "0")
-        second = Server(database, "--submissions-per-minute", "0")
+        first = Server(database, *OPTIONS)
+        second = Server(database, *OPTIONS)
         first.launch()
         second.launch()
         try:
@@ -66,7 +66,7 @@ class TwoBoards(unittest.TestCase):
 
     def test_the_board_comes_back_with_its_database(self):
         database = CLUSTER.new_database()
-        with Server(database, "--submissions-per-minute", "0") as server:
+        with Server(database, *OPTIONS) as server:
             recordings = boardlib.recordings(3)
             self.assertEqual(server.submit(recordings[0], "BEFORE")[0], 201)
             # Connections cut under the board: it answers 503 once, then connects again.
