@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes every figure of docs/performance.md on this machine: the frame benchmarks, the
-# scaled showing, the instruction counts and handheld estimates, the pacing of a real
-# run in an Xvfb, and the plot docs/performance.png. Run it from a built tree on an idle machine:
+# scaled showing, the instruction counts and handheld estimates, the recordings' speed,
+# cost and size, the pacing of a real run in an Xvfb, and the plot docs/performance.png.
+# Run it from a built tree on an idle machine:
 #   bench/figures.sh [OUT_DIR]      (default build/perf-figures)
 set -euo pipefail
 source "$(dirname "$0")/../scripts/bootstrap.sh"
@@ -32,6 +33,11 @@ for rocks in 0 3 6 9 12 15; do
     percent="$(sed -n 's/.*(\([0-9.]*\) % of the budget).*/\1/p' "$out/callgrind-rocks-$rocks.txt")"
     echo "$rocks $percent" >>"$out/estimates.txt"
 done
+
+echo "== recordings: verify speed, size, the cost of recording" >&2
+"$build/bench/replay_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+    --benchmark_min_time=0.5 | tee "$out/replay_bench.txt"
+"$root/bench/record_callgrind.sh" 30000 "$build" | tee "$out/record-callgrind.txt"
 
 echo "== pacing of a real run" >&2
 pacing=0

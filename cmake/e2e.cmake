@@ -1,8 +1,9 @@
-# The environment of the end-to-end harness, tests/e2e/lib.sh, written once: the program,
-# the repository it runs in, the helper programs, the fake mixer, the fake joystick and
-# the flip recorder.
+# The environment of the end-to-end harness, tests/e2e/lib.sh, written once: the program
+# and the recordings' program, the repository they run in, the helper programs, the fake
+# mixer, the fake joystick and the flip recorder.
 set(STARSHARDS_E2E_ENVIRONMENT
     STARSHARDS=$<TARGET_FILE:starshards>
+    STARSHARDS_REPLAY=$<TARGET_FILE:starshards-replay>
     E2E_ROOT=${CMAKE_SOURCE_DIR}
     E2E_BIN=$<TARGET_FILE_DIR:e2e_statefile>
     E2E_FAKE_MIXER=$<TARGET_FILE:fake_mixer>

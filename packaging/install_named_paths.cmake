@@ -1,5 +1,5 @@
 # Run by `cmake --install`: fills the installed paths into the desktop entry and the
-# manual page and installs the two. The caller sets STARSHARDS_TEMPLATES, STARSHARDS_STAGING,
+# manual pages and installs them. The caller sets STARSHARDS_TEMPLATES, STARSHARDS_STAGING,
 # STARSHARDS_VERSION and the directories, relative to CMAKE_INSTALL_PREFIX or absolute.
 
 function(starshards_full_path out dir)
@@ -46,8 +46,9 @@ string(SHA1 destination "$ENV{DESTDIR}|${CMAKE_INSTALL_PREFIX}")
 set(staging "${STARSHARDS_STAGING}/${destination}")
 configure_file("${STARSHARDS_TEMPLATES}/starshards.desktop.in" "${staging}/starshards.desktop" @ONLY)
 configure_file("${STARSHARDS_TEMPLATES}/starshards.6.in" "${staging}/starshards.6" @ONLY)
+configure_file("${STARSHARDS_TEMPLATES}/starshards-replay.6.in" "${staging}/starshards-replay.6" @ONLY)
 
 starshards_full_path(applications_dir "${STARSHARDS_APPLICATIONSDIR}")
 starshards_full_path(man6_dir "${STARSHARDS_MAN6DIR}")
 file(INSTALL DESTINATION "${applications_dir}" TYPE FILE FILES "${staging}/starshards.desktop")
-file(INSTALL DESTINATION "${man6_dir}" TYPE FILE FILES "${staging}/starshards.6")
+file(INSTALL DESTINATION "${man6_dir}" TYPE FILE FILES "${staging}/starshards.6" "${staging}/starshards-replay.6")

@@ -71,3 +71,7 @@ void platform_keep_state(const char*) {}
 
 // The recordings are files on the disk already.
 void platform_keep_replays(const char*, bool) {}
+
+// A desktop player sends a game to a board with starshards-replay submit.
+void platform_game_begun() {}
+void platform_game_over(const char*) {}

@@ -76,6 +76,10 @@ void replay_begin(replay_player& p, const recording& r)
     p = {};
     p.r = &r;
     p.status = REPLAY_REFUSED;
+    if (r.parts < 1) {
+        p.why = "it holds no part";
+        return;
+    }
     if (r.generator != RANDOM_GENERATOR) {
         p.why = "it was made with another random generator";
         return;

@@ -201,9 +201,13 @@ const char* read_inputs(reader& in, recording& r, replay_part& part, int index)
     if (!in.ok) {
         return refuse("cut short before " + part_name(index) + "'s input");
     }
-    if (length % 2 != 0 || length > in.left()) {
+    if (length > in.left()) {
         return refuse("the length " + std::to_string(length) + " of " + part_name(index) +
                       "'s input is more than the file holds");
+    }
+    if (length % 2 != 0) {
+        return refuse("the length " + std::to_string(length) + " of " + part_name(index) +
+                      "'s input is odd, where each entry takes two bytes");
     }
     part.first_input = r.inputs;
     part.inputs = 0;
@@ -412,7 +416,8 @@ const char* decode_recording(const uint8_t* data, size_t n, recording& r)
     if (in.left() < END_BYTES) {
         return refuse("cut short in its end");
     }
-    r.frames = static_cast<int32_t>(in.u32());
+    const uint32_t end_frames = in.u32();
+    r.frames = static_cast<int32_t>(end_frames);
     r.score = static_cast<int32_t>(in.u32());
     r.level = static_cast<int32_t>(in.u32());
     const uint32_t over = in.u32();
@@ -421,8 +426,8 @@ const char* decode_recording(const uint8_t* data, size_t n, recording& r)
         return refuse("its end says neither over nor waiting");
     }
     r.over = static_cast<int32_t>(over);
-    if (r.frames != frames) {
-        return refuse("its end counts " + std::to_string(r.frames) + " frames where its parts hold " +
+    if (end_frames != static_cast<uint32_t>(frames)) {
+        return refuse("its end counts " + std::to_string(end_frames) + " frames where its parts hold " +
                       std::to_string(frames));
     }
     if (in.left() != 0) {

@@ -121,9 +121,14 @@ bool read_script(const char* path, std::vector<scripted_input>& script)
 const char* read_recording(const char* path, recording& r)
 {
     const bool from_stdin = std::strcmp(path, "-") == 0;
-    const int fd = from_stdin ? 0 : open(path, O_RDONLY | O_NOCTTY);
+    // Opened without waiting, so that a FIFO no one writes to reads as empty rather than
+    // holding the open for ever; then read as any file is, waiting for what comes.
+    const int fd = from_stdin ? 0 : open(path, O_RDONLY | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
         return std::strerror(errno);
+    }
+    if (!from_stdin) {
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     }
     // One byte more than the largest recording tells a file that is larger.
     static std::vector<uint8_t> bytes(recording_file_limit() + 1);

@@ -14,6 +14,9 @@ constexpr char USAGE[] =
 
     "       starshards-replay info FILE\n"
     "       starshards-replay make --seed N --keys SCRIPT OUT\n"
+#if STARSHARDS_SUBMIT
+    "       starshards-replay submit URL FILE --name NAME\n"
+#endif
     "       starshards-replay {--help | --version}\n";
 
 constexpr char HELP[] =
@@ -28,6 +31,10 @@ constexpr char HELP[] =
     "  make    record a game played headless on a seed from a script of inputs, one\n"
     "          line each: FRAME press KEY, or FRAME release KEY (KEY one of left,\n"
     "          right, up, space, return, escape; FRAME counted from the game's first)\n"
+#if STARSHARDS_SUBMIT
+    "  submit  send a recording to the score board at URL under a NAME of 1 to 12\n"
+    "          letters, digits and spaces; the board plays it again and gives its rank\n"
+#endif
     "\n"
     "A FILE of - is read from standard input. Recordings of the games played are kept\n"
     "in $XDG_DATA_HOME/starshards/replays (~/.local/share/starshards/replays).\n";
@@ -54,6 +61,9 @@ int main(int argc, char** argv)
         {"watch",  watch_command },
         {"info",   info_command  },
         {"make",   make_command  },
+#if STARSHARDS_SUBMIT
+        {"submit", submit_command},
+#endif
     };
     for (const command& c : COMMANDS) {
         if (argc >= 2 && std::strcmp(argv[1], c.name) == 0) {

@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include "record/play.h"
 #include "replay/commands.h"
 #include "shell/run.h"
 #include "shell/setup.h"
@@ -39,6 +40,14 @@ int watch_command(int argc, char** argv)
     }
     if (const char* bad = read_recording(path, watched)) {
         std::printf("%s: not a replay: %s\n", path, bad);
+        return 1;
+    }
+    // A recording that cannot be played here (other rules, another generator) is refused
+    // before a window opens, as a file that is none is.
+    replay_player probe;
+    replay_begin(probe, watched);
+    if (probe.status != REPLAY_PLAYING) {
+        std::printf("%s: not a replay: %s\n", path, probe.why);
         return 1;
     }
     // The game's data files are read from the folder that holds data/; the file above

@@ -58,6 +58,11 @@ void platform_keep_state(const char* path);
 // where `removed` says so: the platform keeps the folder as it now is.
 void platform_keep_replays(const char* path, bool removed);
 
+// A new game begins (just before it is entered), and a game is over, its recording kept
+// at this path: where a score board is at hand, the game can be sent to it.
+void platform_game_begun();
+void platform_game_over(const char* path);
+
 // The look chosen in an earlier run (a look_kind), or -1 where none is kept; a kept
 // choice that names no look is ignored after one warning line. And the keeping of a new
 // choice, for the next run; where it cannot be kept, one warning line and play goes on.

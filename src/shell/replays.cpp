@@ -22,10 +22,14 @@ void open_replays()
 
 void begin_recorded_part()
 {
-    if (world.game_pending != 0 && !record_continues()) {
+    const bool new_game = world.game_pending == 0;
+    if (!new_game && !record_continues()) {
         find_continued_recording(folder);
     }
     record_part_begin(GAME_VERSION);
+    if (new_game) {
+        platform_game_begun();
+    }
 }
 
 void keep_recording()
@@ -34,5 +38,8 @@ void keep_recording()
     const std::string path = write_replay_file(folder, removed);
     if (!path.empty()) {
         platform_keep_replays(path.c_str(), removed);
+        if (world.game_pending == 0) {
+            platform_game_over(path.c_str());
+        }
     }
 }

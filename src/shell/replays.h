@@ -6,9 +6,11 @@
 // run) writes none.
 void open_replays();
 
-// Just before the game is entered: a new game's recording, or the next part of the
-// game's, read from the folder where a game is continued from an earlier run.
+// Just before the game is entered: a new game's recording (and the platform told that a
+// new game begins), or the next part of the game's, read from the folder where a game is
+// continued from an earlier run.
 void begin_recorded_part();
 
-// The recording as it stands written to its file, which the platform then keeps.
+// The recording as it stands written to its file, which the platform then keeps; the
+// platform is told when it is the recording of a game that is over.
 void keep_recording();

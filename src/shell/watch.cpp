@@ -66,6 +66,7 @@ void play_one(watch_state& w)
 
 bool start_watching(const recording& r, const char*& why)
 {
+    run.watch = {};
     replay_begin(run.watch.player, r);
     if (run.watch.player.status != REPLAY_PLAYING) {
         why = run.watch.player.why != nullptr ? run.watch.player.why : "it does not play";

@@ -12,6 +12,8 @@
 #include "pixels.h"
 #include "sdl_events.h"
 #include "desktop/display.h"
+#include "record/play.h"
+#include "record/recorder.h"
 #include "shell/run.h"
 #include "sound/sound.h"
 
@@ -391,6 +393,59 @@ TEST_F(RunTest, ALostFocusSendsTheGameToTheTitleScreen)
     EXPECT_EQ(run.on, RUN_TITLE);
     EXPECT_EQ(world.game_pending, 1);
     EXPECT_EQ(run.game.quit, 0);
+}
+
+// The run records every game as it plays it: a new game, left when the focus is lost and
+// continued, is one recording of two parts that plays again to the same end, whatever
+// the title screen drew from the random sequence between them, and though the volume
+// keys, which are not recorded, were pressed in play.
+TEST_F(RunTest, AGameLeftAndContinuedIsOneRecordingThatPlaysAgain)
+{
+    world.game_pending = 0;
+    seed_random(31);
+    enter_game();
+    const SDLKey keys[] = {SDLK_LEFT, SDLK_UP, SDLK_SPACE, SDLK_RIGHT, SDLK_LSHIFT, SDLK_SPACE};
+    int played = 1;
+    auto play = [&](int frames) {
+        for (int f = 0; f < frames && run.on == RUN_GAME && !run.ended; ++f, ++played) {
+            const SDLKey key = keys[(played / 7) % std::size(keys)];
+            if (played % 7 == 0 || played % 7 == 3) {
+                push_key(played % 7 == 0 ? SDL_KEYDOWN : SDL_KEYUP, key);
+            }
+            ASSERT_TRUE(run_frame());
+        }
+    };
+    play(400);
+    SDL_Event lost{};
+    lost.type = SDL_ACTIVEEVENT;
+    lost.active.state = SDL_APPINPUTFOCUS;
+    ASSERT_EQ(SDL_PushEvent(&lost), 0);
+    ASSERT_TRUE(run_frame());
+    ASSERT_TRUE(run.ended);
+    for (int f = 0; f < 30; ++f) {
+        ASSERT_TRUE(run_frame());  // the title screen, drawing from the sequence
+    }
+    ASSERT_EQ(run.on, RUN_TITLE);
+    enter_game();
+    play(300);
+    push_key(SDL_KEYDOWN, SDLK_ESCAPE);
+    ASSERT_TRUE(run_frame());
+    ASSERT_TRUE(run_frame());
+    ASSERT_EQ(run.on, RUN_TITLE);
+
+    const int score = world.score;
+    const int level = world.level;
+    ASSERT_GT(score, 0) << "the play hit nothing";
+    ASSERT_EQ(recorder.on, 1);
+    ASSERT_EQ(replay.parts, 2);
+    EXPECT_EQ(replay.part[0].start.world.game_pending, 0) << "a new game";
+    EXPECT_GT(replay.inputs, 50);
+    replay_player p;
+    replay_all(p, replay);
+    EXPECT_EQ(p.status, REPLAY_VERIFIED) << "out of sync at frame " << p.bad_frame;
+    EXPECT_EQ(p.played, replay.frames);
+    EXPECT_EQ(world.score, score);
+    EXPECT_EQ(world.level, level);
 }
 
 // Where the level goes to SDL_mixer, it is drawn over the frame for a second after a step.

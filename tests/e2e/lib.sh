@@ -6,7 +6,8 @@
 #   E2E_BIN      the folder of the helper programs (e2e_statefile, e2e_wm_close, ...)
 #   E2E_FAKE_MIXER  the fake mixer device library; every run preloads it, so that no
 #                run ever sets the volume of a real "/dev/mixer"
-# and, for the cases of a gamepad, E2E_FAKE_JOYSTICK: the fake joystick library.
+# and, for the cases of a gamepad, E2E_FAKE_JOYSTICK: the fake joystick library; for
+# the cases of recordings, STARSHARDS_REPLAY: the built starshards-replay.
 # Every case bounds itself: the whole script runs under timeout(1), E2E_LIMIT seconds.
 # E2E_KEEP=1 keeps the case's files (screenshots, outputs, state files) also on success.
 
@@ -127,7 +128,20 @@ e2e_start_game() {
         SDL_AUDIODRIVER=dummy "${envs[@]}" ${E2E_RUN_AS:-} "$STARSHARDS" "$@") \
         >"$GAME_OUT" 2>"$GAME_ERR" &
     GAME_PID=$!
-    e2e_log "run $GAME_RUNS: starshards $* (pid $GAME_PID)"
+    e2e_log "run $GAME_RUNS: $(basename "$STARSHARDS") $* (pid $GAME_PID)"
+}
+
+# e2e_start_watch [NAME=VALUE...] -- FILE [OPTIONS...]: starshards-replay watch FILE, run
+# as e2e_start_game runs the game (in the repository root: FILE must be absolute).
+e2e_start_watch() {
+    : "${STARSHARDS_REPLAY:?set STARSHARDS_REPLAY to the built starshards-replay}"
+    local envs=()
+    while [ $# -gt 0 ] && [ "$1" != "--" ]; do
+        envs+=("$1")
+        shift
+    done
+    [ $# -gt 0 ] && shift
+    STARSHARDS="$STARSHARDS_REPLAY" e2e_start_game "${envs[@]}" -- watch "$@"
 }
 
 # Waits for the window "Starshards" (its caption is set last in start-up) and a frame.
@@ -373,6 +387,37 @@ e2e_saved_state() {
     e2e_state_dump "$E2E_STATE" >"$1"
     e2e_expect_eq "state file size" "$(e2e_field "$1" size)" 1827
     e2e_expect_eq "state file lines" "$(e2e_field "$1" lines)" ok
+}
+
+# ---- recordings -----------------------------------------------------------------
+
+# e2e_one_replay WHAT: the one recording in $E2E_REPLAYS into E2E_REPLAY_FILE; fails
+# where the folder holds none or more than one file.
+e2e_one_replay() {
+    local files=()
+    [ -d "$E2E_REPLAYS" ] || e2e_fail "$1: no folder $E2E_REPLAYS"
+    mapfile -t files < <(find "$E2E_REPLAYS" -mindepth 1 | sort)
+    [ ${#files[@]} -eq 1 ] || e2e_fail "$1: ${#files[@]} files in the recordings' folder: ${files[*]}"
+    E2E_REPLAY_FILE="${files[0]}"
+}
+
+# e2e_replay_info FILE FIELD: one field of `starshards-replay info FILE`.
+e2e_replay_info() {
+    "$STARSHARDS_REPLAY" info "$1" | sed -n "s/^$2: //p"
+}
+
+# e2e_expect_verified FILE SCORE LEVEL: `starshards-replay verify FILE` says that every
+# check holds and the game ends on SCORE and LEVEL, in as many frames as the file's
+# header says; it exits with status 0.
+e2e_expect_verified() {
+    local frames rc=0
+    frames="$(e2e_replay_info "$1" frames)"
+    "$STARSHARDS_REPLAY" verify "$1" >"$E2E_TMP/verify.out" 2>"$E2E_TMP/verify.err" || rc=$?
+    e2e_log "verify: $(cat "$E2E_TMP/verify.out" "$E2E_TMP/verify.err")"
+    e2e_expect_eq "verify's line" "$(cat "$E2E_TMP/verify.out")" \
+        "$1: score $2, level $3, $frames frames: verified"
+    e2e_expect_eq "verify's status" "$rc" 0
+    e2e_expect_empty "verify's standard error" "$E2E_TMP/verify.err"
 }
 
 e2e_pass() {

@@ -30,156 +30,9 @@
 #include "shell/data_paths.h"
 #include "view/beam.h"
 
+#include "frames.h"
+
 namespace {
-
-struct picture {
-    int w = 0, h = 0;
-    std::vector<unsigned char> rgb;
-};
-
-Uint32 raw_pixel(const SDL_Surface* s, int x, int y)
-{
-    const auto* p = static_cast<const Uint8*>(s->pixels) + y * s->pitch + x * s->format->BytesPerPixel;
-    switch (s->format->BytesPerPixel) {
-    case 1: return *p;
-    case 2: return *reinterpret_cast<const Uint16*>(p);
-    case 3: return Uint32(p[0]) | Uint32(p[1]) << 8 | Uint32(p[2]) << 16;
-    default: return *reinterpret_cast<const Uint32*>(p);
-    }
-}
-
-picture surface_picture(SDL_Surface* s)
-{
-    picture pic{s->w, s->h, std::vector<unsigned char>(std::size_t(s->w) * std::size_t(s->h) * 3)};
-    SDL_LockSurface(s);
-    std::size_t at = 0;
-    for (int y = 0; y < s->h; ++y) {
-        for (int x = 0; x < s->w; ++x) {
-            SDL_GetRGB(raw_pixel(s, x, y), s->format, &pic.rgb[at], &pic.rgb[at + 1], &pic.rgb[at + 2]);
-            at += 3;
-        }
-    }
-    SDL_UnlockSurface(s);
-    return pic;
-}
-
-bool write_ppm(const char* path, const picture& pic)
-{
-    std::FILE* f = std::fopen(path, "wb");
-    if (f == nullptr) {
-        std::perror(path);
-        return false;
-    }
-    std::fprintf(f, "P6\n%d %d\n255\n", pic.w, pic.h);
-    const bool ok = std::fwrite(pic.rgb.data(), 1, pic.rgb.size(), f) == pic.rgb.size();
-    return std::fclose(f) == 0 && ok;
-}
-
-// One number of a PPM header, skipping blanks and comments.
-bool read_header_number(std::FILE* f, int& value)
-{
-    int c = std::fgetc(f);
-    while (c == '#' || c == ' ' || c == '\t' || c == '\n' || c == '\r') {
-        if (c == '#') {
-            while (c != '\n' && c != EOF) {
-                c = std::fgetc(f);
-            }
-        }
-        c = std::fgetc(f);
-    }
-    if (c < '0' || c > '9') {
-        return false;
-    }
-    value = 0;
-    while (c >= '0' && c <= '9') {
-        value = value * 10 + (c - '0');
-        c = std::fgetc(f);
-    }
-    return true;  // the one blank after the last number is consumed here
-}
-
-bool read_ppm(const char* path, picture& pic)
-{
-    std::FILE* f = std::fopen(path, "rb");
-    if (f == nullptr) {
-        std::perror(path);
-        return false;
-    }
-    int maxval = 0;
-    const bool header_ok = std::fgetc(f) == 'P' && std::fgetc(f) == '6' &&
-                           read_header_number(f, pic.w) && read_header_number(f, pic.h) &&
-                           read_header_number(f, maxval) && maxval == 255;
-    if (header_ok) {
-        pic.rgb.resize(std::size_t(pic.w) * std::size_t(pic.h) * 3);
-    }
-    const bool ok = header_ok && std::fread(pic.rgb.data(), 1, pic.rgb.size(), f) == pic.rgb.size();
-    std::fclose(f);
-    if (!ok) {
-        std::fprintf(stderr, "%s: not an 8-bit binary PPM\n", path);
-    }
-    return ok;
-}
-
-// Where the screenshot shows the frame: each frame pixel a k x k block from (x, y).
-struct frame_view {
-    int k = 1;
-    int x = 0;
-    int y = 0;
-};
-
-// The shot's pixels inside the view that differ from the frame pixel they show, and
-// its pixels outside the view that are not black.
-struct comparison {
-    long differ = 0;
-    long border_lit = 0;
-};
-
-template <typename Same>
-comparison compare_shot(const picture& drawn, const picture& shot, const frame_view& v, Same same)
-{
-    comparison c;
-    const unsigned char black[3] = {0, 0, 0};
-    for (int y = 0; y < shot.h; ++y) {
-        for (int x = 0; x < shot.w; ++x) {
-            const unsigned char* got = &shot.rgb[(std::size_t(y) * std::size_t(shot.w) + std::size_t(x)) * 3];
-            const int dx = x - v.x;
-            const int dy = y - v.y;
-            if (dx >= 0 && dy >= 0 && dx < drawn.w * v.k && dy < drawn.h * v.k) {
-                const std::size_t at = std::size_t(dy / v.k) * std::size_t(drawn.w) + std::size_t(dx / v.k);
-                c.differ += same(&drawn.rgb[at * 3], got) ? 0 : 1;
-            } else {
-                c.border_lit += same(black, got) ? 0 : 1;
-            }
-        }
-    }
-    return c;
-}
-
-// The same colour once both sides are cut down to the bits the surface keeps.
-auto same_in(const SDL_PixelFormat* fmt)
-{
-    const int loss[3] = {fmt->Rloss, fmt->Gloss, fmt->Bloss};
-    return [=](const unsigned char* a, const unsigned char* b) {
-        for (std::size_t c = 0; c < 3; ++c) {
-            if ((a[c] >> loss[c]) != (b[c] >> loss[c])) {
-                return false;
-            }
-        }
-        return true;
-    };
-}
-
-// No component more than one RGB565 step away, both sides cut down to the display's bits.
-bool near_in_565(const unsigned char* a, const unsigned char* b)
-{
-    const int loss[3] = {3, 2, 3};
-    for (std::size_t c = 0; c < 3; ++c) {
-        if (std::abs((a[c] >> loss[c]) - (b[c] >> loss[c])) > 1) {
-            return false;
-        }
-    }
-    return true;
-}
 
 // The frame's recorded beams at w x h over the background, as the beam look shows them.
 picture beam_picture(int w, int h)
@@ -204,21 +57,6 @@ picture beam_picture(int w, int h)
         pic.rgb[i * 3 + 2] = static_cast<unsigned char>(out[i]);
     }
     return pic;
-}
-
-long count_drawn(SDL_Surface* frame, SDL_Surface* background)
-{
-    long drawn = 0;
-    SDL_LockSurface(frame);
-    SDL_LockSurface(background);
-    for (int y = 0; y < frame->h; ++y) {
-        for (int x = 0; x < frame->w; ++x) {
-            drawn += raw_pixel(frame, x, y) != raw_pixel(background, x, y);
-        }
-    }
-    SDL_UnlockSurface(background);
-    SDL_UnlockSurface(frame);
-    return drawn;
 }
 
 } // namespace
@@ -291,18 +129,14 @@ int main(int argc, char** argv)
         if (!read_ppm(argv[4], shot)) {
             return 1;
         }
-        const bool fits = with_view ? view.x >= 0 && view.y >= 0 && view.x + drawn.w * view.k <= shot.w &&
-                                          view.y + drawn.h * view.k <= shot.h
-                                    : shot.w == drawn.w && shot.h == drawn.h;
+        const bool fits = with_view ? view_fits(drawn, shot, view) : shot.w == drawn.w && shot.h == drawn.h;
         if (!fits) {
             std::fprintf(stderr, "the screenshot is %dx%d, which does not hold the frame at %d from %d,%d\n",
                          shot.w, shot.h, view.k, view.x, view.y);
             return 1;
         }
-        const auto exact = [](const unsigned char* a, const unsigned char* b) { return std::memcmp(a, b, 3) == 0; };
-        const comparison c = beams_w > 0 ? compare_shot(drawn, shot, view, exact)
-                             : on_565    ? compare_shot(drawn, shot, view, near_in_565)
-                                         : compare_shot(drawn, shot, view, same_in(screen->format));
+        const match how = beams_w > 0 ? match::exact : on_565 ? match::near_565 : match::in_format;
+        const comparison c = compare_shot(drawn, shot, view, how, screen->format);
         std::printf("pixels_differ %ld\n", c.differ);
         if (with_view) {
             std::printf("border_lit %ld\n", c.border_lit);

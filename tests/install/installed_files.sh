@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The installed desktop entry, metainfo, manual page and icons, staged under a DESTDIR:
+# The installed desktop entry, metainfo, manual pages and icons, staged under a DESTDIR:
 # each passes its validator without a warning (and a spoilt copy does not, so that the
-# validator is known to look), and the icons are the committed ones at their sizes.
+# validator is known to look), the manual pages tell what the programs take, and the
+# icons are the committed ones at their sizes.
 # Usage: installed_files.sh BUILD_DIR ICONS_DIR
 set -euo pipefail
 source "$(dirname "$0")/install_lib.sh"
@@ -15,6 +16,7 @@ share="$tmp/stage/usr/share"
 desktop="$share/applications/starshards.desktop"
 metainfo="$share/metainfo/example.greyfern.starshards.metainfo.xml"
 manual="$share/man/man6/starshards.6"
+replay_manual="$share/man/man6/starshards-replay.6"
 
 check_desktop() {
     desktop-file-validate "$1" 2>&1
@@ -36,7 +38,8 @@ check_manual() {
 # validator | installed file | a sed script that spoils a copy of it
 cases="check_desktop|$desktop|s/^Type=Application/Type=Game/
 check_metainfo|$metainfo|s|<name>Starshards</name>||
-check_manual|$manual|s/^\\.TP\$/.TPX/"
+check_manual|$manual|s/^\\.TP\$/.TPX/
+check_manual|$replay_manual|s/^\\.RS\$/.RSX/"
 
 while IFS='|' read -r check file spoil; do
     complaints="$("$check" "$file")"
@@ -57,6 +60,17 @@ for option in f:fullscreen q:nosound h:help v:version u:usage c:copying; do
     grep -qxF ".BR \\-${option%%:*} \", \" \\-\\-${option#*:}" "$manual" ||
         fail "the manual page does not tell -${option%%:*}, --${option#*:}"
 done
+
+# The recordings' manual page gives the program's own usage as its synopsis, and each
+# page names the other.
+LC_ALL=C.UTF-8 MANWIDTH=400 man -l "$replay_manual" 2>/dev/null | col -bx |
+    sed -n '/^SYNOPSIS$/,/^DESCRIPTION$/{/^ /s/^ *//p}' >"$tmp/synopsis"
+"$build/starshards-replay" --help | sed -n 's/^\(Usage:\)\? *\(starshards-replay .*\)/\2/p' >"$tmp/usage"
+[ -s "$tmp/usage" ] || fail "starshards-replay --help gives no usage"
+diff -u --label "starshards-replay --help" --label "the synopsis of starshards-replay.6" \
+    "$tmp/usage" "$tmp/synopsis" || fail "the synopsis of starshards-replay.6 is not the program's usage"
+grep -qxF '.BR starshards\-replay (6).' "$manual" || fail "starshards.6 does not name starshards-replay(6)"
+grep -qxF '.BR starshards (6).' "$replay_manual" || fail "starshards-replay.6 does not name starshards(6)"
 
 for size in 32 64 128; do
     png="$share/icons/hicolor/${size}x${size}/apps/starshards.png"

@@ -4,7 +4,9 @@
 # in the paths (all but the backslash, which CMake itself takes for a path separator):
 # it runs from any directory, by any path it is called by, names itself as called in
 # the usage text, and starts the game where its data is; so does its desktop entry, and
-# its manual page names the data directory.
+# its manual page names the data directory. The launcher of starshards-replay stays
+# where the player stands: a recording made by the installed `make` in another
+# directory verifies there by its relative name, as the built program verifies it.
 # Usage: installed_launcher.sh BUILD_DIR FAKE_MIXER
 set -euo pipefail
 source "$(dirname "$0")/install_lib.sh"
@@ -23,6 +25,49 @@ case "$expected_version" in
 "Starshards - Version "*) ;;
 *) echo "the built program's --version is unexpected: $expected_version"; exit 1 ;;
 esac
+
+# A game made by the built program, and what the built program says of it.
+cat >"$tmp/keys" <<'KEYS'
+5 press left
+20 release left
+25 press up
+40 release up
+45 press space
+46 release space
+70 press up
+70 press return
+70 press right
+KEYS
+"$build/starshards-replay" make --seed 7 --keys "$tmp/keys" "$tmp/built.replay"
+expected_verified="$("$build/starshards-replay" verify "$tmp/built.replay")"
+case "$expected_verified" in
+"$tmp/built.replay: score "*", level "*" frames: verified") ;;
+*) echo "the built program's verify is unexpected: $expected_verified"; exit 1 ;;
+esac
+expected_verified="game.replay: ${expected_verified#"$tmp/built.replay: "}"
+
+# replays_from NAME DIR COMMAND...: in DIR, the installed `make` of the same game and
+# its `verify`, each given the file by its name in DIR.
+replays_from() {
+    local name="$1" dir="$2" rc=0
+    shift 2
+    mkdir -p "$dir"
+    (cd "$dir" && "$@" make --seed 7 --keys "$tmp/keys" game.replay) >"$tmp/out" 2>"$tmp/err" || rc=$?
+    expect_eq "status of make by $name" "$rc" 0
+    [ ! -s "$tmp/err" ] || fail "make by $name wrote on standard error: $(head -c 300 "$tmp/err")"
+    [ -f "$dir/game.replay" ] || fail "make by $name did not write game.replay in $dir"
+    cmp -s <(cd "$dir" && "$@" info game.replay | grep -v '^started: \|^file: ') \
+        <("$build/starshards-replay" info "$tmp/built.replay" | grep -v '^started: \|^file: ') ||
+        fail "make by $name made another game than the built program"
+    rc=0
+    cp "$tmp/built.replay" "$dir/built.replay"
+    (cd "$dir" && "$@" verify game.replay built.replay) >"$tmp/out" 2>"$tmp/err" || rc=$?
+    expect_eq "status of verify by $name" "$rc" 0
+    expect_eq "verify by $name" "$(cat "$tmp/out")" "$expected_verified
+built.replay: ${expected_verified#game.replay: }"
+    [ ! -s "$tmp/err" ] || fail "verify by $name wrote on standard error: $(head -c 300 "$tmp/err")"
+    rm "$dir/game.replay" "$dir/built.replay"
+}
 
 # first_usage_line DIR COMMAND...: the first line of --usage, run from DIR.
 first_usage_line() {
@@ -57,6 +102,8 @@ while IFS='|' read -r CHECK_CONTEXT destdir prefix; do
     launcher="$root/games/starshards"
 
     for f in games/starshards lib/games/starshards/starshards \
+             games/starshards-replay lib/games/starshards/starshards-replay \
+             share/man/man6/starshards-replay.6 \
              share/games/starshards/data/images/redspot-e.bmp \
              share/games/starshards/data/sounds/extralife.wav \
              share/games/starshards/data/music/decision.s3m \
@@ -67,6 +114,7 @@ while IFS='|' read -r CHECK_CONTEXT destdir prefix; do
         [ -f "$root/$f" ] || fail "not installed: $f"
     done
     [ -x "$launcher" ] || fail "the launcher is not executable"
+    [ -x "$root/games/starshards-replay" ] || fail "the launcher of starshards-replay is not executable"
 
     expect_eq "--version from /" "$(cd / && "$launcher" --version)" "$expected_version"
 
@@ -96,6 +144,10 @@ while IFS='|' read -r CHECK_CONTEXT destdir prefix; do
     runs_game "$root/games" ./starshards
     runs_game / "$tmp/links/$CHECK_CONTEXT"
 
+    replays_from "full path" "$tmp/work/$CHECK_CONTEXT/full" "$root/games/starshards-replay"
+    replays_from "./ from games/" "$root/games" ./starshards-replay
+    replays_from PATH "$tmp/work/$CHECK_CONTEXT/path" env PATH="$root/games:$PATH" starshards-replay
+
     # The desktop entry names the launcher where it will stand, under the prefix.
     exec_path="$(desktop_exec_path "$root/share/applications/starshards.desktop")" ||
         fail "Exec= of the desktop entry cannot be read"
@@ -115,6 +167,12 @@ while IFS='|' read -r CHECK_CONTEXT destdir prefix; do
         fail "the manual page does not name $prefix/share/games/starshards/data"
     grep -qF "LICENSE in $prefix/share/doc/starshards." "$tmp/manual.txt" ||
         fail "the manual page does not name $prefix/share/doc/starshards"
+    manual="$root/share/man/man6/starshards-replay.6"
+    complaints="$(groff -man -Tutf8 -ww -z "$manual" 2>&1)"
+    [ -z "$complaints" ] || fail "groff on the manual page of starshards-replay: $complaints"
+    LC_ALL=C.UTF-8 MANWIDTH=400 man -l "$manual" 2>/dev/null | col -bx >"$tmp/manual.txt"
+    grep -qxF "       $prefix/share/games/starshards/data" "$tmp/manual.txt" ||
+        fail "the manual page of starshards-replay does not name $prefix/share/games/starshards/data"
     echo "checked: $CHECK_CONTEXT"
 done <<<"$cases"
 

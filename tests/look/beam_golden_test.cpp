@@ -145,10 +145,11 @@ TEST_P(BeamGolden, RealFramesShowTheKeptImage)
         return;
     }
     const std::string differences = diff_picture_file(path, s);
+    const std::string actual = std::string(LOOK_ACTUAL_DIR) + "/actual-" + c.file;
     if (!differences.empty()) {
-        write_picture(std::string("actual-") + c.file, s);
+        write_picture(actual, s);
     }
-    EXPECT_EQ(differences, "") << "this run's picture is actual-" << c.file;
+    EXPECT_EQ(differences, "") << "this run's picture is " << actual;
 }
 
 constexpr golden_case GOLDEN[] = {

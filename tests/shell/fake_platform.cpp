@@ -53,3 +53,6 @@ int platform_recall_look()
 void platform_remember_look(int) {}
 
 void platform_keep_replays(const char*, bool) {}
+
+void platform_game_begun() {}
+void platform_game_over(const char*) {}
