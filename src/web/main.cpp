@@ -189,8 +189,8 @@ EMSCRIPTEN_KEEPALIVE uint8_t* web_watch_buffer(size_t n)
 }
 
 // The bytes given watched in place of the title screen and the game, whatever is on
-// (a game in play is kept first, as when the page is left), and after the run too;
-// null, or why the bytes cannot be watched, with nothing changed.
+// (the player's game is kept first, as when the page is left), and after the run too;
+// null, or why the bytes cannot be watched, the run going on as it was.
 EMSCRIPTEN_KEEPALIVE const char* web_watch()
 {
     std::unique_ptr<recording>& slot = recordings[1 - watched];

@@ -18,7 +18,9 @@
 // the page through the helpers below, which are the same in every engine: press,
 // keyDown and keyUp (keys by their puppeteer names, 'Space', 'ArrowLeft',
 // 'ShiftRight'), canvasPixels and canvasImage, awaitFrame, waitFor, savedGame and
-// placeSavedGame, reloadBy, hidePage, watchRequests, pageErrors, screenshot. Of the
+// placeSavedGame, keptRecordings and awaitRecordings (the recordings in IndexedDB),
+// dropFile, reloadBy, hidePage, watchRequests, pageErrors, screenshot; and, natively,
+// makeRecording, verifyNatively, recordingInfo and nativeLastFrame. Of the
 // page itself it may call what all three give: goto, reload, evaluate, $eval, click,
 // mouse.click, mouse.move, mouse.wheel, setViewport (its device pixel ratio not in
 // WebKit), bringToFront, close, and the browser's newPage and createBrowserContext. What needs the DevTools protocol is Chromium's alone: a file

@@ -103,6 +103,9 @@ test('a recording that cannot be watched says why in one line, and the page play
       'cut.replay': good.subarray(0, good.length - 7),
       'rules.replay': otherRules,
       'picture.replay': readFileSync(path.join(web.siteDir(), 'starshards-192.png')),
+      // Larger than any recording, a little and by far.
+      'large.replay': Buffer.concat([good, Buffer.alloc(2 << 20)]),
+      'huge.replay': Buffer.concat([good, Buffer.alloc(5 << 20)]),
     };
     const expected = {};
     for (const [name, bytes] of Object.entries(bad)) {
