@@ -83,6 +83,7 @@ class Submission(unittest.TestCase):
             ("an empty body", "?name=ACE", b"", 400, "not a recording"),
             ("a recording cut short", "?name=ACE", genuine[:-7], 400, "not a recording"),
             ("a continued game", "?name=ACE", boardlib.with_game_under_way(genuine), 422, "saved game"),
+            ("other rules", "?name=ACE", boardlib.with_other_rules(genuine), 422, "other rules"),
             ("over six hours", "?name=ACE", boardlib.lengthened(genuine, SIX_HOURS + 50), 422, "six hours"),
         ]
         for what, query, body, status, piece in cases:

@@ -291,6 +291,14 @@ def with_input_changed(recording):
     return bytes(b)
 
 
+def with_other_rules(recording):
+    """The header names rules other than the game's (its 64-bit rules identity, after the
+    magic, the format and the generator)."""
+    b = bytearray(recording)
+    b[12] ^= 0xFF
+    return bytes(b)
+
+
 def with_game_under_way(recording):
     """The first part begins in a world with a game pending: a continued game."""
     b = bytearray(recording)
