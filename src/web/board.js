@@ -15,8 +15,11 @@ const send = document.getElementById('board-send');
 const offered = document.getElementById('board-offer');
 const said = document.getElementById('board-said');
 
-// Whether a board answers beside the page: asked once, as the page loads.
-const served = fetch(api('board?limit=1'), {cache: 'no-store'})
+// Whether a board answers beside the page: asked once, as the page loads. A page at the
+// top of its site has no folder for a board's API to be beside, so it asks nothing, and
+// a plain site played offline makes no request that fails.
+const inFolder = new URL('..', location.href).pathname !== new URL('.', location.href).pathname;
+const served = !inFolder ? Promise.resolve(false) : fetch(api('board?limit=1'), {cache: 'no-store'})
   .then(async (r) => r.ok && Array.isArray((await r.json()).runs))
   .catch(() => false);
 

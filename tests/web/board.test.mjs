@@ -228,10 +228,9 @@ test('the plain site, with no board beside it, offers nothing and asks no board'
     await playToGameOver(page);
     await sleep(500);
     assert.equal(await shown(page, 'board'), false, 'board controls on a plain site');
-    // The one question, whether a board answers beside the page, which the plain
-    // server answers 404 and the browser logs; nothing else of a board's.
-    assert.deepEqual(requests.filter((r) => r.includes('/api/')), ['GET /api/board']);
-    assert.deepEqual(logged.filter((l) => !/\/api\/board\?limit=1: .*404/.test(l)), []);
+    // At the top of its site the page has no board to ask: not even whether one is there.
+    assert.deepEqual(requests.filter((r) => r.includes('/api/')), []);
+    assert.deepEqual(logged, []);
     assert.deepEqual(await web.pageErrors(page), []);
   } finally {
     await context.close();
