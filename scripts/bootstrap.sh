@@ -9,17 +9,22 @@ STARSHARDS_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # score board, which a build without them leaves out).
 STARSHARDS_BUILD_PACKAGES="g++ cmake ninja-build pkg-config libsdl1.2-dev libsdl-mixer1.2-dev \
     libcurl4-openssl-dev nlohmann-json3-dev"
+# The score board, starshards-board (cmake/board.cmake): Asio and Beast, SQLite, libpq and
+# nlohmann-json. A build without them leaves the board out.
+STARSHARDS_BOARD_PACKAGES="libboost1.81-dev libsqlite3-dev libpq-dev nlohmann-json3-dev"
 # And the whole suite these (./check, scripts/sdl12-compat.sh): clang's fuzzer and
 # sanitizers, and the symbolizer that names the functions of a leak's stack, which the
 # leak suppressions match (llvm-14 has the llvm-symbolizer-14 that clang 14's runtime
 # runs); GoogleTest and Benchmark; the X server and its tools; ImageMagick with its
 # SVG reader, which is only a recommendation of imagemagick; the sound readers;
 # callgrind and its reading; and the validators of the installed desktop entry,
-# metainfo and manual page.
+# metainfo and manual page; the board, the PostgreSQL server and nginx its cases run
+# against, and openssl for their certificate.
 STARSHARDS_TEST_PACKAGES="clang libclang-rt-14-dev llvm-14 libgtest-dev googletest \
     xvfb xauth xdotool x11-apps x11-utils imagemagick libmagickcore-6.q16-6-extra \
     xmp sox libx11-dev libbenchmark-dev \
-    valgrind python3 desktop-file-utils appstream man-db groff-base libxml2-utils"
+    valgrind python3 desktop-file-utils appstream man-db groff-base libxml2-utils \
+    $STARSHARDS_BOARD_PACKAGES postgresql-15 nginx openssl"
 # And the browser build and its tests (scripts/web.sh): Emscripten with the parser its
 # optimiser needs; the three engines the cases run in, Chromium, Firefox ESR and
 # WebKitGTK (its MiniBrowser, driven through WebKitWebDriver, in an Xvfb); a sound

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs the package that scripts/deb.sh made with apt, runs its autopkgtest on the
-# installed game, purges it, and checks that no file of it is left. It changes the
+# Installs the packages that scripts/deb.sh made with apt, the game and its score board,
+# runs their autopkgtest on them, purges them, and checks that no file of them is left. It changes the
 # machine it runs on: scripts/fresh-machine.sh runs it, as root, in its new system.
 #
 # Usage (as root): scripts/deb-install-check.sh [DEB_DIR]
@@ -16,16 +16,22 @@ die() {
 dir="$(realpath "${1:-${STARSHARDS_DEB_DIR:-$STARSHARDS_ROOT-deb}}")"
 arch="$(dpkg --print-architecture)"
 debs=("$dir"/starshards_*_"$arch".deb)
+boards=("$dir"/starshards-board_*_"$arch".deb)
 dscs=("$dir"/starshards_*.dsc)
 [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || die "$dir: not one starshards_*_$arch.deb"
+[ ${#boards[@]} -eq 1 ] && [ -f "${boards[0]}" ] || die "$dir: not one starshards-board_*_$arch.deb"
 [ ${#dscs[@]} -eq 1 ] && [ -f "${dscs[0]}" ] || die "$dir: not one starshards_*.dsc"
-! dpkg-query -W starshards >/dev/null 2>&1 || die "starshards is installed already: purge it first"
+packages="starshards starshards-board"
+for package in $packages; do
+    ! dpkg-query -W "$package" >/dev/null 2>&1 || die "$package is installed already: purge it first"
+done
 
 install_packages autopkgtest
 
-echo "deb-install-check: apt-get install ${debs[0]}" >&2
-DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${debs[0]}"
-files="$(dpkg-query -L starshards)"
+echo "deb-install-check: apt-get install ${debs[0]} ${boards[0]}" >&2
+DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${debs[0]}" "${boards[0]}"
+# shellcheck disable=SC2086
+files="$(dpkg-query -L $packages)"
 
 # -B: the tests run on the package installed above, not on one built again.
 status=0
@@ -33,9 +39,12 @@ rm -rf --one-file-system "$dir/autopkgtest"
 autopkgtest -B -o "$dir/autopkgtest" "${dscs[0]}" -- null || status=$?
 [ "$status" -eq 0 ] || echo "deb-install-check: autopkgtest failed, status $status (its output: $dir/autopkgtest)" >&2
 
-echo "deb-install-check: apt-get purge starshards" >&2
-DEBIAN_FRONTEND=noninteractive apt-get purge -y -q starshards
-! dpkg-query -W starshards >/dev/null 2>&1 || die "dpkg still knows starshards after the purge"
+echo "deb-install-check: apt-get purge $packages" >&2
+# shellcheck disable=SC2086
+DEBIAN_FRONTEND=noninteractive apt-get purge -y -q $packages
+for package in $packages; do
+    ! dpkg-query -W "$package" >/dev/null 2>&1 || die "dpkg still knows $package after the purge"
+done
 
 # A directory may stay where another package owns it too.
 left=0
@@ -49,7 +58,7 @@ while IFS= read -r path; do
     left=1
 done <<<"$files"
 [ "$left" -eq 0 ] || status=1
-[ "$left" -eq 0 ] && echo "deb-install-check: the purge left none of the package's $(wc -l <<<"$files") paths"
+[ "$left" -eq 0 ] && echo "deb-install-check: the purge left none of the packages' $(wc -l <<<"$files") paths"
 
 [ "$status" -eq 0 ] || die "FAIL"
 echo "deb-install-check: PASS"

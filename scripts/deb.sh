@@ -40,6 +40,7 @@ done
 ACCEPTED_INFO_TAGS="
 extra-license-file: the licence is installed with the README that names it, by cmake --install as by the package, whose files are the same
 spelling-error-in-binary: \"occured\" is in the game's own start-up error text, kept as the game has always printed it
+package-supports-alternative-init-but-no-init.d-script: the score board is a systemd service only, whose hardening is its unit's; it has no init.d script
 "
 
 install_packages $STARSHARDS_DEB_PACKAGES
@@ -92,6 +93,8 @@ arch="$(dpkg-architecture -qDEB_HOST_ARCH)"
 changes="$out/starshards_${version}_${arch}.changes"
 deb="$out/starshards_${version}_${arch}.deb"
 [ -f "$changes" ] && [ -f "$deb" ] || die "dpkg-buildpackage made no $changes and $deb"
+# Every binary package of the source, the game's and the score board's, but their debug symbols.
+debs="$(find "$out" -maxdepth 1 -name "*_${version}_${arch}.deb" ! -name "*-dbgsym_*" | sort)"
 
 echo "deb: lintian --fail-on error,warning --display-info $(basename "$changes")" >&2
 lintian_status=0
@@ -111,9 +114,13 @@ done
 [ "$unaccepted" -eq 0 ] || die "lintian gives information tags that are not accepted"
 echo "deb: lintian: no error and no warning"
 
-dpkg-deb --fsys-tarfile "$deb" | tar -t | sed 's|^\./|/|' | grep -v '/$' | sort >"$out/package-files"
-echo "deb: the files of $(basename "$deb"):"
-sed 's/^/    /' "$out/package-files"
+for package in $debs; do
+    dpkg-deb --fsys-tarfile "$package" | tar -t | sed 's|^\./|/|' | grep -v '/$' | sort >"$package.files"
+    echo "deb: the files of $(basename "$package"):"
+    sed 's/^/    /' "$package.files"
+done
+# shellcheck disable=SC2086
+sort -m $(printf '%s.files ' $debs) >"$out/package-files"
 
 # The package's files against `cmake --install`: debhelper adds the copyright file and
 # the compressed changelog, compresses the manual page and the larger documents, sets
@@ -134,16 +141,18 @@ if [ -n "$compare" ]; then
     (cd "$staging" && find . ! -type d | sed 's|^\.||' | sort) >"$out/installed-files"
     while read -r file; do
         case "$file" in
-        /usr/share/doc/starshards/copyright | /usr/share/doc/starshards/changelog.gz) continue ;;
+        /usr/share/doc/*/copyright | /usr/share/doc/*/changelog.gz) continue ;;
         *.gz) grep -qxF "$file" "$out/installed-files" || file="${file%.gz}" ;;
         esac
         printf '%s\n' "$file"
     done <"$out/package-files" | sort >"$out/package-files-as-installed"
-    if ! diff -u --label "cmake --install $compare" --label "$(basename "$deb")" \
+    if ! diff -u --label "cmake --install $compare" --label "the packages" \
         "$out/installed-files" "$out/package-files-as-installed" >&2; then
         die "the package's files are not those of cmake --install"
     fi
-    dpkg-deb -x "$deb" "$out/package-root"
+    for package in $debs; do
+        dpkg-deb -x "$package" "$out/package-root"
+    done
     differ=0
     while read -r file; do
         [ "$(head -c 4 "$staging$file" | od -An -c | tr -d ' ')" != '177ELF' ] || continue
@@ -159,7 +168,7 @@ if [ -n "$compare" ]; then
         rm "$expected"
     done <"$out/installed-files"
     [ "$differ" -eq 0 ] || die "the package's files do not hold what cmake --install puts there"
-    echo "deb: the package holds the $(wc -l <"$out/installed-files") files of cmake --install," \
+    echo "deb: the packages hold the $(wc -l <"$out/installed-files") files of cmake --install," \
         "the same bytes but the program's, and debhelper's copyright and changelog"
 fi
 

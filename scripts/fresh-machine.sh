@@ -199,7 +199,7 @@ echo
 echo "==== A minimal Debian 12, commit ${commit:0:12}, $minutes min:"
 echo "./play --version: $(verdict "$play_status"): $play_output"
 echo "bash .ci/run:     $(verdict "$ci_status")"
-grep -E '^(---- .*:$|[0-9]+% tests passed|deb: (package build|lintian|the package holds))' "$log" |
+grep -E '^(---- .*:$|[0-9]+% tests passed|deb: (package build|lintian|the packages hold))' "$log" |
     sed 's/^/    /' || true
 echo "(its whole output: $log)"
 echo "the package:      $(verdict "$package_status")"

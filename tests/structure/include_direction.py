@@ -6,9 +6,11 @@ The rooms of src/, each above the ones it may include:
 
     replay -> desktop | web -> shell -> title | record -> save -> game -> gfx
                                      -> view (beside the game)      -> sound (beside gfx)
+    board (the score board's server, beside the shell) -> record
+
 
 Rooms of equal rank stand apart: neither of the two platforms includes the other,
-nor the game the view, nor the title screen the recordings, nor gfx sound. A file in src/ROOM/ may include headers of its
+nor the game the view, nor the title screen the recordings, nor gfx sound, nor the board the shell. A file in src/ROOM/ may include headers of its
 own room and of the rooms below it, and every quoted include must name a room. A test
 in tests/ROOM/ may include the same src headers as ROOM, and the test helpers of
 tests/ROOM/ and of the rooms below it; the helpers of tests/support/ and the other
@@ -17,7 +19,7 @@ includes, names no SDL header. No room below the shell calls SDL's event queue,
 clock, delay, flip, pointer or window manager.
 
 The platforms: only src/web/ includes Emscripten's headers or sets Emscripten's main
-loop; only the programs' rooms, src/desktop/, src/web/ and src/replay/, hold an `int main`. The browser build defines
+loop; only the programs' rooms, src/desktop/, src/web/, src/replay/ and src/board/, hold an `int main`. The browser build defines
 some of SDL's functions again: only in src/web/sdl_in_memory.cpp, each listed at its
 top, and each still called somewhere else in src/.
 
@@ -30,10 +32,10 @@ import sys
 
 # A room may include the rooms of lower rank; rooms of equal rank stand apart.
 RANK = {"gfx": 0, "sound": 0, "game": 1, "view": 1, "save": 2, "title": 3, "record": 3, "shell": 4,
-        "desktop": 5, "web": 5, "replay": 6}
+        "desktop": 5, "web": 5, "replay": 6, "board": 4}
 SHELL_RANK = RANK["shell"]
 PLATFORMS = ("desktop", "web")
-PROGRAMS = PLATFORMS + ("replay",)
+PROGRAMS = PLATFORMS + ("replay", "board")
 # The browser build's own definitions of functions that Emscripten's SDL and C library
 # already define, and the list of them at the top of their file: "//   NAME   reason".
 OVERRIDES = "src/web/sdl_in_memory.cpp"
