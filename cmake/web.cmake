@@ -33,6 +33,25 @@ target_link_options(starshards_browser PRIVATE
     --use-preload-plugins
     "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/data@/data")
 
+# starshards-replay for Node.js, beside the site and not in it: its headless commands
+# (verify, info, make) on the machine's own files, so that a recording is checked by the
+# browser's build of the game as well as by the desktop's. Its WebAssembly is compiled
+# as it starts, read from beside it: Node's own fetch cannot read a file's path.
+add_executable(starshards_replay_node src/replay/main.cpp src/replay/headless.cpp src/replay/node/watch.cpp)
+target_link_libraries(starshards_replay_node PRIVATE starshards_record)
+target_include_directories(starshards_replay_node PRIVATE ${STARSHARDS_GENERATED})
+set_target_properties(starshards_replay_node PROPERTIES
+    OUTPUT_NAME starshards-replay
+    SUFFIX .js
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/node)
+target_link_options(starshards_replay_node PRIVATE
+    -sENVIRONMENT=node
+    -sNODERAWFS=1
+    -sEXIT_RUNTIME=1
+    -sWASM_ASYNC_COMPILATION=0
+    -sINITIAL_MEMORY=32MB
+    -sALLOW_MEMORY_GROWTH=1)
+
 # The page, its web app manifest and icons, and the module player's three files,
 # copied beside the game.
 set(STARSHARDS_WEB_FILES
@@ -41,6 +60,7 @@ set(STARSHARDS_WEB_FILES
     ${CMAKE_SOURCE_DIR}/src/web/page.js
     ${CMAKE_SOURCE_DIR}/src/web/fit.js
     ${CMAKE_SOURCE_DIR}/src/web/tabs.js
+    ${CMAKE_SOURCE_DIR}/src/web/replays.js
     ${CMAKE_SOURCE_DIR}/src/web/touch.js
     ${CMAKE_SOURCE_DIR}/src/web/offline.js
     ${CMAKE_SOURCE_DIR}/src/web/manifest.webmanifest

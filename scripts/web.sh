@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the game for a browser in build-web/; its site/ is the site alone, a folder of
 # static files to serve as it is: python3 -m http.server -d build-web/site
+# Beside the site, node/ holds the same build's starshards-replay for Node.js, whose
+# headless commands check recordings: node build-web/node/starshards-replay.js verify FILE
 #
 #   scripts/web.sh [--assertions]
 #

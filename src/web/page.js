@@ -1,10 +1,12 @@
 // The page around the game: the frame's fit, the keys kept from the page, the
-// fullscreen button, the module player for the music, and the end of a run.
+// fullscreen button, the module player for the music, the recordings, and the end of a
+// run.
 import {ChiptuneJsPlayer} from './chiptune3.js';
 import {keepSiteOffline} from './offline.js';
 import {endTouch, frameRoom, setUpTouch} from './touch.js';
 import {frameScale, keepFrameFitted} from './fit.js';
 import {runAlone, runOver} from './tabs.js';
+import {gameRestored, listGames, offerRecordings, watchEnded, watchOver} from './replays.js';
 
 // The keys the game reads, kept from the page while a run is on, since they would
 // scroll it or press its buttons. Every other key is the browser's own (Tab, reload,
@@ -135,27 +137,37 @@ function showStatus(lines) {
 }
 
 // WebKit carries out no IndexedDB transaction begun while its page closes, though it
-// keeps what is written to localStorage then. So whenever the page is hidden while
-// the game runs, after the game has kept its files (its listener is on the document,
-// this one on the window), they are copied to localStorage as well; at the next
-// start, before the game reads them, those newer than IndexedDB's are put back, and
-// the copy goes. A run that could not read the kept game keeps nothing, the copy
-// neither.
+// keeps what is written to localStorage then. So whenever the game keeps its files
+// while the page is hidden (as it hides, and as the game is left at the next frame),
+// the files it kept in this page (the state file, the game's recording and the folders
+// that hold it) are copied to localStorage as well; at the next start, before the game
+// reads them, those newer than IndexedDB's are put back, and the copy goes. A run that
+// could not read the kept game keeps nothing, the copy neither.
 const UNSAVED = 'starshards-unsaved-files';
 let keepsGame = true;
+const keptPaths = new Set();
+
+// Bytes as a string of char codes, a slice at a time: a recording can hold more bytes
+// than a call takes arguments. The file system keeps what the game wrote as signed bytes.
+function byteString(contents) {
+  const bytes = new Uint8Array(contents.buffer, contents.byteOffset, contents.length);
+  const slices = [];
+  for (let i = 0; i < bytes.length; i += 0x2000) {
+    slices.push(String.fromCharCode(...bytes.subarray(i, i + 0x2000)));
+  }
+  return slices.join('');
+}
 
 function copyUnsaved() {
   const files = [];
-  for (const mount of Object.keys(IDBFS.dbs)) {
-    for (const name of FS.readdir(mount)) {
-      const path = `${mount}/${name}`;
-      IDBFS.loadLocalEntry(path, (err, entry) => {
-        if (!err && entry.contents) {
-          files.push({mount, path, timestamp: entry.timestamp.getTime(), mode: entry.mode,
-                      contents: String.fromCharCode(...entry.contents)});
-        }
-      });
-    }
+  for (const path of [...keptPaths].sort()) {
+    const mount = Object.keys(IDBFS.dbs).find((m) => path.startsWith(`${m}/`));
+    IDBFS.loadLocalEntry(path, (err, entry) => {
+      if (!err && mount) {
+        files.push({mount, path, timestamp: entry.timestamp.getTime(), mode: entry.mode,
+                    contents: entry.contents ? byteString(entry.contents) : null});
+      }
+    });
   }
   try {
     localStorage.setItem(UNSAVED, JSON.stringify(files));
@@ -163,11 +175,11 @@ function copyUnsaved() {
     console.warn('Starshards: no copy of the game in localStorage:', e);
   }
 }
-addEventListener('visibilitychange', () => {
+function copyWhenHidden() {
   if (document.hidden && started && running && keepsGame) {
     copyUnsaved();
   }
-});
+}
 
 function putBack(file) {
   return new Promise((resolve, reject) => {
@@ -180,9 +192,11 @@ function putBack(file) {
       const kept = store.get(file.path);
       kept.onsuccess = () => {
         if (!kept.result || kept.result.timestamp.getTime() < file.timestamp) {
-          store.put({timestamp: new Date(file.timestamp), mode: file.mode,
-                     contents: Uint8Array.from(file.contents, (c) => c.charCodeAt(0))},
-                    file.path);
+          const entry = {timestamp: new Date(file.timestamp), mode: file.mode};
+          if (file.contents !== null) {
+            entry.contents = Uint8Array.from(file.contents, (c) => c.charCodeAt(0));
+          }
+          store.put(entry, file.path);
         }
       };
       tx.oncomplete = resolve;
@@ -287,6 +301,14 @@ const Module = {
     performance.mark('starshards-first-frame');
   },
 
+  // Files of the home folder just put into IndexedDB, each folder before what it holds.
+  filesKept(paths) {
+    for (const path of paths) {
+      keptPaths.add(path);
+    }
+    copyWhenHidden();
+  },
+
   // The saved game could not be read: this run keeps nothing, so that it stays.
   storageUnreadable() {
     keepsGame = false;
@@ -298,14 +320,17 @@ const Module = {
 
   // Escape on the title screen: the game is saved; the page offers another run.
   runEnded(saved) {
-    running = false;
-    endTouch();
-    runOver();
-    document.getElementById('saved').textContent = saved
-      ? 'Your game is saved in this browser.'
-      : 'This run was not saved in this browser.';
-    document.getElementById('ended').hidden = false;
-    document.getElementById('again').focus();
+    showEnded(saved ? 'Your game is saved in this browser.'
+      : 'This run was not saved in this browser.', 'Play again');
+  },
+
+  restored: gameRestored,
+  watchOver,
+
+  // Escape while a recording is watched ends the run, which keeps nothing.
+  watchEnded() {
+    watchEnded();
+    showEnded('The recording has ended.', 'Play');
   },
 
   onAbort: (what) => showStatus([`Starshards stopped: ${what}`, ...errors]),
@@ -314,7 +339,28 @@ window.Module = Module;
 setUpTouch(layOut);
 keepSiteOffline();
 
-document.getElementById('again').addEventListener('click', () => location.reload());
+// The run is over: the page offers another, without the recording it may have been
+// asked to show, and lists the games kept.
+function showEnded(text, again) {
+  running = false;
+  endTouch();
+  runOver();
+  document.getElementById('saved').textContent = text;
+  document.getElementById('again').textContent = again;
+  listGames();
+  document.getElementById('ended').hidden = false;
+  document.getElementById('again').focus();
+}
+
+document.getElementById('again').addEventListener('click', () => {
+  location.assign(location.pathname);
+});
+
+// A recording watched after the run has ended takes the game's keys again.
+offerRecordings(() => {
+  running = true;
+  document.getElementById('ended').hidden = true;
+});
 
 runAlone(() => {
   showStatus(['Loading Starshards\u2026']);

@@ -29,12 +29,15 @@ EM_JS(void, page_open, (const char* home), {
     });
 });
 
-// The state file goes to IndexedDB in one transaction placed and committed at once,
-// not by a synchronisation of the whole folder, whose first steps wait for answers:
-// a page being closed gets no answers, but a transaction it committed is carried out.
+// A file goes to IndexedDB in one transaction placed and committed at once, not by a
+// synchronisation of the whole folder, whose first steps wait for answers: a page being
+// closed gets no answers, but a transaction it committed is carried out. The folders
+// between the home folder and the file go with it, since a file whose folder IndexedDB
+// lacks cannot be put back when the page next loads.
 EM_JS(void, page_keep_file, (const char* home, const char* path, int then_end), {
+    var top = UTF8ToString(home);
     var file = UTF8ToString(path);
-    var db = IDBFS.dbs[UTF8ToString(home)];
+    var db = IDBFS.dbs[top];
     var done = function(saved) {
         if (!saved) {
             console.warn("Starshards: the game could not be saved");
@@ -43,20 +46,35 @@ EM_JS(void, page_keep_file, (const char* home, const char* path, int then_end), 
             Module.runEnded(saved);
         }
     };
-    IDBFS.loadLocalEntry(file, function(err, entry) {
-        if (err || !db) {
+    var paths = [file];
+    for (var dir = PATH.dirname(file); dir.length > top.length; dir = PATH.dirname(dir)) {
+        paths.unshift(dir);
+    }
+    // IDBFS reads a file of its memory at once, calling back before it returns.
+    var entries = [];
+    for (var i = 0; i < paths.length; ++i) {
+        var failed = false;
+        IDBFS.loadLocalEntry(paths[i], function(err, entry) {
+            failed = !!err;
+            entries.push(entry);
+        });
+        if (failed || !db) {
             return done(false);
         }
-        var tx = db.transaction([IDBFS.DB_STORE_NAME], "readwrite");
-        tx.objectStore(IDBFS.DB_STORE_NAME).put(entry, file);
-        tx.oncomplete = function() { done(true); };
-        tx.onabort = function() { done(false); };
-        // Committed now, not when the page's script next waits, which a closing
-        // page may never do.
-        if (tx.commit) {
-            tx.commit();
-        }
-    });
+    }
+    Module.filesKept(paths);
+    var tx = db.transaction([IDBFS.DB_STORE_NAME], "readwrite");
+    var store = tx.objectStore(IDBFS.DB_STORE_NAME);
+    for (var j = 0; j < paths.length; ++j) {
+        store.put(entries[j], paths[j]);
+    }
+    tx.oncomplete = function() { done(true); };
+    tx.onabort = function() { done(false); };
+    // Committed now, not when the page's script next waits, which a closing page may
+    // never do.
+    if (tx.commit) {
+        tx.commit();
+    }
 });
 
 // Files gone from the folder go from IndexedDB too, at the next synchronisation.
@@ -92,7 +110,7 @@ std::string home_folder()
 // A browser player rarely quits: the game is kept whenever the page is hidden or left.
 EM_BOOL on_visibility(int, const EmscriptenVisibilityChangeEvent* e, void*)
 {
-    if (e->hidden && !run_over) {
+    if (e->hidden && !run_over && !watching) {
         save_game();
     }
     return EM_FALSE;
@@ -100,7 +118,7 @@ EM_BOOL on_visibility(int, const EmscriptenVisibilityChangeEvent* e, void*)
 
 const char* on_leave(int, const void*, void*)
 {
-    if (!run_over) {
+    if (!run_over && !watching) {
         save_game();
     }
     return nullptr;

@@ -5,6 +5,13 @@
 // The run is over: nothing more is saved, and the page is told when the last save is kept.
 extern bool run_over;
 
+// A recording is watched: the world is not the player's, and nothing is kept any more.
+extern bool watching;
+
+// The world as the player's game is kept now (at the run's end, before a watching),
+// whose recording the list of games marks as the one that waits.
+void note_kept_world();
+
 // Mounts the home folder from IndexedDB and reads it, then calls web_restored().
 void open_storage();
 

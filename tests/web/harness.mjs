@@ -18,7 +18,9 @@
 // the page through the helpers below, which are the same in every engine: press,
 // keyDown and keyUp (keys by their puppeteer names, 'Space', 'ArrowLeft',
 // 'ShiftRight'), canvasPixels and canvasImage, awaitFrame, waitFor, savedGame and
-// placeSavedGame, reloadBy, hidePage, watchRequests, pageErrors, screenshot. Of the
+// placeSavedGame, keptRecordings and awaitRecordings (the recordings in IndexedDB),
+// dropFile, reloadBy, hidePage, watchRequests, pageErrors, screenshot; and, natively,
+// makeRecording, verifyNatively, recordingInfo and nativeLastFrame. Of the
 // page itself it may call what all three give: goto, reload, evaluate, $eval, click,
 // mouse.click, mouse.move, mouse.wheel, setViewport (its device pixel ratio not in
 // WebKit), bringToFront, close, and the browser's newPage and createBrowserContext. What needs the DevTools protocol is Chromium's alone: a file
@@ -48,6 +50,8 @@ export const FRAME_H = 240;
 export const HOME = '/home/web_user';
 export const STATE_PATH = `${HOME}/.starshards-state`;
 export const STATE_BYTES = 1827;
+// The folder of the games' recordings, one file a game.
+export const REPLAY_FOLDER = `${HOME}/.local/share/starshards/replays`;
 
 // START and CONTINUE on the title screen: the box of each word, bounds included, in
 // the green (0, 255, 0) the menu is drawn in.
@@ -76,11 +80,22 @@ class Unkept(http.server.SimpleHTTPRequestHandler):
         super().end_headers()
 http.server.test(functools.partial(Unkept, directory=sys.argv[2]), port=0, bind=sys.argv[1])`;
 
+// The same server whose every answer any page may read (CORS): a site of recordings
+// that a page elsewhere may fetch.
+const SERVE_SHARED = `import functools, http.server, sys
+class Shared(http.server.SimpleHTTPRequestHandler):
+    def end_headers(self):
+        self.send_header('Access-Control-Allow-Origin', '*')
+        super().end_headers()
+http.server.test(functools.partial(Shared, directory=sys.argv[2]), port=0, bind=sys.argv[1])`;
+
 // python3's static server on a port it picks itself, as a player would serve the site;
 // on 127.0.0.1 unless another address is given.
-export async function serve(dir = siteDir(), address = '127.0.0.1', {unkept = false} = {}) {
+export async function serve(dir = siteDir(), address = '127.0.0.1',
+                            {unkept = false, shared = false} = {}) {
   const args = unkept ? ['-u', '-c', SERVE_UNKEPT, address, dir]
-    : ['-u', '-m', 'http.server', '--bind', address, '0', '--directory', dir];
+    : shared ? ['-u', '-c', SERVE_SHARED, address, dir]
+      : ['-u', '-m', 'http.server', '--bind', address, '0', '--directory', dir];
   const server = spawn('python3', args, {stdio: ['ignore', 'pipe', 'pipe']});
   const port = await new Promise((resolve, reject) => {
     let text = '';
@@ -234,10 +249,10 @@ function watchErrors() {
 export const firstFrameShown = () =>
   performance.getEntriesByName('starshards-first-frame').length > 0;
 
-// Opens the page, its errors watched. Scripts given are run in the page before any of
-// its own, to watch what it does (in WebKit as soon as it has loaded, before its first
-// frame: see webdriver.mjs).
-export async function openPage(browser, url, {before = [], page = null} = {}) {
+// Opens the page, its errors watched, with the query given ('?replay=...'). Scripts
+// given are run in the page before any of its own, to watch what it does (in WebKit as
+// soon as it has loaded, before its first frame: see webdriver.mjs).
+export async function openPage(browser, url, {before = [], page = null, query = ''} = {}) {
   page = page ?? await browser.newPage();
   for (const script of before) {
     await page.evaluateOnNewDocument(script);
@@ -252,7 +267,7 @@ export async function openPage(browser, url, {before = [], page = null} = {}) {
     }
     page.errors = errors;
   }
-  await page.goto(`${url}/index.html`);
+  await page.goto(`${url}/index.html${query}`);
   return page;
 }
 
@@ -430,9 +445,58 @@ export async function savedGame(page) {
   return bytes && Uint8Array.from(bytes);
 }
 
+// The recordings as the browser keeps them, oldest first: [{path, bytes}]. Run on any
+// page of the site's origin.
+export async function keptRecordings(page) {
+  const files = await page.evaluate(async ({home, folder}) => {
+    const db = await new Promise((resolve, reject) => {
+      const req = indexedDB.open(home);
+      req.onsuccess = () => resolve(req.result);
+      req.onerror = () => reject(req.error);
+    });
+    if (!db.objectStoreNames.contains('FILE_DATA')) {
+      db.close();
+      return [];
+    }
+    const store = db.transaction('FILE_DATA').objectStore('FILE_DATA');
+    const [keys, values] = await Promise.all(['getAllKeys', 'getAll'].map((call) =>
+      new Promise((resolve, reject) => {
+        const req = store[call]();
+        req.onsuccess = () => resolve(req.result);
+        req.onerror = () => reject(req.error);
+      })));
+    db.close();
+    return keys.map((path, i) => ({path, contents: values[i].contents}))
+      .filter((f) => f.path.startsWith(`${folder}/`) && f.contents)
+      // The file system keeps a file written by the game as signed bytes.
+      .map((f) => ({path: f.path, bytes: btoa(Array.from(
+        new Uint8Array(f.contents.buffer, f.contents.byteOffset, f.contents.length),
+        (b) => String.fromCharCode(b)).join(''))}));
+  }, {home: HOME, folder: REPLAY_FOLDER});
+  return files.sort((a, b) => (a.path < b.path ? -1 : 1))
+    .map((f) => ({path: f.path, bytes: Buffer.from(f.bytes, 'base64')}));
+}
+
+// Waits until the browser keeps n recordings, the newest of them passing test(file).
+export async function awaitRecordings(page, n, test = () => true, what = `${n} recordings`) {
+  const end = Date.now() + 10000;
+  for (;;) {
+    const files = await keptRecordings(page);
+    if (files.length === n && test(files[n - 1])) {
+      return files;
+    }
+    if (Date.now() > end) {
+      throw new Error(`waited for ${what}: IndexedDB holds ${files.map((f) => f.path)}; ` +
+                      `page errors: ${await pageErrors(page)}`);
+    }
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
 // Places a state file in the browser's IndexedDB, as the game's file system keeps its
 // files there, before the game is loaded. Opens a page of the site's origin for it.
-// Other records of the file system may be given too: {path: record}.
+// Other records of the file system may be given too: {path: record}, a file's contents
+// as an array of its bytes.
 export async function placeSavedGame(browser, url, bytes, others = {}) {
   const page = await browser.newPage();
   await page.goto(`${url}/page.css`);
@@ -451,7 +515,8 @@ export async function placeSavedGame(browser, url, bytes, others = {}) {
       tx.objectStore('FILE_DATA').put(
         {timestamp: new Date(), mode: 0o100644, contents: Uint8Array.from(contents)}, file);
       for (const [path, record] of Object.entries(others)) {
-        tx.objectStore('FILE_DATA').put({timestamp: new Date(), ...record}, path);
+        const contents = record.contents && {contents: Uint8Array.from(record.contents)};
+        tx.objectStore('FILE_DATA').put({timestamp: new Date(), ...record, ...contents}, path);
       }
       tx.oncomplete = resolve;
       tx.onerror = () => reject(tx.error);
@@ -470,6 +535,88 @@ function nativeTool(name) {
     throw new Error('set E2E_BIN to the end-to-end helpers and E2E_ROOT to the repository root');
   }
   return path.join(process.env.E2E_BIN, name);
+}
+
+// The native starshards-replay (STARSHARDS_REPLAY) with the arguments given, run from
+// dir: {status, out}, its standard output.
+export function nativeReplay(dir, args) {
+  const program = process.env.STARSHARDS_REPLAY;
+  if (!program) {
+    throw new Error('set STARSHARDS_REPLAY to the native starshards-replay');
+  }
+  try {
+    return {status: 0, out: execFileSync(program, args, {cwd: dir, encoding: 'utf8'})};
+  } catch (e) {
+    if (e.status === null) {
+      throw e;
+    }
+    return {status: e.status, out: e.stdout};
+  }
+}
+
+// A recording's bytes checked by the native program: the one line that verify prints,
+// and its score, level and frames where it verified. The file is written as NAME in dir.
+export function verifyNatively(dir, bytes, name = 'kept.replay') {
+  writeFileSync(path.join(dir, name), bytes);
+  const {status, out} = nativeReplay(dir, ['verify', name]);
+  const line = out.trim();
+  const m = /^\S+: score (-?\d+), level (\d+), (\d+) frames: verified$/.exec(line);
+  return {status, line, verified: m !== null,
+          score: m && Number(m[1]), level: m && Number(m[2]), frames: m && Number(m[3])};
+}
+
+// The header's fields of a recording as the native program prints them: {name: value}.
+export function recordingInfo(dir, bytes, name = 'info.replay') {
+  writeFileSync(path.join(dir, name), bytes);
+  const {status, out} = nativeReplay(dir, ['info', name]);
+  if (status !== 0) {
+    throw new Error(`starshards-replay info: ${out}`);
+  }
+  return Object.fromEntries(out.trim().split('\n').map((line) => {
+    const at = line.indexOf(': ');
+    return [line.slice(0, at), line.slice(at + 2)];
+  }));
+}
+
+// A recording made by the native starshards-replay from a script of inputs (lines of
+// FRAME press KEY or FRAME release KEY), as OUT in dir; returns its bytes.
+export function makeRecording(dir, seed, script, out) {
+  writeFileSync(path.join(dir, `${out}.keys`), script);
+  const {status, out: said} = nativeReplay(dir, ['make', '--seed', String(seed), '--keys',
+                                                 `${out}.keys`, out]);
+  if (status !== 0) {
+    throw new Error(`starshards-replay make: ${said}`);
+  }
+  return readFileSync(path.join(dir, out));
+}
+
+// The frame that the native game stands on at a recording's end, as the page's canvas
+// holds it: 320 x 240 RGBA bytes.
+export function nativeLastFrame(dir, bytes) {
+  const file = path.join(dir, 'watched.replay');
+  const ppm = path.join(dir, 'watched.ppm');
+  writeFileSync(file, bytes);
+  execFileSync(process.env.WEB_WATCH_FRAME, [file, ppm], {cwd: process.env.E2E_ROOT});
+  const data = readFileSync(ppm);
+  const head = Buffer.from(`P6\n${FRAME_W} ${FRAME_H}\n255\n`);
+  if (!data.subarray(0, head.length).equals(head)) {
+    throw new Error('the native frame is no 320 x 240 PPM');
+  }
+  const rgba = new Uint8Array(FRAME_W * FRAME_H * 4);
+  for (let i = 0, j = head.length; i < rgba.length; i += 4, j += 3) {
+    rgba.set(data.subarray(j, j + 3), i);
+    rgba[i + 3] = 255;
+  }
+  return rgba;
+}
+
+// The pixels in which two frames of RGBA bytes differ.
+export function pixelsDiffering(a, b) {
+  let n = 0;
+  for (let i = 0; i < a.length; i += 4) {
+    n += a[i] !== b[i] || a[i + 1] !== b[i + 1] || a[i + 2] !== b[i + 2] ? 1 : 0;
+  }
+  return n;
 }
 
 export function tempDir() {
@@ -621,6 +768,33 @@ export async function logKeys(page) {
 export async function touchScreenshot(page, file) {
   const {data} = await page.cdp.send('Page.captureScreenshot', {format: 'png'});
   writeFileSync(file, Buffer.from(data, 'base64'));
+}
+
+// ---- a file dropped on the page -----------------------------------------------------
+
+// The file at `file` dropped on the middle of the canvas. Chromium drops it as the
+// system's drag and drop does, through the DevTools protocol (Input.dispatchDragEvent);
+// the other engines' drivers drop no files, so there the page is given the drop event
+// that a browser makes, built in the page with the file's bytes.
+export async function dropFile(page, file) {
+  const [x, y] = await centreOf(page, '#canvas');
+  if (ENGINE === 'chromium') {
+    const cdp = await keySession(page);
+    const data = {items: [], files: [file], dragOperationsMask: 1};
+    for (const type of ['dragEnter', 'dragOver', 'drop']) {
+      await cdp.send('Input.dispatchDragEvent', {type, x, y, data});
+    }
+    return;
+  }
+  await page.evaluate(({name, bytes, x, y}) => {
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([Uint8Array.from(atob(bytes), (c) => c.charCodeAt(0))], name));
+    const target = document.elementFromPoint(x, y);
+    for (const type of ['dragenter', 'dragover', 'drop']) {
+      target.dispatchEvent(new DragEvent(type, {dataTransfer: transfer, bubbles: true,
+                                                cancelable: true, clientX: x, clientY: y}));
+    }
+  }, {name: path.basename(file), bytes: readFileSync(file).toString('base64'), x, y});
 }
 
 // ---- keys as a real keyboard sends them, through the DevTools protocol ---------------

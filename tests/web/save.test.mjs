@@ -177,8 +177,7 @@ test('the copy made when the page is hidden comes back when IndexedDB lost the g
   await web.hidePage(context, page);
   await copied(page);
   const copy = await page.evaluate((key) => JSON.parse(localStorage.getItem(key)), UNSAVED);
-  assert.equal(copy.length, 1, 'one file copied');
-  assert.equal(copy[0].path, web.STATE_PATH);
+  assert.ok(copy.some((f) => f.path === web.STATE_PATH), 'the saved game is not in the copy');
   await page.close({runBeforeUnload: true});
   // The drop, once the page is gone and has written all it writes: the game's record
   // taken from IndexedDB, as WebKit leaves it.
