@@ -41,10 +41,10 @@ std::string board_page(const std::vector<board_run>& runs, int64_t offset, int p
         "body{background:#000;color:#ddd;font-family:sans-serif;max-width:52em;margin:2em auto;padding:0 1em}\n"
         "h1{color:#fff}a{color:#8cf}table{border-collapse:collapse;width:100%}\n"
         "th,td{padding:.3em .6em;text-align:left;border-bottom:1px solid #333}\n"
-        "td.n{text-align:right;font-variant-numeric:tabular-nums}\n"
+        ".n{text-align:right;font-variant-numeric:tabular-nums}\n"
         "</style>\n</head>\n<body>\n<h1>Starshards: the board</h1>\n"
         "<p><a href=\"/play/\">Play</a>, and send your game to the board after its game over.</p>\n"
-        "<table>\n<thead><tr><th>Rank</th><th>Name</th><th>Score</th><th>Level</th>"
+        "<table>\n<thead><tr><th class=\"n\">Rank</th><th>Name</th><th class=\"n\">Score</th><th class=\"n\">Level</th>"
         "<th>When (UTC)</th><th>Timed</th><th></th></tr></thead>\n<tbody>\n";
     for (const board_run& r : runs) {
         std::string id = std::to_string(r.id);

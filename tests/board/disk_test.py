@@ -4,7 +4,9 @@ answered 201 is lost, the board is still read, and once there is room again it t
 runs as before, also after a start again.
 
 The disk is a 3 MiB tmpfs mounted in a mount namespace of this case's own (as root, or
-as the root of a user namespace), which goes with the case."""
+as the root of a user namespace), which goes with the case. Where no namespace can be
+made but the case runs as root (in a chroot, whose root is no mount point), it is
+mounted where it is and unmounted at the case's end, whatever the end."""
 import errno
 import os
 import sqlite3
@@ -24,6 +26,7 @@ class FullDisk(unittest.TestCase):
         disk = os.path.join(folder, "disk")
         os.mkdir(disk)
         subprocess.run(["mount", "-t", "tmpfs", "-o", "size=3m", "tmpfs", disk], check=True)
+        self.addCleanup(subprocess.run, ["umount", "-l", disk], stderr=subprocess.DEVNULL)
         path = f"{disk}/board.sqlite"
         runs = boardlib.recordings(80)
         accepted = {}
@@ -69,7 +72,6 @@ class FullDisk(unittest.TestCase):
         db = sqlite3.connect(path)
         self.assertEqual(db.execute("PRAGMA integrity_check").fetchall(), [("ok",)])
         db.close()
-        subprocess.run(["umount", disk], check=True)
 
 
 def main():
@@ -77,11 +79,15 @@ def main():
         # Again in a mount namespace of its own, where it may mount the small disk.
         env = dict(os.environ, **{INSIDE: "1"})
         for wrapper in (["unshare", "--mount", "--propagation", "private"], ["unshare", "-rm"]):
-            probe = subprocess.run(wrapper + ["true"], capture_output=True)
-            if probe.returncode == 0:
+            try:
+                made = subprocess.run(wrapper + ["true"], capture_output=True).returncode == 0
+            except OSError:
+                made = False
+            if made:
                 os.execvpe(wrapper[0], wrapper + [sys.executable] + sys.argv, env)
-        print("SKIPPED: no mount namespace can be made here (unshare --mount, unshare -rm)")
-        sys.exit(77)
+        if os.getuid() != 0:
+            print("SKIPPED: no mount namespace can be made here (unshare --mount, unshare -rm), nor a mount")
+            sys.exit(77)
     unittest.main()
 
 
