@@ -141,6 +141,9 @@ test('a recording that the browser may not read from elsewhere is refused in one
     assert.ok(line.startsWith(`${url}: could not be fetched: `), line);
     assert.ok(!line.includes('\n'), line);
     await web.awaitFrame(page, web.showsStart, 'the title screen');
+    // Firefox tells of the blocked request itself, as an error of the page.
+    assert.deepEqual((await web.pageErrors(page)).filter((e) => !/Cross-Origin Request Blocked/
+      .test(e)), []);
     await context.close();
   }, {shared: false});
 });
