@@ -61,6 +61,7 @@ set(STARSHARDS_WEB_FILES
     ${CMAKE_SOURCE_DIR}/src/web/fit.js
     ${CMAKE_SOURCE_DIR}/src/web/tabs.js
     ${CMAKE_SOURCE_DIR}/src/web/replays.js
+    ${CMAKE_SOURCE_DIR}/src/web/board.js
     ${CMAKE_SOURCE_DIR}/src/web/touch.js
     ${CMAKE_SOURCE_DIR}/src/web/offline.js
     ${CMAKE_SOURCE_DIR}/src/web/manifest.webmanifest

@@ -84,10 +84,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* web_recordings()
     const auto listed = std::make_unique<recording>();
     const char* comma = "";
     for (const std::string& name : names) {
-        if (!read_file(folder + "/" + name, bytes) || decode_recording(bytes.data(), bytes.size(), *listed) != nullptr) {
+        if (!read_file(folder + "/" + name, bytes) ||
+            decode_recording(bytes.data(), bytes.size(), *listed) != nullptr) {
             continue;
         }
-        const bool waiting = !listed->over && kept_pending && listed->part[listed->parts - 1].end_world == kept_world;
+        const bool waiting =
+            !listed->over && kept_pending && listed->part[listed->parts - 1].end_world == kept_world;
         char fields[192];
         std::snprintf(fields, sizeof fields,
                       "\",\"started\":%" PRId64

@@ -1,12 +1,13 @@
 // The page around the game: the frame's fit, the keys kept from the page, the
-// fullscreen button, the module player for the music, the recordings, and the end of a
-// run.
+// fullscreen button, the module player for the music, the recordings, the score board
+// where one serves the page, and the end of a run.
 import {ChiptuneJsPlayer} from './chiptune3.js';
 import {keepSiteOffline} from './offline.js';
 import {endTouch, frameRoom, setUpTouch} from './touch.js';
 import {frameScale, keepFrameFitted} from './fit.js';
 import {runAlone, runOver} from './tabs.js';
 import {gameRestored, listGames, offerRecordings, watchEnded, watchOver} from './replays.js';
+import {gameBegun, gameOver} from './board.js';
 
 // The keys the game reads, kept from the page while a run is on, since they would
 // scroll it or press its buttons. Every other key is the browser's own (Tab, reload,
@@ -326,6 +327,8 @@ const Module = {
 
   restored: gameRestored,
   watchOver,
+  gameBegun,
+  gameOver,
 
   // Escape while a recording is watched ends the run, which keeps nothing.
   watchEnded() {

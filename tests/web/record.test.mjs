@@ -48,15 +48,34 @@ async function leaveAndEnd(page) {
 
 const noticeShown = (page) => page.$eval('#notice', (e) => !e.hidden && e.textContent);
 
+// The game is played in rounds, each one left for the title screen with Escape and
+// taken up again with Space, until its recording shows a rock hit (a round of shots all
+// round hits one nearly always): one recording, a part a round.
 test('a game played with keys verifies natively with the score of the saved game', async () => {
   const context = await site.browser.createBrowserContext();
-  const page = await startGame(context);
-  // Enough shots all round that one hits a rock, whatever the rocks' places.
-  const keys = await play(page, 24);
-  await leaveAndEnd(page);
+  const page = await web.openGame(context, site.url);
+  await web.awaitFrame(page, web.showsStart, 'the title screen');
+  let rounds = 0;
+  let inputs = 0;
+  let kept = null;
+  do {
+    // Space held until the game shows: its release is the round's first input.
+    await web.keyDown(page, 'Space');
+    await web.awaitFrame(page, web.showsGame, 'a game frame');
+    await web.keyUp(page, 'Space');
+    // The shots, and the Escape that leaves the game.
+    inputs += 1 + await play(page, 24) + 1;
+    await web.press(page, 'Escape');
+    await web.awaitFrame(page, web.showsContinue, 'CONTINUE on the title screen');
+    rounds += 1;
+    [kept] = await web.awaitRecordings(page, 1, (f) =>
+      web.recordingInfo(site.dir, f.bytes).parts === String(rounds), `round ${rounds}'s part`);
+  } while (web.recordingInfo(site.dir, kept.bytes).score === '0' && rounds < 4);
+  await web.press(page, 'Escape');
+  await web.waitFor(page, () => !document.getElementById('ended').hidden, 'the end of the run');
 
   const saved = web.dumpState(site.dir, await web.savedGame(page));
-  const [kept] = await web.awaitRecordings(page, 1);
+  [kept] = await web.awaitRecordings(page, 1);
   assert.match(kept.path, /\/\d{8}-\d{6}-\d{3}\.replay$/);
   const verified = web.verifyNatively(site.dir, kept.bytes);
   assert.ok(verified.verified, verified.line);
@@ -64,12 +83,11 @@ test('a game played with keys verifies natively with the score of the saved game
   assert.equal(verified.score, saved.score[0]);
   assert.equal(verified.level, saved.level[0]);
   const info = web.recordingInfo(site.dir, kept.bytes);
-  assert.equal(info.parts, '1');
+  assert.equal(info.parts, String(rounds));
   assert.equal(info.state, 'waiting as CONTINUE');
   assert.equal(info.start, 'a new game');
-  // The release of the Space that started it, every press and release made in the
-  // game, and the Escape that left it.
-  assert.equal(Number(info.inputs), 1 + keys + 1);
+  // Every press and release made in the game, none lost and none added.
+  assert.equal(Number(info.inputs), inputs);
   assert.deepEqual(await web.pageErrors(page), []);
   await context.close();
 });
