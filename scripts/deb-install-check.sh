@@ -46,12 +46,17 @@ for package in $packages; do
     ! dpkg-query -W "$package" >/dev/null 2>&1 || die "dpkg still knows $package after the purge"
 done
 
-# A directory may stay where another package owns it too.
+# A directory may stay where another package owns it too, or holds its files.
 left=0
 while IFS= read -r path; do
     [ "$path" != /. ] || continue
     [ -e "$path" ] || [ -L "$path" ] || continue
     if [ -d "$path" ] && [ ! -L "$path" ] && dpkg-query -S "$path" >/dev/null 2>&1; then
+        continue
+    fi
+    # A directory that still holds others' files, such as /lib, a link to /usr/lib on a
+    # merged /usr, which the unit's path names.
+    if [ -d "$path" ] && [ -n "$(ls -A "$path")" ]; then
         continue
     fi
     echo "deb-install-check: left after the purge: $path" >&2
