@@ -29,7 +29,7 @@ struct beam_window {
 // The showing, each time beside a memcpy of the same bytes, so that both are timed in
 // the same moments of a machine whose load may change: "x_memcpy" is the showing's
 // time over the memcpy's.
-void time_beams(benchmark::State& state, const beam_frame& frame)
+void time_beams(benchmark::State& state, const segment_list& frame)
 {
     using clock = std::chrono::steady_clock;
     beam_window win(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));

@@ -11,11 +11,11 @@ namespace {
 
 // The list a frame leaves, drawn the way the frame benchmark draws it.
 template <typename Draw>
-beam_frame recorded(Draw draw)
+segment_list recorded(Draw draw)
 {
     open_display(32);
     draw();
-    return beams;
+    return frame_segments;
 }
 
 } // namespace
@@ -43,19 +43,19 @@ const std::vector<uint32_t>& bench_background()
     return pixels;
 }
 
-const beam_frame& bench_worst_beams()
+const segment_list& bench_worst_beams()
 {
-    static const beam_frame frame = recorded([] {
-        game_loop loop;
+    static const segment_list frame = recorded([] {
+        game_screen loop;
         set_worst_case(loop);
         worst_frame(loop);
     });
     return frame;
 }
 
-const beam_frame& bench_title_beams()
+const segment_list& bench_title_beams()
 {
-    static const beam_frame frame = recorded([] {
+    static const segment_list frame = recorded([] {
         title_screen t;
         set_title_home(t);
         title_step(t);

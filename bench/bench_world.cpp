@@ -11,7 +11,7 @@
 #include "game/rules.h"
 #include "game/world.h"
 #include "sound/sound.h"
-#include "gfx/beams.h"
+#include "gfx/segments.h"
 #include "gfx/font.h"
 #include "shell/run.h"
 
@@ -23,12 +23,12 @@ struct world_copy {
     world_rec world;
     int text_zoom;
     char zoom_str[ZOOM_STR_SIZE];
-    game_loop loop;
+    game_screen loop;
 };
 
 world_copy saved;
 
-void save_world(const game_loop& loop)
+void save_world(const game_screen& loop)
 {
     saved.world = world;
     saved.text_zoom = text_zoom;
@@ -37,7 +37,7 @@ void save_world(const game_loop& loop)
 }
 
 // A fresh world with nothing on the field: every slot empty, the ship alive at the centre.
-void empty_world(game_loop& loop)
+void empty_world(game_screen& loop)
 {
     reset_world();
     use_sound = 0;
@@ -88,7 +88,7 @@ void floor_frame()
     SDL_BlitSurface(bkgd, nullptr, screen, nullptr);
 }
 
-void set_worst_case(game_loop& loop)
+void set_worst_case(game_screen& loop)
 {
     empty_world(loop);
     spread_rocks(MAX_ASTEROIDS);
@@ -113,11 +113,11 @@ void set_worst_case(game_loop& loop)
     save_world(loop);
 }
 
-void game_step(game_loop& loop)
+void game_step(game_screen& loop)
 {
     static frame_input input;
     read_input(input);
-    clear_beams();
+    clear_segments();
     game_frame(loop, input);
     show_frame();
 }
@@ -126,13 +126,13 @@ void title_step(title_screen& t)
 {
     static frame_input input;
     read_input(input);
-    clear_beams();
-    title_frame(t, input);
+    clear_segments();
+    title_play_frame(t, input);
     show_frame();
-    title_frame_end(t);
+    title_end_frame(t);
 }
 
-void worst_frame(game_loop& loop)
+void worst_frame(game_screen& loop)
 {
     game_step(loop);
     constexpr int size = 100;
@@ -153,7 +153,7 @@ std::vector<int> worst_frame_lines()
     for (const int grey : {0, 255}) {
         SDL_FillRect(plain, nullptr, SDL_MapRGB(plain->format, grey, grey, grey));
         bkgd = plain;
-        game_loop loop;
+        game_screen loop;
         set_worst_case(loop);
         worst_frame(loop);
         const auto* const background = static_cast<const uint8_t*>(plain->pixels);
@@ -177,7 +177,7 @@ std::vector<int> worst_frame_lines()
     return offsets;
 }
 
-void set_typical(game_loop& loop)
+void set_typical(game_screen& loop)
 {
     empty_world(loop);
     world.level = 3;
@@ -188,7 +188,7 @@ void set_typical(game_loop& loop)
     save_world(loop);
 }
 
-void set_rocks(game_loop& loop, int rocks)
+void set_rocks(game_screen& loop, int rocks)
 {
     empty_world(loop);
     // In a lane between the rows, where no rock reaches it.
@@ -197,7 +197,7 @@ void set_rocks(game_loop& loop, int rocks)
     save_world(loop);
 }
 
-void restore_world(game_loop& loop)
+void restore_world(game_screen& loop)
 {
     world = saved.world;
     text_zoom = saved.text_zoom;

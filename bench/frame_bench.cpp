@@ -12,7 +12,7 @@
 #include "bench_world.h"
 #include "game/loop.h"
 #include "game/world.h"
-#include "gfx/beams.h"
+#include "gfx/segments.h"
 #include "title/title.h"
 
 namespace {
@@ -51,17 +51,17 @@ void BM_worst_lines(benchmark::State& state)
 // every frame; restoring it copies about 2 KB, a few hundred instructions. The
 // counter "beams" is the segments the frame recorded.
 template <typename Frame>
-void time_game_frames(benchmark::State& state, int bpp, void (*set_up)(game_loop&), Frame frame)
+void time_game_frames(benchmark::State& state, int bpp, void (*set_up)(game_screen&), Frame frame)
 {
     open_display(bpp);
-    game_loop loop;
+    game_screen loop;
     set_up(loop);
     for (auto _ : state) {
         restore_world(loop);
         frame(loop);
         benchmark::ClobberMemory();
     }
-    state.counters["beams"] = beams.count;
+    state.counters["beams"] = frame_segments.count;
 }
 
 void BM_worst_game(benchmark::State& state)
@@ -83,7 +83,7 @@ void BM_title(benchmark::State& state)
         title_step(t);
         benchmark::ClobberMemory();
     }
-    state.counters["beams"] = beams.count;
+    state.counters["beams"] = frame_segments.count;
 }
 
 // Cost against the number of size-4 rocks on the field, on the handheld's 16 bits.
@@ -91,7 +91,7 @@ void BM_rocks(benchmark::State& state)
 {
     static int rocks;
     rocks = static_cast<int>(state.range(0));
-    time_game_frames(state, BPP_16, [](game_loop& loop) { set_rocks(loop, rocks); }, game_step);
+    time_game_frames(state, BPP_16, [](game_screen& loop) { set_rocks(loop, rocks); }, game_step);
     state.counters["rocks"] = rocks;
 }
 

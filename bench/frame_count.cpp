@@ -12,7 +12,7 @@ namespace {
 
 // Not inlined, so that callgrind can collect exactly the frames: the world is
 // restored outside.
-__attribute__((noinline)) void counted_game_frame(game_loop& loop, bool worst)
+__attribute__((noinline)) void counted_game_frame(game_screen& loop, bool worst)
 {
     if (worst) {
         worst_frame(loop);
@@ -49,7 +49,7 @@ int run(int argc, char** argv)
         }
         return 0;
     }
-    game_loop loop;
+    game_screen loop;
     const bool worst = std::strcmp(kind, "worst") == 0;
     if (worst) {
         set_worst_case(loop);

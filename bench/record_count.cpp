@@ -9,7 +9,7 @@
 #include "game/loop.h"
 #include "game/random.h"
 #include "game/world.h"
-#include "gfx/beams.h"
+#include "gfx/segments.h"
 #include "record/recorder.h"
 #include "record/recording.h"
 #include "sound/sound.h"
@@ -19,9 +19,9 @@ namespace {
 
 // Not inlined, so that callgrind can collect exactly these: a frame, and the end of a
 // recorded game (its part's end and the file's bytes, once a game).
-__attribute__((noinline)) void counted_frame(game_loop& loop, const frame_input& in, bool recorded)
+__attribute__((noinline)) void counted_frame(game_screen& loop, const frame_input& in, bool recorded)
 {
-    clear_beams();
+    clear_segments();
     if (recorded) {
         record_input(in, loop);
     }
@@ -31,7 +31,7 @@ __attribute__((noinline)) void counted_frame(game_loop& loop, const frame_input&
     }
 }
 
-__attribute__((noinline)) size_t counted_game_end(const game_loop& loop, std::vector<uint8_t>& out)
+__attribute__((noinline)) size_t counted_game_end(const game_screen& loop, std::vector<uint8_t>& out)
 {
     record_part_end(loop, false);
     return encode_recording(replay, out.data());
@@ -58,7 +58,7 @@ int main(int argc, char** argv)
         if (recorded) {
             record_part_begin("bench");
         }
-        game_loop loop{};
+        game_screen loop{};
         game_enter(loop);
         typical_player player{seed * 7919};
         frame_input in;

@@ -123,7 +123,7 @@ std::vector<std::vector<uint8_t>> record_typical_play(int32_t frames)
         reset_world();
         seed_random(seed);
         record_part_begin("bench");
-        game_loop loop{};
+        game_screen loop{};
         game_enter(loop);
         typical_player player{seed * 7919};
         frame_input in;

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "gfx/beams.h"
+#include "gfx/segments.h"
 #include "gfx/screen.h"
 #include "shell/look.h"
 #include "view/beam.h"
@@ -233,7 +233,7 @@ void show_beams(SDL_Surface* s)
     if (lock && SDL_LockSurface(into) < 0) {
         return;
     }
-    draw_beams(beams, static_cast<uint32_t*>(into->pixels), into->pitch / 4);
+    draw_beams(frame_segments, static_cast<uint32_t*>(into->pixels), into->pitch / 4);
     if (lock) {
         SDL_UnlockSurface(into);
     }

@@ -10,7 +10,7 @@
 #include "game/ship_outline.h"
 #include "game/random.h"
 #include "game/world.h"
-#include "gfx/beams.h"
+#include "gfx/segments.h"
 #include "gfx/font.h"
 #include "gfx/line.h"
 #include "gfx/outline.h"
@@ -62,11 +62,11 @@ rgb_color random_spark_color(int base)
     return mkcolor(r, g, b);
 }
 
-static_assert(SHIP_UNITS_W == BEAM_UNIT * SCREEN_W && SHIP_UNITS_H == BEAM_UNIT * SCREEN_H);
+static_assert(SHIP_UNITS_W == SEGMENT_UNIT * SCREEN_W && SHIP_UNITS_H == SEGMENT_UNIT * SCREEN_H);
 
 // The ship's position is kept in sixteenths of a pixel: its pixels are drawn around the
 // pixel that holds it, its beams keep the fraction.
-void draw_ship(const game_loop& loop)
+void draw_ship(const game_screen& loop)
 {
     const ship_rec& ship = world.ship;
     for (const polar_edge& e : SHIP_EDGES) {
@@ -131,7 +131,7 @@ void draw_dying_icon()
 }
 
 // Shrinks one size unit every second frame and fades from red toward cyan.
-void draw_zoom_message(const game_loop& loop)
+void draw_zoom_message(const game_screen& loop)
 {
     if (loop.frame_count % 2 == 0) {
         text_zoom -= 1;
@@ -184,10 +184,10 @@ void draw_game_background()
         return;
     }
     SDL_UpperBlit(bkgd, nullptr, screen, nullptr);
-    beams.over_background = 1;
+    frame_segments.over_background = 1;
 }
 
-void draw_game_picture(const game_loop& loop)
+void draw_game_picture(const game_screen& loop)
 {
     lock_screen();
 

@@ -12,4 +12,4 @@ void draw_game_background();
 
 // Everything on top of the background, from the ship up to GAME OVER; reads the
 // loop's frame_count and up_held and counts the zoom message down.
-void draw_game_picture(const game_loop& loop);
+void draw_game_picture(const game_screen& loop);

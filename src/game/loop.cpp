@@ -47,7 +47,7 @@ int wrap(int v, int n)
     return ((v % n) + n) % n;
 }
 
-void handle_key_down(game_loop& loop, int key)
+void handle_key_down(game_screen& loop, int key)
 {
     switch (key) {
     case KEY_ESCAPE:
@@ -84,7 +84,7 @@ void handle_key_down(game_loop& loop, int key)
     }
 }
 
-void handle_key_up(game_loop& loop, int key)
+void handle_key_up(game_screen& loop, int key)
 {
     switch (key) {
     case KEY_RIGHT:
@@ -104,7 +104,7 @@ void handle_key_up(game_loop& loop, int key)
     }
 }
 
-void take_input(game_loop& loop, const frame_input& input)
+void take_input(game_screen& loop, const frame_input& input)
 {
     for (int i = 0; i < input.count; ++i) {
         const input_event& event = input.events[i];
@@ -126,7 +126,7 @@ void take_input(game_loop& loop, const frame_input& input)
 }
 
 // Turning works dead or alive.
-void turn_ship(const game_loop& loop)
+void turn_ship(const game_screen& loop)
 {
     int& angle = world.ship.angle;
     if (loop.right_held) {
@@ -149,7 +149,7 @@ int held_speed(int v)
 }
 
 // Drag divides truncating toward zero, so -1 becomes 0.
-void thrust_or_drag(const game_loop& loop)
+void thrust_or_drag(const game_screen& loop)
 {
     ship_rec& ship = world.ship;
     if (loop.up_held && world.player_alive) {
@@ -178,7 +178,7 @@ bool respawn_blocked()
 }
 
 // A blocked respawn leaves the ship reset but dead, to be tried again next frame.
-void count_down_death(game_loop& loop)
+void count_down_death(game_screen& loop)
 {
     if (world.player_alive) {
         return;
@@ -253,7 +253,7 @@ void kill_ship(int rock)
 }
 
 // Rocks split during the walk are met later in it when their slot is higher.
-void move_asteroids(game_loop& loop)
+void move_asteroids(game_screen& loop)
 {
     const int sx = world.ship.x >> 4;
     const int sy = world.ship.y >> 4;
@@ -296,7 +296,7 @@ void move_bits()
 
 } // namespace
 
-void game_enter(game_loop& loop)
+void game_enter(game_screen& loop)
 {
     if (!world.game_pending) {
         world.ship = {CENTRE_X, CENTRE_Y, 0, 0, START_ANGLE};
@@ -311,7 +311,7 @@ void game_enter(game_loop& loop)
     loop = {};
 }
 
-bool game_frame(game_loop& loop, const frame_input& input)
+bool game_frame(game_screen& loop, const frame_input& input)
 {
     loop.frame_count = loop.frame_count % FRAME_COUNT_WRAP + 1;
     take_input(loop, input);
@@ -335,7 +335,7 @@ bool game_frame(game_loop& loop, const frame_input& input)
     return loop.done != 0;
 }
 
-int game_exit(game_loop& loop)
+int game_exit(game_screen& loop)
 {
     if (world.score >= world.high) {
         world.high = world.score;

@@ -7,9 +7,9 @@
 // shrinks over it.
 constexpr int DYING_FRAMES = 30;
 
-// The variables of one game, from its entry to its exit; the world itself lives in
+// The game screen's variables, from a game's entry to its exit; the world lives in
 // the globals.
-struct game_loop {
+struct game_screen {
     int quit;           // a quit arrived: the program ends after this game
     int done;           // the game ends after the frame that set it
     int frame_count;    // 1 in the first frame after each entry
@@ -20,13 +20,14 @@ struct game_loop {
     int live_asteroids; // rocks found alive by this frame's rock step
 };
 
-// Starts a new game unless one is pending, starts the music, zeroes the loop.
-void game_enter(game_loop& loop);
+// Starts a new game unless one is pending and zeroes the screen's variables; the shell
+// starts the music.
+void game_enter(game_screen& loop);
 
 // One whole frame from the input to the finished picture in the screen; true when
 // the game ends after it.
-bool game_frame(game_loop& loop, const frame_input& input);
+bool game_frame(game_screen& loop, const frame_input& input);
 
 // Keeps the better score as the high score; returns 1 when a quit request arrived,
 // 0 to go back to the title screen.
-int game_exit(game_loop& loop);
+int game_exit(game_screen& loop);

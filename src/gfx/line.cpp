@@ -185,14 +185,14 @@ struct beam_detail {
 // frame's beams, or counts it when they are full. Inline: it runs for every segment.
 inline void record(int x1, int y1, int x2, int y2, const beam_detail& detail)
 {
-    if (beams.count == MAX_BEAM_SEGMENTS) {
-        ++beams.dropped;
+    if (frame_segments.count == MAX_SEGMENTS) {
+        ++frame_segments.dropped;
         return;
     }
     const fine_offsets& o = detail.offsets;
-    beams.segments[beams.count] = {pixel_centre(x1) + o.x1, pixel_centre(y1) + o.y1,
+    frame_segments.segments[frame_segments.count] = {pixel_centre(x1) + o.x1, pixel_centre(y1) + o.y1,
                                    pixel_centre(x2) + o.x2, pixel_centre(y2) + o.y2, detail.color, 0};
-    ++beams.count;
+    ++frame_segments.count;
 }
 
 // A segment with both end points on the screen, recorded; otherwise nothing. Ends far

@@ -6,13 +6,13 @@
 
 #include <SDL.h>
 
-#include "gfx/beams.h"
+#include "gfx/segments.h"
 #include "gfx/screen.h"
 
 // Where the centre of pixel p lies in sixteenths of a pixel.
 constexpr int32_t pixel_centre(int p)
 {
-    return BEAM_UNIT * p + BEAM_UNIT / 2;
+    return SEGMENT_UNIT * p + SEGMENT_UNIT / 2;
 }
 
 // How far, in sixteenths of a pixel, each end of a segment known finer than its pixels

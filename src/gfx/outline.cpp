@@ -11,12 +11,12 @@ namespace {
 constexpr int PIXEL_SHIFT = 10;
 constexpr int FINE_SHIFT = 6;
 constexpr int UNIT_SHIFT = PIXEL_SHIFT - FINE_SHIFT;
-static_assert(1 << UNIT_SHIFT == BEAM_UNIT);
+static_assert(1 << UNIT_SHIFT == SEGMENT_UNIT);
 
 // The sixteenths of a position beyond its whole pixels.
 int32_t fraction(int32_t sixteenths)
 {
-    return sixteenths & (BEAM_UNIT - 1);
+    return sixteenths & (SEGMENT_UNIT - 1);
 }
 
 // The edge around pixel (cx, cy), whose beams are centred (fx, fy) sixteenths beyond

@@ -43,7 +43,7 @@ uint64_t play_identity_game()
 {
     reset_world();
     seed_random(IDENTITY_SEED);
-    game_loop loop{};
+    game_screen loop{};
     game_enter(loop);
     uint64_t h = 0;
     frame_input in;

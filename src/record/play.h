@@ -24,7 +24,7 @@ struct replay_player {
     int32_t played;     // frames played in all
     int next_input;
     int next_check;
-    game_loop loop;
+    game_screen loop;
     int32_t bad_frame;  // REPLAY_OUT_OF_SYNC: counted from the recording's first frame
     const char* why;    // REPLAY_REFUSED
 };

@@ -29,7 +29,7 @@ replay_part& open_part()
 }
 
 // The recording's end is where its last part stands.
-void note_end(const game_loop& loop)
+void note_end(const game_screen& loop)
 {
     replay_part& part = open_part();
     part.end_hash = state_hash(loop);
@@ -90,7 +90,7 @@ void record_part_begin(const char* version)
     recorder.open = 1;
 }
 
-void record_input(const frame_input& in, const game_loop& loop)
+void record_input(const frame_input& in, const game_screen& loop)
 {
     if (!recorder.open) {
         return;
@@ -124,7 +124,7 @@ void record_input(const frame_input& in, const game_loop& loop)
     }
 }
 
-void record_frame_done(const game_loop& loop)
+void record_frame_done(const game_screen& loop)
 {
     if (!recorder.open) {
         return;
@@ -137,7 +137,7 @@ void record_frame_done(const game_loop& loop)
     }
 }
 
-void record_part_end(const game_loop& loop, bool still_open)
+void record_part_end(const game_screen& loop, bool still_open)
 {
     if (!recorder.open) {
         return;

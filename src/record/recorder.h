@@ -36,11 +36,11 @@ bool record_continues();
 // The frame's input, before the frame runs; the volume keys are not recorded. A game
 // that outgrows the recording's bounds is recorded up to the frame before, after one
 // warning line.
-void record_input(const frame_input& in, const game_loop& loop);
+void record_input(const frame_input& in, const game_screen& loop);
 
 // After the frame: every 50th one a check.
-void record_frame_done(const game_loop& loop);
+void record_frame_done(const game_screen& loop);
 
 // The part's end as the game stands now, after its last frame: when the game is left,
 // and (with the part still open) whenever it is saved.
-void record_part_end(const game_loop& loop, bool still_open);
+void record_part_end(const game_screen& loop, bool still_open);

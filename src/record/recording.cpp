@@ -436,7 +436,7 @@ const char* decode_recording(const uint8_t* data, size_t n, recording& r)
     return nullptr;
 }
 
-uint64_t state_hash(const game_loop& loop)
+uint64_t state_hash(const game_screen& loop)
 {
     state_hasher s;
     world_rec w = world;

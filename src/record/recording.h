@@ -83,7 +83,7 @@ size_t recording_file_limit();
 // A hash of the game's whole state between frames: the world but for the high score,
 // which no rule reads, the zooming message, the loop's own record and the random
 // sequence.
-uint64_t state_hash(const game_loop& loop);
+uint64_t state_hash(const game_screen& loop);
 uint32_t check_hash(uint64_t state);
 
 // A hash of the world as the state file keeps it, the high score aside: what a game

@@ -250,7 +250,7 @@ int make_command(int argc, char** argv)
     reset_world();
     seed_random(static_cast<uint32_t>(seed));
     record_part_begin(GAME_VERSION);
-    game_loop loop{};
+    game_screen loop{};
     game_enter(loop);
     const int32_t last = script.empty() ? 0 : script.back().frame;
     size_t next = 0;

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "gfx/beams.h"
+#include "gfx/segments.h"
 #include "gfx/font.h"
 #include "gfx/screen.h"
 #include "record/recorder.h"
@@ -58,7 +58,7 @@ bool hand_over()
         return true;
     case RUN_TITLE:
         if (!run.ended) {
-            title_frame_end(run.title);
+            title_end_frame(run.title);
         } else if (run.title.result != 0) {
             run.on = RUN_OVER;
         } else {
@@ -102,10 +102,10 @@ bool run_frame()
         // The watching clears the beams itself: a picture that stands keeps its own.
         run.ended = watch_frame(run.watch, run.input);
     } else if (run.on == RUN_TITLE) {
-        clear_beams();
-        run.ended = title_frame(run.title, run.input);
+        clear_segments();
+        run.ended = title_play_frame(run.title, run.input);
     } else {
-        clear_beams();
+        clear_segments();
         record_input(run.input, run.game);
         run.ended = game_frame(run.game, run.input);
         record_frame_done(run.game);

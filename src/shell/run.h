@@ -29,7 +29,7 @@ struct run_state {
     int on;                // run_screen
     int ended;             // the last frame ended its screen: hand over before the next
     title_screen title;
-    game_loop game;
+    game_screen game;
     watch_state watch;
     uint32_t frame_start;  // platform_ticks() at the start of the frame, for the pacing
     frame_input input;     // the frame's events

@@ -6,7 +6,7 @@
 
 #include <SDL.h>
 
-#include "gfx/beams.h"
+#include "gfx/segments.h"
 #include "gfx/screen.h"
 #include "shell/platform.h"
 #include "shell/run.h"
@@ -54,7 +54,7 @@ void play_one(watch_state& w)
 {
     frame_input in;
     replay_input(w.player, in);
-    clear_beams();
+    clear_segments();
     game_frame(w.player.loop, in);
     replay_frame_done(w.player);
     if (w.player.status != REPLAY_PLAYING) {

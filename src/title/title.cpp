@@ -246,7 +246,7 @@ void title_enter(title_screen& t)
     t.blue_phase = 5;
 }
 
-bool title_frame(title_screen& t, const frame_input& input)
+bool title_play_frame(title_screen& t, const frame_input& input)
 {
     move_rock(t);
 
@@ -263,7 +263,7 @@ bool title_frame(title_screen& t, const frame_input& input)
     return t.done != 0;
 }
 
-void title_frame_end(title_screen& t)
+void title_end_frame(title_screen& t)
 {
     count_on(t.title_frame, 1);
     if (t.title_frame % 3 == 0 && t.rock_divisor >= 2) {

@@ -38,7 +38,7 @@ void title_enter(title_screen& t);
 
 // One frame: rock drift, input, letters and the picture in the screen; true when the
 // title screen ends after it, with `result` 0 to go to the game and 1 to quit.
-bool title_frame(title_screen& t, const frame_input& input);
+bool title_play_frame(title_screen& t, const frame_input& input);
 
 // The counter updates that follow the pacing of a frame that did not end the screen.
-void title_frame_end(title_screen& t);
+void title_end_frame(title_screen& t);

@@ -448,28 +448,28 @@ struct beam_state {
     std::vector<uint8_t> block_lit;    // per block of a row of blocks: the glow lights it
     std::vector<uint8_t> core_lit;     // per block of the row being made: the cores or the glow light it
     std::vector<int> runs;             // of lit blocks in the row being made
-    std::array<placed_segment, MAX_BEAM_SEGMENTS> cores{};  // on the output's pixels
-    std::array<placed_segment, MAX_BEAM_SEGMENTS> glows{};  // on the glow's grid
-    std::array<int, MAX_BEAM_SEGMENTS> band{};       // the segments whose cores reach the band
-    std::array<row_span, MAX_BEAM_SEGMENTS> spans{};  // the cores of the row being made
+    std::array<placed_segment, MAX_SEGMENTS> cores{};  // on the output's pixels
+    std::array<placed_segment, MAX_SEGMENTS> glows{};  // on the glow's grid
+    std::array<int, MAX_SEGMENTS> band{};       // the segments whose cores reach the band
+    std::array<row_span, MAX_SEGMENTS> spans{};  // the cores of the row being made
     int count = 0;
 };
 
 beam_state view;
 
-void prepare_segments(const beam_frame& frame)
+void prepare_segments(const segment_list& frame)
 {
-    const int n = std::clamp(frame.count, 0, MAX_BEAM_SEGMENTS);
+    const int n = std::clamp(frame.count, 0, MAX_SEGMENTS);
     // Far beyond the wrap-around copies, so that no product overflows.
-    static constexpr int32_t LIMIT = 4 * SCREEN_W * BEAM_UNIT;
+    static constexpr int32_t LIMIT = 4 * SCREEN_W * SEGMENT_UNIT;
     const float glow_scale = view.scale / float(1 << view.step_shift);
     view.count = 0;
     for (int i = 0; i < n; ++i) {
-        const beam_segment& in = frame.segments[i];
+        const line_segment& in = frame.segments[i];
         if (in.color.r == 0 && in.color.g == 0 && in.color.b == 0) {
             continue;
         }
-        const auto coord = [](int32_t v) { return float(std::clamp(v, -LIMIT, LIMIT)) / BEAM_UNIT; };
+        const auto coord = [](int32_t v) { return float(std::clamp(v, -LIMIT, LIMIT)) / SEGMENT_UNIT; };
         float ax = coord(in.x1);
         float ay = coord(in.y1);
         const float dx = coord(in.x2) - ax;
@@ -702,7 +702,7 @@ void beam_setup(int w, int h, const uint32_t* background, pixel_order order)
     view.runs.assign(std::size_t(view.blocks) + 2, 0);
 }
 
-void draw_beams(const beam_frame& frame, uint32_t* out, int pitch)
+void draw_beams(const segment_list& frame, uint32_t* out, int pitch)
 {
     const beam_place& place = view.place;
     const uint32_t dark = view.black.empty() ? 0 : view.black[0];

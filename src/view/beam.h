@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "gfx/beams.h"
+#include "gfx/segments.h"
 
 // How a pixel of the output is laid out: a 32-bit word 0x00RRGGBB, or the bytes
 // R, G, B, 255 in memory, as a browser's canvas takes them.
@@ -27,4 +27,4 @@ void beam_setup(int w, int h, const uint32_t* background, pixel_order order);
 // drawn over the background) into `out`, the w x h pixels of the last set-up, `pitch`
 // pixels from one row to the next; black around the frame. The same frame, background
 // and size give the same pixels on every machine.
-void draw_beams(const beam_frame& frame, uint32_t* out, int pitch);
+void draw_beams(const segment_list& frame, uint32_t* out, int pitch);

@@ -9,7 +9,7 @@
 
 #include <SDL.h>
 
-#include "gfx/beams.h"
+#include "gfx/segments.h"
 #include "gfx/screen.h"
 #include "shell/look.h"
 #include "shell/platform.h"
@@ -106,7 +106,7 @@ void platform_show_frame()
     if (beam_view.w != SCREEN_W * k || beam_view.h != SCREEN_H * k) {
         set_up_beams(SCREEN_W * k, SCREEN_H * k);
     }
-    draw_beams(beams, beam_view.pixels.data(), beam_view.w);
+    draw_beams(frame_segments, beam_view.pixels.data(), beam_view.w);
     page_show_beams(beam_view.pixels.data(), beam_view.w, beam_view.h);
 }
 

@@ -8,7 +8,7 @@
 #include "case_name.h"
 #include "fixture.h"
 #include "game/world.h"
-#include "gfx/beams.h"
+#include "gfx/segments.h"
 #include "pixels.h"
 #include "sdl_events.h"
 #include "desktop/display.h"
@@ -473,26 +473,26 @@ TEST_F(RunTest, TheLevelShowsForASecondAfterAStepWhereSdlMixerHoldsIt)
 // grow. The title's frame before the game is drawn on black, and a full list is emptied.
 TEST_F(RunTest, EveryFrameRecordsItsOwnBeamsAlone)
 {
-    beams.count = MAX_BEAM_SEGMENTS;
-    beams.dropped = 7;
-    beams.over_background = 1;
+    frame_segments.count = MAX_SEGMENTS;
+    frame_segments.dropped = 7;
+    frame_segments.over_background = 1;
     push_key(SDL_KEYDOWN, SDLK_SPACE);
     ASSERT_TRUE(run_frame());
     ASSERT_EQ(run.on, RUN_TITLE);
-    EXPECT_GT(beams.count, 0);
-    EXPECT_LT(beams.count, MAX_BEAM_SEGMENTS);
-    EXPECT_EQ(beams.dropped, 0);
-    EXPECT_EQ(beams.over_background, 0);
+    EXPECT_GT(frame_segments.count, 0);
+    EXPECT_LT(frame_segments.count, MAX_SEGMENTS);
+    EXPECT_EQ(frame_segments.dropped, 0);
+    EXPECT_EQ(frame_segments.over_background, 0);
 
     ASSERT_TRUE(run_frame());
     ASSERT_EQ(run.on, RUN_GAME);
-    const int32_t first = beams.count;
+    const int32_t first = frame_segments.count;
     EXPECT_GT(first, 0);
-    EXPECT_EQ(beams.over_background, 1);
+    EXPECT_EQ(frame_segments.over_background, 1);
     for (int f = 0; f < 3; ++f) {
         ASSERT_TRUE(run_frame());
-        EXPECT_EQ(beams.count, first) << "frame " << f;
-        EXPECT_EQ(beams.dropped, 0);
+        EXPECT_EQ(frame_segments.count, first) << "frame " << f;
+        EXPECT_EQ(frame_segments.dropped, 0);
     }
 }
 
@@ -502,8 +502,8 @@ TEST_F(RunTest, TheLevelShownIsRecordedWithTheFrame)
     constexpr rgb_color VOLUME_YELLOW = {255, 255, 128};
     const auto yellow_beams = [&] {
         int n = 0;
-        for (int i = 0; i < beams.count; ++i) {
-            const rgb_color c = beams.segments[i].color;
+        for (int i = 0; i < frame_segments.count; ++i) {
+            const rgb_color c = frame_segments.segments[i].color;
             n += c.r == VOLUME_YELLOW.r && c.g == VOLUME_YELLOW.g && c.b == VOLUME_YELLOW.b ? 1 : 0;
         }
         return n;

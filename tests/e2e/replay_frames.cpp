@@ -20,7 +20,7 @@
 #include <SDL.h>
 
 #include "game/loop.h"
-#include "gfx/beams.h"
+#include "gfx/segments.h"
 #include "gfx/screen.h"
 #include "record/play.h"
 #include "record/recording.h"
@@ -119,7 +119,7 @@ int main(int argc, char** argv)
     while (p.status == REPLAY_PLAYING) {
         frame_input in;
         replay_input(p, in);
-        clear_beams();
+        clear_segments();
         game_frame(p.loop, in);
         replay_frame_done(p);
         frame = surface_picture(screen);

@@ -25,7 +25,7 @@
 #include "game/draw.h"
 #include "game/loop.h"
 #include "game/world.h"
-#include "gfx/beams.h"
+#include "gfx/segments.h"
 #include "save/state.h"
 #include "shell/data_paths.h"
 #include "view/beam.h"
@@ -49,7 +49,7 @@ picture beam_picture(int w, int h)
     SDL_UnlockSurface(bkgd);
     beam_setup(w, h, background.data(), pixel_order::xrgb);
     std::vector<uint32_t> out(std::size_t(w) * std::size_t(h));
-    draw_beams(beams, out.data(), w);
+    draw_beams(frame_segments, out.data(), w);
     picture pic{w, h, std::vector<unsigned char>(out.size() * 3)};
     for (std::size_t i = 0; i < out.size(); ++i) {
         pic.rgb[i * 3] = static_cast<unsigned char>(out[i] >> 16);
@@ -114,8 +114,8 @@ int main(int argc, char** argv)
     SDL_FreeSurface(loaded);
 
     load_state(argv[1]);
-    const game_loop loop{};  // no key held, so no flame
-    clear_beams();
+    const game_screen loop{};  // no key held, so no flame
+    clear_segments();
     draw_game_background();
     draw_game_picture(loop);
 

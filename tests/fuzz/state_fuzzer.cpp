@@ -135,11 +135,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             }
             t.letters_home = TITLE_LETTERS;
         }
-        title_frame(t, frame_events());
-        title_frame_end(t);
+        title_play_frame(t, frame_events());
+        title_end_frame(t);
     }
 
-    game_loop loop;
+    game_screen loop;
     game_enter(loop);
     for (int frame = 1; frame <= GAME_FRAMES && !loop.done; ++frame) {
         press_keys_of(frame);

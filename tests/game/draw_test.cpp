@@ -123,7 +123,7 @@ void place_shaped_rock(int slot, int x, int y, int size, int angle, const shape_
 
 // In play: a thrusting ship, three bullet slots (one spent), rocks of every size
 // (one across the bottom right corner), debris, three lives and a zoom message.
-void build_play_world(game_loop& loop)
+void build_play_world(game_screen& loop)
 {
     world.ship = {90 * 16 + 5, 190 * 16 + 9, 0, 0, 37};
     world.player_alive = 1;
@@ -153,7 +153,7 @@ void build_play_world(game_loop& loop)
 
 // The last fall: no ship, a shrinking icon, GAME OVER zooming in a random
 // colour, a bullet still in flight and the message of a level cleared meanwhile.
-void build_last_fall_world(game_loop& loop)
+void build_last_fall_world(game_screen& loop)
 {
     world.ship = {200 * 16, 60 * 16, 12, -5, 300};
     world.player_alive = 0;
@@ -174,7 +174,7 @@ void build_last_fall_world(game_loop& loop)
 
 struct golden_case {
     const char* file;
-    void (*build)(game_loop&);
+    void (*build)(game_screen&);
     int zoom_after;
 };
 

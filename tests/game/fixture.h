@@ -37,5 +37,5 @@ protected:
     void enter() { game_enter(loop); }
     void frames(int n);
 
-    game_loop loop{};
+    game_screen loop{};
 };

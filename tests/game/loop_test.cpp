@@ -128,7 +128,7 @@ TEST_F(LoopTest, ContinuedGameKeepsTheWorldAndClearsTheKeyFlags)
     const int score_before = world.score;
     ASSERT_NE(ship_before.ym, 0) << "the ship should have been thrusting";
 
-    game_loop again{};
+    game_screen again{};
     again.left_held = again.up_held = again.return_held = again.right_held = 1;
     again.frame_count = 11;
     game_enter(again);

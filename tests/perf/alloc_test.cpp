@@ -194,13 +194,13 @@ TEST(Allocations, FramesShownScaledAllocateNothing)
 // the output, drawn a hundred times at two sizes, allocates nothing.
 TEST(Allocations, BeamFramesAllocateNothing)
 {
-    static beam_frame frame;
+    static segment_list frame;
     frame = {};
     frame.over_background = 1;
     for (int i = 0; i < 400; ++i) {
         const int x = (i * 37) % SCREEN_W, y = (i * 53) % SCREEN_H;
-        frame.segments[frame.count++] = {x * BEAM_UNIT, y * BEAM_UNIT, ((x + 20) % SCREEN_W) * BEAM_UNIT,
-                                         ((y + 11) % SCREEN_H) * BEAM_UNIT, {255, 200, 100}, 0};
+        frame.segments[frame.count++] = {x * SEGMENT_UNIT, y * SEGMENT_UNIT, ((x + 20) % SCREEN_W) * SEGMENT_UNIT,
+                                         ((y + 11) % SCREEN_H) * SEGMENT_UNIT, {255, 200, 100}, 0};
     }
     std::vector<uint32_t> background(std::size_t(SCREEN_W) * SCREEN_H, 0x336699);
     for (const auto& [w, h] : {std::pair{1280, 960}, std::pair{1000, 600}}) {

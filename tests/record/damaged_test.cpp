@@ -23,7 +23,7 @@ constexpr int32_t SECOND_FRAMES = 80;
 bytes two_sittings()
 {
     new_game(7);
-    game_loop loop;
+    game_screen loop;
     play_sitting(leave_at(steady_player(1, FIRST_FRAMES), FIRST_FRAMES), FIRST_FRAMES, loop);
     game_exit(loop);
     play_sitting(leave_at(steady_player(1, SECOND_FRAMES), SECOND_FRAMES), SECOND_FRAMES, loop);
@@ -227,7 +227,7 @@ TEST_P(DamagedFile, IsRefusedInOneLine)
 TEST_F(RecordTest, APartAfterTheGamesEndIsOutOfSyncWhereItBegins)
 {
     new_game(7);
-    game_loop loop;
+    game_screen loop;
     const int32_t frames = play_sitting(steady_player(1, 30000), 30000, loop);
     ASSERT_EQ(world.game_pending, 0) << "the game must end by itself";
     const bytes over = encode(replay);

@@ -51,7 +51,7 @@ std::string old_name(int minutes)
 bytes left_game(uint32_t seed, int32_t leave)
 {
     new_game(seed);
-    game_loop loop;
+    game_screen loop;
     play_sitting(leave_at(steady_player(1, leave), leave), leave, loop);
     game_exit(loop);
     return encode(replay);
@@ -184,7 +184,7 @@ TEST_P(UnwritableFolder, CostsOneWarningLineAndTheGamePlaysOn)
             _exit(state_test::SKIP_STATUS);
         }
         new_game(3);
-        game_loop loop;
+        game_screen loop;
         int failed = 0;
         int32_t frames = 0;
         for (int sitting = 0; sitting < 3; ++sitting) {

@@ -13,7 +13,7 @@
 #include "fixture.h"
 #include "game/random.h"
 #include "game/world.h"
-#include "gfx/beams.h"
+#include "gfx/segments.h"
 #include "record/folder.h"
 #include "record/play.h"
 #include "record/recorder.h"
@@ -77,9 +77,9 @@ playback play_into(const recording& r, SDL_Surface* frame)
     frame_input in;
     while (p.status == REPLAY_PLAYING) {
         replay_input(p, in);
-        clear_beams();
+        clear_segments();
         game_frame(p.loop, in);
-        b.frames_drawn += beams.count > 0 ? 1 : 0;
+        b.frames_drawn += frame_segments.count > 0 ? 1 : 0;
         if ((p.frame + 1) % CHECK_EVERY == 0) {
             b.checks.push_back({p.played + 1, check_hash(state_hash(p.loop)), world.score});
         }
@@ -98,7 +98,7 @@ playback play_into(const recording& r, SDL_Surface* frame)
 TEST_F(PlayTest, HeadlessPlayReachesEveryCheckThatDrawnPlayReaches)
 {
     new_game(7);
-    game_loop loop;
+    game_screen loop;
     const int32_t frames = play_sitting(steady_player(1, MOST_FRAMES), MOST_FRAMES, loop);
     ASSERT_GT(world.level, 1) << "the game must reach a new level and its message";
     const auto r = new_recording();
@@ -126,7 +126,7 @@ TEST_F(PlayTest, OneGameOverThreeSittingsIsOneRecordingThatVerifies)
 {
     new_game(11);
     visit_title(test_display(), 40);
-    game_loop loop;
+    game_screen loop;
     const int32_t first = play_sitting(leave_at(steady_player(1, MOST_FRAMES), 400), MOST_FRAMES, loop);
     game_exit(loop);
     const random_state left = rng;
@@ -188,7 +188,7 @@ TEST_P(LaterRun, GoesOnFromTheStateFileAndVerifies)
     ASSERT_EQ(folder, (home.path / "data" / "starshards" / "replays").string());
     new_game(21);
     visit_title(test_display(), 30);
-    game_loop loop;
+    game_screen loop;
     const int32_t first = play_sitting(leave_at(steady_player(1, MOST_FRAMES), 500), MOST_FRAMES, loop);
     game_exit(loop);
     bool removed = true;

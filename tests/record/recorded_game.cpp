@@ -43,7 +43,7 @@ key_script leave_at(key_script script, int32_t frame)
     return script;
 }
 
-int32_t play_sitting(const key_script& script, int32_t most, game_loop& loop)
+int32_t play_sitting(const key_script& script, int32_t most, game_screen& loop)
 {
     record_part_begin("test");
     game_enter(loop);

@@ -34,7 +34,7 @@ key_script leave_at(key_script script, int32_t frame);
 // A sitting as the run makes one, the recorder around the game: the part begun and the
 // game entered, then each frame's input recorded, the frame run and recorded, until the
 // game ends or `most` frames have run; then the part ended. Returns the frames played.
-int32_t play_sitting(const key_script& script, int32_t most, game_loop& loop);
+int32_t play_sitting(const key_script& script, int32_t most, game_screen& loop);
 
 // A new game on a seed, as a run's start-up and START begin one: the world reset and
 // the sequence seeded (the sitting then enters the game).

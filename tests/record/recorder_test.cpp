@@ -25,7 +25,7 @@ std::string verified(int32_t score, int32_t level, int32_t frames)
 }
 
 // One frame as the run makes it, the recorder around the game.
-void recorded_frame(game_loop& loop, const frame_input& in)
+void recorded_frame(game_screen& loop, const frame_input& in)
 {
     record_input(in, loop);
     game_frame(loop, in);
@@ -34,7 +34,7 @@ void recorded_frame(game_loop& loop, const frame_input& in)
 
 // A new game whose every frame brings all the input a frame takes: the ship spins and
 // fires, and the rest are releases of a key not held, until the input runs out of room.
-void fill_the_input(game_loop& loop)
+void fill_the_input(game_screen& loop)
 {
     new_game(1);
     record_part_begin("test");
@@ -55,7 +55,7 @@ void fill_the_input(game_loop& loop)
 // A game under way in which nothing moves: the ship at rest, one rock at rest far from
 // it. A first sitting of 1049 frames is left; the second fills the frames a recording
 // holds, a check short of the most, since the first sitting's last 49 frames had none.
-void fill_the_frames(game_loop& loop)
+void fill_the_frames(game_screen& loop)
 {
     reset_world();
     seed_random(5);
@@ -87,7 +87,7 @@ void fill_the_frames(game_loop& loop)
 
 struct bound_case {
     const char* name;
-    void (*fill)(game_loop&);
+    void (*fill)(game_screen&);
     int32_t frames;  // recorded
     int32_t parts;
     int32_t inputs;
@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(Bounds, RecorderBound, testing::ValuesIn(BOUNDS), case_
 TEST_P(RecorderBound, EndsTheRecordingAtItsLastFrameAndTheGamePlaysOn)
 {
     const bound_case& c = GetParam();
-    game_loop loop;
+    game_screen loop;
     int32_t score = 0;
     int32_t level = 0;
     int32_t frame_count = 0;
@@ -157,7 +157,7 @@ TEST_P(RecorderBound, EndsTheRecordingAtItsLastFrameAndTheGamePlaysOn)
 TEST_F(RecordTest, AHundredSittingsFillARecordingAndTheNextBeginsAnother)
 {
     new_game(9);
-    game_loop loop;
+    game_screen loop;
     const key_script leave = leave_at({}, 3);
     for (int sitting = 0; sitting < MAX_PARTS; ++sitting) {
         play_sitting(leave, 3, loop);

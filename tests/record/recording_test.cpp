@@ -37,7 +37,7 @@ struct played_game {
 played_game play_game(uint32_t seed, int32_t leave)
 {
     new_game(seed);
-    game_loop loop;
+    game_screen loop;
     const key_script player = steady_player(1, MOST_FRAMES);
     const int32_t frames = play_sitting(leave > 0 ? leave_at(player, leave) : player, MOST_FRAMES, loop);
     return {encode(replay), frames, world.score, world.level, world};

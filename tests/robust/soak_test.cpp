@@ -113,7 +113,7 @@ void check_world(fault& f)
     }
 }
 
-void check_loop(fault& f, const game_loop& loop, int frames)
+void check_loop(fault& f, const game_screen& loop, int frames)
 {
     f.check(loop.frame_count == frames, "frame_count %d after %d frames", loop.frame_count,
             frames);
@@ -346,13 +346,13 @@ TEST(Soak, TitleAndGameKeepTheWorldInRangeAndRestoreItWhole)
             title_enter(t);
             for (int n = 1;; ++n) {
                 title_input(in);
-                title_frame(t, queued_input());
+                title_play_frame(t, queued_input());
                 ++frame;
                 check_title(f, t, n);
                 if (t.done || f.found) {
                     break;
                 }
-                title_frame_end(t);
+                title_end_frame(t);
             }
             quit = t.result != 0;
             if (quit || f.found) {
@@ -361,7 +361,7 @@ TEST(Soak, TitleAndGameKeepTheWorldInRangeAndRestoreItWhole)
 
             ++games;
             const bool fresh = world.game_pending == 0;
-            game_loop loop;
+            game_screen loop;
             game_enter(loop);
             if (fresh && in.one_in(3)) {
                 // As far into a long session as random play seldom gets: a crowded level

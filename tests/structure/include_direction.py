@@ -20,7 +20,7 @@ clock, delay, flip, pointer or window manager.
 
 The platforms: only src/web/ includes Emscripten's headers or sets Emscripten's main
 loop; only the programs' rooms, src/desktop/, src/web/, src/replay/ and src/board/, hold an `int main`. The browser build defines
-some of SDL's functions again: only in src/web/sdl_in_memory.cpp, each listed at its
+some of SDL's functions again: only in src/web/library_overrides.cpp, each listed at its
 top, and each still called somewhere else in src/.
 
 Usage: include_direction.py [ROOT]   (the repository, by default this file's)
@@ -38,7 +38,7 @@ PLATFORMS = ("desktop", "web")
 PROGRAMS = PLATFORMS + ("replay", "board")
 # The browser build's own definitions of functions that Emscripten's SDL and C library
 # already define, and the list of them at the top of their file: "//   NAME   reason".
-OVERRIDES = "src/web/sdl_in_memory.cpp"
+OVERRIDES = "src/web/library_overrides.cpp"
 OVERRIDE_LISTED = re.compile(r"^//\s{3}(\w+)\s{2,}\S", re.M)
 DEFINED = re.compile(r"^[A-Za-z_][\w:<>*& ]*?\b(SDL_\w+|Mix_\w+|listxattr)\s*\([^;{]*\)\s*\{", re.M)
 MAIN = re.compile(r"^\s*int\s+main\s*\(", re.M)

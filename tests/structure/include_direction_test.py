@@ -27,7 +27,7 @@ GOOD_TREE = {
     "src/desktop/display.cpp": '#include "desktop/display.h"\n#include "view/scale.h"\n',
     "src/web/main.cpp": ('#include <emscripten.h>\n#include "shell/run.h"\n#include "web/web.h"\n'
                          'int main(int, char**) { emscripten_set_main_loop(f, 0, 0); return 0; }\n'),
-    "src/web/sdl_in_memory.cpp": ('// The functions defined again:\n//\n//   SDL_MapRGB  one pixel format\n'
+    "src/web/library_overrides.cpp": ('// The functions defined again:\n//\n//   SDL_MapRGB  one pixel format\n'
                                   '#include <SDL.h>\n'
                                   'Uint32 SDL_MapRGB(const SDL_PixelFormat*, Uint8 r, Uint8 g, Uint8 b)\n{\n'
                                   '    return r;\n}\n'),
@@ -57,9 +57,9 @@ CASES = [
     ("Emscripten in the desktop",     "src/desktop/display.cpp", "#include <emscripten.h>", "only src/web/ includes"),
     ("a main in the shell",           "src/shell/run.cpp",     "int main(int argc, char** argv) { return 0; }", "the shell room holds an int main"),
     ("a main loop in the shell",      "src/shell/run.cpp",     "void f() { emscripten_set_main_loop(g, 0, 0); }", "the shell room sets Emscripten's main loop"),
-    ("SDL defined again in the game", "src/game/loop.cpp",     "int SDL_FillRect(SDL_Surface*, SDL_Rect*, Uint32)\n{\n    return 0;\n}", "SDL_FillRect is defined again here; only src/web/sdl_in_memory.cpp may do that"),
+    ("SDL defined again in the game", "src/game/loop.cpp",     "int SDL_FillRect(SDL_Surface*, SDL_Rect*, Uint32)\n{\n    return 0;\n}", "SDL_FillRect is defined again here; only src/web/library_overrides.cpp may do that"),
     ("SDL_mixer defined again in web", "src/web/main.cpp",     "int Mix_PlayMusic(Mix_Music*, int)\n{\n    return 0;\n}", "Mix_PlayMusic is defined again here"),
-    ("an override not listed",        "src/web/sdl_in_memory.cpp", "int SDL_FillRect(SDL_Surface*, SDL_Rect*, Uint32)\n{\n    return 0;\n}", "SDL_FillRect is defined but not listed at the top"),
+    ("an override not listed",        "src/web/library_overrides.cpp", "int SDL_FillRect(SDL_Surface*, SDL_Rect*, Uint32)\n{\n    return 0;\n}", "SDL_FillRect is defined but not listed at the top"),
     ("an override only named in a comment", "src/gfx/line.cpp", "// SDL_MapRGB(format, 0, 0, 0) was here", None),
 
     ("an include of no room",         "src/game/loop.cpp",     '#include "world.h"',       '"world.h" names no room of src/'),
@@ -119,19 +119,19 @@ class IncludeDirection(unittest.TestCase):
             with open(os.path.join(root, "src/gfx/line.cpp"), "w", encoding="utf-8") as f:
                 f.write("// SDL_MapRGB(format, 0, 0, 0) is no longer called\nvoid line() {}\n")
             self.assertEqual(include_direction.check(root),
-                             ["src/web/sdl_in_memory.cpp:5: SDL_MapRGB is defined again but nothing in src/ calls it"])
+                             ["src/web/library_overrides.cpp:5: SDL_MapRGB is defined again but nothing in src/ calls it"])
 
     def test_an_override_listed_but_gone(self):
         with tempfile.TemporaryDirectory() as root:
-            build(root, "src/web/sdl_in_memory.cpp", "")
-            path = os.path.join(root, "src/web/sdl_in_memory.cpp")
+            build(root, "src/web/library_overrides.cpp", "")
+            path = os.path.join(root, "src/web/library_overrides.cpp")
             with open(path, encoding="utf-8") as f:
                 text = f.read()
             with open(path, "w", encoding="utf-8") as f:
                 f.write(text.replace("//   SDL_MapRGB  one pixel format\n",
                                      "//   SDL_MapRGB  one pixel format\n//   SDL_Flip  the canvas\n"))
             self.assertEqual(include_direction.check(root),
-                             ["src/web/sdl_in_memory.cpp:1: SDL_Flip is listed but not defined"])
+                             ["src/web/library_overrides.cpp:1: SDL_Flip is listed but not defined"])
 
     def test_the_command_fails_and_names_the_file(self):
         with tempfile.TemporaryDirectory() as root:

@@ -6,13 +6,13 @@
 #include <sstream>
 #include <vector>
 
-#include "gfx/beams.h"
+#include "gfx/segments.h"
 #include "pixels.h"
 
 namespace {
 
 constexpr int MAX_REPORTED = 8;
-constexpr double PIXEL = BEAM_UNIT;
+constexpr double PIXEL = SEGMENT_UNIT;
 // A line's row is the truncation of a float, which can leave a pixel a hair more than
 // a pixel from the line between its ends' centres.
 constexpr double SLACK = 0.01;
@@ -31,13 +31,13 @@ double centre(int p)
     return PIXEL * p + PIXEL / 2;
 }
 
-bool at_centres(const beam_segment& s)
+bool at_centres(const line_segment& s)
 {
-    const auto whole = [](int32_t v) { return ((v % BEAM_UNIT) + BEAM_UNIT) % BEAM_UNIT == BEAM_UNIT / 2; };
+    const auto whole = [](int32_t v) { return ((v % SEGMENT_UNIT) + SEGMENT_UNIT) % SEGMENT_UNIT == SEGMENT_UNIT / 2; };
     return whole(s.x1) && whole(s.y1) && whole(s.x2) && whole(s.y2);
 }
 
-double reach(const beam_segment& s)
+double reach(const line_segment& s)
 {
     return at_centres(s) ? CENTRE_REACH : FINE_REACH;
 }
@@ -45,7 +45,7 @@ double reach(const beam_segment& s)
 // Across or down, whichever is farther, from (px, py) to the nearest point of the beam:
 // the least of a convex function of the position along it, found at an end, where one
 // of the two differences is zero, or where they are equal.
-double distance(const beam_segment& s, double px, double py)
+double distance(const line_segment& s, double px, double py)
 {
     const double ax = s.x1 - px;
     const double ay = s.y1 - py;
@@ -101,8 +101,8 @@ beam_agreement check_beams(const SDL_Surface* frame, const SDL_Surface* empty)
     };
     const uint32_t black = map_color(frame, {0, 0, 0});
     std::vector<uint32_t> colors;
-    for (int i = 0; i < beams.count; ++i) {
-        colors.push_back(map_color(frame, beams.segments[i].color));
+    for (int i = 0; i < frame_segments.count; ++i) {
+        colors.push_back(map_color(frame, frame_segments.segments[i].color));
     }
 
     for (int y = 0; y < SCREEN_H; ++y) {
@@ -114,9 +114,9 @@ beam_agreement check_beams(const SDL_Surface* frame, const SDL_Surface* empty)
             ++a.lit;
             double nearest = HUGE_VAL;
             bool near = false;
-            for (int i = 0; i < beams.count; ++i) {
+            for (int i = 0; i < frame_segments.count; ++i) {
                 if (colors[i] == v) {
-                    const beam_segment& s = beams.segments[i];
+                    const line_segment& s = frame_segments.segments[i];
                     const double d = distance(s, centre(x), centre(y));
                     nearest = std::min(nearest, d);
                     near = near || d <= reach(s);
@@ -135,8 +135,8 @@ beam_agreement check_beams(const SDL_Surface* frame, const SDL_Surface* empty)
     // up and to the left covers most of its own pixels with the shadows of the next ones.
     // There a beam has only to pass near a changed pixel somewhere.
     const uint32_t empty_black = map_color(empty, {0, 0, 0});
-    for (int i = 0; i < beams.count; ++i) {
-        const beam_segment& s = beams.segments[i];
+    for (int i = 0; i < frame_segments.count; ++i) {
+        const line_segment& s = frame_segments.segments[i];
         const double r = reach(s);
         const int steps = static_cast<int>(std::ceil(std::hypot(s.x2 - s.x1, s.y2 - s.y1) / SAMPLE_STEP));
         bool passed_any = false;

@@ -13,8 +13,8 @@ void visit_title(SDL_Surface* frame, int frames)
     title_enter(t);
     const frame_input none{};
     for (int i = 0; i < frames; ++i) {
-        title_frame(t, none);
-        title_frame_end(t);
+        title_play_frame(t, none);
+        title_end_frame(t);
     }
     screen = kept;
 }

@@ -148,7 +148,7 @@ void skip_to_frame(title_screen& t, int frame)
 {
     while (t.title_frame < frame) {
         const int before = t.title_frame;
-        title_frame_end(t);
+        title_end_frame(t);
         ASSERT_EQ(t.title_frame, before + 1);
     }
 }
@@ -315,7 +315,7 @@ TEST_F(TitleTest, LettersSettleWithinSixtyTwoFramesAndStayHome)
         std::array<int, TITLE_LETTERS> settled_in{};
         for (int frame = 1; frame <= 80; ++frame) {
             ASSERT_EQ(t.title_frame, frame);
-            title_frame(t, queued_input());
+            title_play_frame(t, queued_input());
             for (int i = 0; i < TITLE_LETTERS; ++i) {
                 const title_letter& l = t.letters[i];
                 const bool at_home = l.x == home_x(i) && l.y == TITLE_HOME_Y && l.xm == 0 && l.ym == 0;
@@ -341,7 +341,7 @@ TEST_F(TitleTest, LettersSettleWithinSixtyTwoFramesAndStayHome)
             EXPECT_EQ(count_in_band(CREDITS_BAND, STUDIO_GREY) > 0, shown) << "frame " << frame;
             EXPECT_EQ(count_in_band(HIGH_BAND, HIGH_CYAN) > 0, shown) << "frame " << frame;
             EXPECT_EQ(count_in_band(SCORE_BAND, SCORE_BLUE) > 0, shown) << "frame " << frame;
-            title_frame_end(t);
+            title_end_frame(t);
         }
         EXPECT_EQ(settled_in[0], c.letter0_frame);
         EXPECT_EQ(settled_in[9], c.letter9_frame);
@@ -370,11 +370,11 @@ TEST_F(TitleTest, LetterStartingOnItsHomePointCountsAsHome)
     ASSERT_EQ(t.letters[on_home].y, TITLE_HOME_Y);
     EXPECT_EQ(t.letters_home, 1);
     for (int frame = 1; frame <= 62; ++frame) {
-        title_frame(t, queued_input());
+        title_play_frame(t, queued_input());
         ASSERT_EQ(t.letters[on_home].x, home_x(on_home));
         ASSERT_EQ(t.letters[on_home].y, TITLE_HOME_Y);
         ASSERT_LE(t.letters_home, TITLE_LETTERS);
-        title_frame_end(t);
+        title_end_frame(t);
     }
     EXPECT_EQ(t.letters_home, TITLE_LETTERS);
 }
@@ -408,7 +408,7 @@ TEST_F(TitleTest, LetterColours)
             t.letters_home = 9;
         }
         skip_to_frame(t, c.frame);
-        title_frame(t, queued_input());
+        title_play_frame(t, queued_input());
         ASSERT_EQ(t.letters_home, c.all_home ? 10 : 9);
         // The top stroke of the S runs from its right edge to its left.
         EXPECT_EQ(read_pixel(screen, home_x(c.letter) + 5, TITLE_HOME_Y), map_color(screen, c.expected));
@@ -513,7 +513,7 @@ TEST_F(TitleTest, InputTable)
         for (const test_event& e : c.events) {
             push(e);
         }
-        title_frame(t, queued_input());
+        title_play_frame(t, queued_input());
         EXPECT_EQ(t.done, c.done);
         EXPECT_EQ(t.result, c.result);
         EXPECT_EQ(world.game_pending, c.pending_after);
@@ -526,9 +526,9 @@ TEST_F(TitleTest, DoneFlagIsClearedEveryFrame)
     title_screen t;
     title_enter(t);
     queue_key(SDLK_SPACE, SDL_KEYDOWN);
-    title_frame(t, queued_input());
+    title_play_frame(t, queued_input());
     ASSERT_EQ(t.done, 1);
-    title_frame(t, queued_input());
+    title_play_frame(t, queued_input());
     EXPECT_EQ(t.done, 0);
 }
 
@@ -543,7 +543,7 @@ TEST_F(TitleTest, ContinueIsDrawnOnlyWhileAGameIsPending)
         title_screen t;
         title_enter(t);
         park_rock(t);
-        title_frame(t, queued_input());
+        title_play_frame(t, queued_input());
         EXPECT_GT(count_in_band(start_band, MENU_GREEN), 0);
         EXPECT_EQ(count_in_band(continue_band, MENU_GREEN) > 0, pending != 0);
     }
@@ -605,12 +605,12 @@ TEST_F(TitleTest, ScoreLine)
         for (const frame_range& r : BLINK_FRAMES) {
             for (int frame = r.first; frame <= r.last; ++frame) {
                 ASSERT_EQ(t.title_frame, frame);
-                title_frame(t, queued_input());
+                title_play_frame(t, queued_input());
                 const bool expected = c.when == shown::always || (c.when == shown::blinking && r.shown);
                 EXPECT_TRUE(band_mask(SCORE_BAND, SCORE_BLUE) == (expected ? score_mask : no_score))
                     << "frame " << frame;
                 EXPECT_TRUE(band_mask(HIGH_BAND, HIGH_CYAN) == high_mask) << "frame " << frame;
-                title_frame_end(t);
+                title_end_frame(t);
             }
         }
     }
@@ -624,7 +624,7 @@ TEST_F(TitleTest, CreditsAreCentred)
     title_enter(t);
     park_rock(t);
     put_letters_home(t);
-    title_frame(t, queued_input());
+    title_play_frame(t, queued_input());
     EXPECT_TRUE(band_mask(CREDITS_BAND, AUTHOR_GREY) == author);
     EXPECT_TRUE(band_mask(CREDITS_BAND, STUDIO_GREY) == studio);
 }
@@ -663,7 +663,7 @@ TEST_F(TitleTest, RockDivisorAngleAndDriftOverARun)
     for (int frame = 1; frame <= 400; ++frame) {
         const int x0 = t.rock_x;
         const int y0 = t.rock_y;
-        title_frame(t, queued_input());
+        title_play_frame(t, queued_input());
         ASSERT_EQ(t.title_frame, frame);
         int x = x0 + t.rock_xm;
         if (x >= 320) {
@@ -680,7 +680,7 @@ TEST_F(TitleTest, RockDivisorAngleAndDriftOverARun)
             ++next_case;
         }
         ASSERT_GE(t.rock_divisor, 1);
-        title_frame_end(t);
+        title_end_frame(t);
     }
     EXPECT_EQ(next_case, std::size(ROCK_CASES));
     EXPECT_GE(wraps_x, 2);
@@ -712,7 +712,7 @@ TEST_F(TitleTest, RockWrapsAtTheEdges)
         t.rock_y = c.y;
         t.rock_xm = c.xm;
         t.rock_ym = c.ym;
-        title_frame(t, queued_input());
+        title_play_frame(t, queued_input());
         EXPECT_EQ(t.rock_x, c.expected_x);
         EXPECT_EQ(t.rock_y, c.expected_y);
     }
@@ -757,7 +757,7 @@ TEST_F(TitleTest, RockGrowsFromASpeck)
         t.rock_xm = 2;
         t.rock_ym = 0;
         skip_to_frame(t, c.frame);
-        title_frame(t, queued_input());
+        title_play_frame(t, queued_input());
         ASSERT_EQ(t.rock_x, 40);
         int count = 0;
         const int reach = rock_reach(40, 55, &count);
@@ -779,10 +779,10 @@ TEST_F(TitleTest, FrameWithLettersHomeMatchesTheExpectedImage)
     title_enter(t);
     // Frame 120: all letters home and the rock at full size.
     for (int frame = 1; frame < 120; ++frame) {
-        title_frame(t, queued_input());
-        title_frame_end(t);
+        title_play_frame(t, queued_input());
+        title_end_frame(t);
     }
-    title_frame(t, queued_input());
+    title_play_frame(t, queued_input());
     ASSERT_EQ(t.title_frame, 120);
     ASSERT_EQ(t.letters_home, TITLE_LETTERS);
     ASSERT_EQ(screen->format->BitsPerPixel, 16);
@@ -828,11 +828,11 @@ TEST_F(TitleTest, ColoursAndBlinkGoOnPastTheLargestInt)
         small.title_frame = static_cast<int>(frame % 1020 + 1020);
         small.green_phase = static_cast<int>(green % 1020 + 1020);
         small.blue_phase = static_cast<int>(blue % 1020 + 1020);
-        title_frame(small, queued_input());
+        title_play_frame(small, queued_input());
         const std::vector<Uint8> want = screen_bytes();
-        title_frame(t, queued_input());
+        title_play_frame(t, queued_input());
         ASSERT_TRUE(screen_bytes() == want);
-        title_frame_end(t);
+        title_end_frame(t);
         frame += 1;
         green += 2;
         blue += 5;

@@ -10,7 +10,7 @@
 
 #include "gfx/screen.h"
 
-shown show(const beam_frame& frame, int w, int h, const uint32_t* background, pixel_order order)
+shown show(const segment_list& frame, int w, int h, const uint32_t* background, pixel_order order)
 {
     constexpr int SPARE = 7;
     constexpr uint32_t UNTOUCHED = 0xA5A5A5A5u;
@@ -106,9 +106,9 @@ beam_places where_beams_stand(const std::vector<int>& beam, const pixel_look_lin
     return count;
 }
 
-const beam_frame& busy_frame()
+const segment_list& busy_frame()
 {
-    static beam_frame f;
+    static segment_list f;
     if (f.count == 0) {
         uint32_t seed = 7;
         const auto next = [&] {
@@ -116,11 +116,11 @@ const beam_frame& busy_frame()
             return static_cast<int>(seed >> 16 & 0x7FFF);
         };
         for (int i = 0; i < 300; ++i) {
-            const int x = next() % (SCREEN_W * BEAM_UNIT), y = next() % (SCREEN_H * BEAM_UNIT);
+            const int x = next() % (SCREEN_W * SEGMENT_UNIT), y = next() % (SCREEN_H * SEGMENT_UNIT);
             const int dx = next() % 801 - 400, dy = next() % 801 - 400;
             const rgb_color c = mkcolor(next() % 256, next() % 256, next() % 256);
-            f.segments[f.count++] = {x, y, std::clamp(x + dx, 0, SCREEN_W * BEAM_UNIT - 1),
-                                     std::clamp(y + dy, 0, SCREEN_H * BEAM_UNIT - 1), c, 0};
+            f.segments[f.count++] = {x, y, std::clamp(x + dx, 0, SCREEN_W * SEGMENT_UNIT - 1),
+                                     std::clamp(y + dy, 0, SCREEN_H * SEGMENT_UNIT - 1), c, 0};
         }
         f.over_background = 1;
     }

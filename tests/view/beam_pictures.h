@@ -16,7 +16,7 @@ struct shown {
 
 // Sets the look up for w x h over `background` (black where null) and draws the frame
 // into rows longer than the output, whose ends must stay as they were.
-shown show(const beam_frame& frame, int w, int h, const uint32_t* background = nullptr,
+shown show(const segment_list& frame, int w, int h, const uint32_t* background = nullptr,
            pixel_order order = pixel_order::xrgb);
 
 // The frame's place brought down to 320 x 240: per frame pixel, the mean over the
@@ -50,7 +50,7 @@ beam_places where_beams_stand(const std::vector<int>& beam, const pixel_look_lin
 
 // Many segments of many colours and lengths over the background, and a background of
 // gradients and a disc.
-const beam_frame& busy_frame();
+const segment_list& busy_frame();
 const std::vector<uint32_t>& test_background();
 
 // Binary PPM files of any size: written, and read back ("" when they are the same).

@@ -36,13 +36,13 @@ int green(uint32_t p)
 
 // A lone white segment on black through the frame's centre at an angle (degrees, y
 // down), 120 frame pixels long, its ends in sixteenths of a pixel.
-beam_frame& lone_segment(double degrees, rgb_color color = WHITE)
+segment_list& lone_segment(double degrees, rgb_color color = WHITE)
 {
-    static beam_frame f;
-    const double c = std::cos(degrees * PI / 180) * 60 * BEAM_UNIT;
-    const double s = std::sin(degrees * PI / 180) * 60 * BEAM_UNIT;
-    constexpr int cx = SCREEN_W / 2 * BEAM_UNIT;
-    constexpr int cy = SCREEN_H / 2 * BEAM_UNIT;
+    static segment_list f;
+    const double c = std::cos(degrees * PI / 180) * 60 * SEGMENT_UNIT;
+    const double s = std::sin(degrees * PI / 180) * 60 * SEGMENT_UNIT;
+    constexpr int cx = SCREEN_W / 2 * SEGMENT_UNIT;
+    constexpr int cy = SCREEN_H / 2 * SEGMENT_UNIT;
     f = {};
     f.count = 1;
     f.segments[0] = {cx - static_cast<int>(std::lround(c)), cy - static_cast<int>(std::lround(s)),
@@ -65,15 +65,15 @@ class BeamShape : public ::testing::TestWithParam<beam_shape_case> {};
 TEST_P(BeamShape, CrossSectionIsCentredAsWideAsDesignedAndEven)
 {
     const beam_shape_case c = GetParam();
-    const beam_frame& f = lone_segment(c.degrees);
+    const segment_list& f = lone_segment(c.degrees);
     const shown s = show(f, c.w, c.h);
     const beam_place place = place_beams(c.w, c.h);
     const double k = double(place.w) / SCREEN_W;
-    const beam_segment& seg = f.segments[0];
+    const line_segment& seg = f.segments[0];
     const double angle = std::atan2(double(seg.y2 - seg.y1), double(seg.x2 - seg.x1));
-    const double ax = place.x + f.segments[0].x1 * k / BEAM_UNIT;
-    const double ay = place.y + f.segments[0].y1 * k / BEAM_UNIT;
-    const double bx = place.x + f.segments[0].x2 * k / BEAM_UNIT;
+    const double ax = place.x + f.segments[0].x1 * k / SEGMENT_UNIT;
+    const double ay = place.y + f.segments[0].y1 * k / SEGMENT_UNIT;
+    const double bx = place.x + f.segments[0].x2 * k / SEGMENT_UNIT;
     constexpr int BINS_A_PIXEL = 32;
     constexpr int HALF_SPAN = 3 * BINS_A_PIXEL;
     std::vector<double> sum(2 * HALF_SPAN + 1), count(sum.size());
@@ -178,17 +178,17 @@ TEST_P(BeamCorner, TheCornerIsAsBrightAsTheLine)
     const corner_case c = GetParam();
     constexpr int w = 1280, h = 960;
     constexpr double k = 4;
-    constexpr int length = 40 * BEAM_UNIT;
-    const int cx = 160 * BEAM_UNIT + 8, cy = 120 * BEAM_UNIT + 8;
+    constexpr int length = 40 * SEGMENT_UNIT;
+    const int cx = 160 * SEGMENT_UNIT + 8, cy = 120 * SEGMENT_UNIT + 8;
     const double back = (180 - c.turn) * PI / 180;
-    beam_frame& f = lone_segment(0, c.color);
+    segment_list& f = lone_segment(0, c.color);
     f.count = 2;
     f.segments[0] = {cx - length, cy, cx, cy, c.color, 0};
     f.segments[1] = {cx, cy, cx - static_cast<int>(std::lround(length * std::cos(back))),
                      cy - static_cast<int>(std::lround(length * std::sin(back))), c.color, 0};
     const shown s = show(f, w, h);
-    const double px = cx * k / BEAM_UNIT, py = cy * k / BEAM_UNIT;
-    const double middle = brightness_at(s, px - length * k / BEAM_UNIT / 2, py);
+    const double px = cx * k / SEGMENT_UNIT, py = cy * k / SEGMENT_UNIT;
+    const double middle = brightness_at(s, px - length * k / SEGMENT_UNIT / 2, py);
     double least = 255, most = 0;
     for (double t = -3; t <= 3; t += 0.125) {
         // Frame pixels along the path: before the corner on the first segment, after it on the second.
@@ -250,12 +250,12 @@ TEST(BeamPlace, BeamsStandWhereThePixelLookDrawsLines)
     SDL_Surface* pixel_look = make_surface(4);
     fill(pixel_look, BACKGROUND);
     screen = pixel_look;
-    static beam_frame f;
+    static segment_list f;
     f = {};
     for (const drawn_line& l : sample_lines()) {
         draw_line(l.x1, l.y1, l.color, l.x2, l.y2);
-        f.segments[f.count++] = {BEAM_UNIT * l.x1 + 8, BEAM_UNIT * l.y1 + 8, BEAM_UNIT * l.x2 + 8,
-                                 BEAM_UNIT * l.y2 + 8, l.color, 0};
+        f.segments[f.count++] = {SEGMENT_UNIT * l.x1 + 8, SEGMENT_UNIT * l.y1 + 8, SEGMENT_UNIT * l.x2 + 8,
+                                 SEGMENT_UNIT * l.y2 + 8, l.color, 0};
     }
     pixel_look_lines lines;
     for (int y = 0; y < SCREEN_H; ++y) {
@@ -286,7 +286,7 @@ TEST(BeamBackground, IsScaledSmoothlyAndBlackAround)
             picture[std::size_t(y * SCREEN_W + x)] = x < SCREEN_W / 2 ? 0x204060 : 0xE0C0A0;
         }
     }
-    static beam_frame f;
+    static segment_list f;
     f = {};
     f.over_background = 1;
     const shown s = show(f, 1920, 1080, picture.data());
@@ -340,7 +340,7 @@ TEST(BeamPlace, TheFrameTakesTheLargest4By3PlaceCentred)
 // byte order a canvas takes holds the same colours.
 TEST(BeamBytes, AreTheSameEveryTimeAndInEitherOrder)
 {
-    const beam_frame& f = busy_frame();
+    const segment_list& f = busy_frame();
     const std::vector<uint32_t>& picture = test_background();
     const shown first = show(f, 1000, 700, picture.data());
     const shown other = show(lone_segment(30), 640, 480, picture.data());
@@ -396,12 +396,12 @@ TEST(BeamBytes, NothingStaysFromTheFrameBefore)
 // a negative count, end points far outside, black segments.
 TEST(BeamBytes, OddListsDrawWithinTheOutput)
 {
-    static beam_frame f;
+    static segment_list f;
     f = {};
-    f.count = MAX_BEAM_SEGMENTS + 100;
-    for (int i = 0; i < MAX_BEAM_SEGMENTS; ++i) {
-        const int32_t far = (i % 3 == 0) ? INT32_MAX : (i % 3 == 1) ? INT32_MIN : 100 * BEAM_UNIT;
-        f.segments[i] = {far, 120 * BEAM_UNIT, 160 * BEAM_UNIT, far, i % 5 == 0 ? rgb_color{0, 0, 0} : WHITE, 0};
+    f.count = MAX_SEGMENTS + 100;
+    for (int i = 0; i < MAX_SEGMENTS; ++i) {
+        const int32_t far = (i % 3 == 0) ? INT32_MAX : (i % 3 == 1) ? INT32_MIN : 100 * SEGMENT_UNIT;
+        f.segments[i] = {far, 120 * SEGMENT_UNIT, 160 * SEGMENT_UNIT, far, i % 5 == 0 ? rgb_color{0, 0, 0} : WHITE, 0};
     }
     const shown s = show(f, 700, 500);
     EXPECT_EQ(s.at(0, 0), 0u);

@@ -15,7 +15,7 @@
 #include <SDL.h>
 
 #include "game/loop.h"
-#include "gfx/beams.h"
+#include "gfx/segments.h"
 #include "gfx/screen.h"
 #include "record/play.h"
 #include "record/recording.h"
@@ -62,7 +62,7 @@ int main(int argc, char** argv)
     frame_input input;
     while (p.status == REPLAY_PLAYING) {
         replay_input(p, input);
-        clear_beams();
+        clear_segments();
         game_frame(p.loop, input);
         replay_frame_done(p);
     }

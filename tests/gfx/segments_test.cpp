@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "gfx/beams.h"
+#include "gfx/segments.h"
 #include "gfx/font.h"
 #include "gfx/line.h"
 #include "gfx/outline.h"
@@ -36,16 +36,16 @@ std::string listed(const std::vector<ends>& want)
 std::string recorded(rgb_color color)
 {
     std::ostringstream out;
-    for (int i = 0; i < beams.count; ++i) {
-        const beam_segment& s = beams.segments[i];
+    for (int i = 0; i < frame_segments.count; ++i) {
+        const line_segment& s = frame_segments.segments[i];
         if (s.color.r != color.r || s.color.g != color.g || s.color.b != color.b || s.unused != 0) {
             out << "colour " << int(s.color.r) << ", " << int(s.color.g) << ", " << int(s.color.b)
                 << " unused " << int(s.unused) << ": ";
         }
         put(out, {s.x1, s.y1, s.x2, s.y2});
     }
-    if (beams.dropped != 0) {
-        out << beams.dropped << " dropped\n";
+    if (frame_segments.dropped != 0) {
+        out << frame_segments.dropped << " dropped\n";
     }
     return out.str();
 }
@@ -64,7 +64,7 @@ protected:
         for (const beam_case& c : cases) {
             SCOPED_TRACE(c.name);
             clear();
-            clear_beams();
+            clear_segments();
             c.draw();
             EXPECT_EQ(recorded(INK), listed(c.want));
         }
@@ -141,24 +141,24 @@ TEST_P(BeamsTest, AnOutlineAroundSixteenthsDrawsThePixelsOfItsWholePixel)
 
 TEST_P(BeamsTest, AFullFrameCountsWhatItCannotKeep)
 {
-    clear_beams();
-    for (int i = 0; i < MAX_BEAM_SEGMENTS + 3; ++i) {
+    clear_segments();
+    for (int i = 0; i < MAX_SEGMENTS + 3; ++i) {
         draw_line(i % SCREEN_W, i / SCREEN_W, INK, i % SCREEN_W, i / SCREEN_W);
     }
-    EXPECT_EQ(beams.count, MAX_BEAM_SEGMENTS);
-    EXPECT_EQ(beams.dropped, 3);
+    EXPECT_EQ(frame_segments.count, MAX_SEGMENTS);
+    EXPECT_EQ(frame_segments.dropped, 3);
     // Point 4095 is the last kept: (255, 12).
-    const beam_segment& last = beams.segments[MAX_BEAM_SEGMENTS - 1];
+    const line_segment& last = frame_segments.segments[MAX_SEGMENTS - 1];
     EXPECT_EQ(last.x1, 4088);
     EXPECT_EQ(last.y1, 200);
     EXPECT_EQ(last.x2, 4088);
     EXPECT_EQ(last.y2, 200);
 
-    beams.over_background = 1;
-    clear_beams();
-    EXPECT_EQ(beams.count, 0);
-    EXPECT_EQ(beams.dropped, 0);
-    EXPECT_EQ(beams.over_background, 0);
+    frame_segments.over_background = 1;
+    clear_segments();
+    EXPECT_EQ(frame_segments.count, 0);
+    EXPECT_EQ(frame_segments.dropped, 0);
+    EXPECT_EQ(frame_segments.over_background, 0);
     draw_line(1, 1, INK, 2, 2);
     EXPECT_EQ(recorded(INK), listed({{24, 24, 40, 40}})) << "a cleared frame fills from its start";
 }

@@ -13,7 +13,7 @@
 #include "game/draw.h"
 #include "game/loop.h"
 #include "game/world.h"
-#include "gfx/beams.h"
+#include "gfx/segments.h"
 #include "pixels.h"
 
 namespace {
@@ -58,19 +58,19 @@ protected:
 constexpr int SHIP_BEAMS = 4;
 
 struct ship_frame {
-    beam_segment edges[SHIP_BEAMS];
+    line_segment edges[SHIP_BEAMS];
 };
 
 // One game picture with the ship at (x, y) in sixteenths of a pixel, pointing up.
-ship_frame draw_ship_at(game_loop& loop, int32_t x, int32_t y)
+ship_frame draw_ship_at(game_screen& loop, int32_t x, int32_t y)
 {
     world.ship = {x, y, 0, 0, 90};
-    clear_beams();
+    clear_segments();
     draw_game_background();
     draw_game_picture(loop);
     ship_frame f{};
-    EXPECT_GE(beams.count, SHIP_BEAMS);
-    std::memcpy(f.edges, beams.segments, sizeof f.edges);
+    EXPECT_GE(frame_segments.count, SHIP_BEAMS);
+    std::memcpy(f.edges, frame_segments.segments, sizeof f.edges);
     return f;
 }
 
@@ -88,15 +88,15 @@ TEST_F(GameBeamsTest, TheShipIsRecordedAtItsSixteenthsOfAPixel)
     EXPECT_TRUE(same_pixels(screen, pixels, 0, 0, SCREEN_W, SCREEN_H)) << "the pixel look is the same";
     SDL_FreeSurface(pixels);
 
-    const beam_segment& first = whole.edges[0];
+    const line_segment& first = whole.edges[0];
     EXPECT_EQ(first.x1, 1608);
     EXPECT_EQ(first.y1, 1928 - 192);
     EXPECT_EQ(first.x2, 1608 - 65);
     EXPECT_EQ(first.y2, 1928 + 65);
     for (int i = 0; i < SHIP_BEAMS; ++i) {
         SCOPED_TRACE(i);
-        const beam_segment& a = whole.edges[i];
-        const beam_segment& b = moved.edges[i];
+        const line_segment& a = whole.edges[i];
+        const line_segment& b = moved.edges[i];
         EXPECT_EQ(b.x1 - a.x1, 5);
         EXPECT_EQ(b.y1 - a.y1, 9);
         EXPECT_EQ(b.x2 - a.x2, 5);
@@ -110,10 +110,10 @@ TEST_F(GameBeamsTest, TheThrustStartsAtTheShipsSixteenths)
 {
     loop.up_held = 1;
     world.ship = {16 * 100 + 5, 16 * 120 + 9, 0, 0, 90};
-    clear_beams();
+    clear_segments();
     draw_game_picture(loop);
-    ASSERT_GT(beams.count, SHIP_BEAMS);
-    const beam_segment& flame = beams.segments[SHIP_BEAMS];
+    ASSERT_GT(frame_segments.count, SHIP_BEAMS);
+    const line_segment& flame = frame_segments.segments[SHIP_BEAMS];
     EXPECT_EQ(flame.x1, 1613);
     EXPECT_EQ(flame.y1, 1937);
     EXPECT_EQ(flame.color.r, 255);
@@ -121,15 +121,15 @@ TEST_F(GameBeamsTest, TheThrustStartsAtTheShipsSixteenths)
 
 TEST_F(GameBeamsTest, AGameFrameIsMarkedAsDrawnOverTheBackground)
 {
-    clear_beams();
+    clear_segments();
     draw_game_picture(loop);
-    EXPECT_EQ(beams.over_background, 0) << "only the background marks it";
+    EXPECT_EQ(frame_segments.over_background, 0) << "only the background marks it";
     draw_game_background();
-    EXPECT_EQ(beams.over_background, 1);
-    clear_beams();
+    EXPECT_EQ(frame_segments.over_background, 1);
+    clear_segments();
     game_frame(loop, queued_input());
-    EXPECT_EQ(beams.over_background, 1);
-    EXPECT_GT(beams.count, 0);
+    EXPECT_EQ(frame_segments.over_background, 1);
+    EXPECT_GT(frame_segments.count, 0);
 }
 
 // A key held over a range of frames of the scripted play.
@@ -169,7 +169,7 @@ TEST_F(GameBeamsTest, EveryFrameOfASeededGameAgreesWithItsPixels)
             push_key(SDL_KEYDOWN, SDLK_SPACE);
         }
         const ship_rec before = world.ship;
-        clear_beams();
+        clear_segments();
         ended = game_frame(loop, queued_input());
         const beam_agreement a = check_beams(screen, bkgd);
         ASSERT_EQ(a.faults, "") << "frame " << frames;

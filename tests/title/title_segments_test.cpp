@@ -9,7 +9,7 @@
 #include "game/random.h"
 #include "beam_check.h"
 #include "game/world.h"
-#include "gfx/beams.h"
+#include "gfx/segments.h"
 #include "pixels.h"
 #include "title/title.h"
 
@@ -36,16 +36,16 @@ TEST(TitleBeams, EveryFrameFromTheEntryOnAgreesWithItsPixels)
     // strokes wholly beyond it are drawn wrapped.
     int cut_by_an_edge = 0;
     for (int f = 0; f < FRAMES; ++f) {
-        clear_beams();
-        ASSERT_FALSE(title_frame(t, no_input));
+        clear_segments();
+        ASSERT_FALSE(title_play_frame(t, no_input));
         const beam_agreement a = check_beams(frame, black);
         ASSERT_EQ(a.faults, "") << "frame " << f;
         ASSERT_GT(a.lit, 0) << "frame " << f;
-        EXPECT_EQ(beams.over_background, 0) << "the title screen is drawn on black";
+        EXPECT_EQ(frame_segments.over_background, 0) << "the title screen is drawn on black";
         for (const title_letter& l : t.letters) {
             cut_by_an_edge += l.x + 10 >= SCREEN_W || l.y + 20 >= SCREEN_H ? 1 : 0;
         }
-        title_frame_end(t);
+        title_end_frame(t);
     }
     EXPECT_GT(cut_by_an_edge, 0) << "letters flew through the edges";
     EXPECT_EQ(t.letters_home, TITLE_LETTERS);

@@ -17,7 +17,7 @@
 #include "game/draw.h"
 #include "game/loop.h"
 #include "game/world.h"
-#include "gfx/beams.h"
+#include "gfx/segments.h"
 #include "gfx/screen.h"
 #include "pixels.h"
 #include "save/state.h"
@@ -30,7 +30,7 @@ namespace {
 // A frame as both looks take it: the segments it recorded and its 320 x 240 pixels, and
 // the background under it, all as 0x00RRGGBB.
 struct real_frame {
-    beam_frame beams;
+    segment_list segments;
     std::vector<uint32_t> pixels;
     std::vector<uint32_t> background;
 };
@@ -80,11 +80,11 @@ const real_frame& still_world()
         load_state(state.c_str());
         std::remove(state.c_str());
         EXPECT_EQ(world.score, 4560) << "the still world was not read from " << state;
-        clear_beams();
-        const game_loop loop{};
+        clear_segments();
+        const game_screen loop{};
         draw_game_background();
         draw_game_picture(loop);
-        frame.beams = beams;
+        frame.segments = frame_segments;
         frame.pixels = surface_rgb(screen);
         frame.background = surface_rgb(bkgd);
     }
@@ -106,13 +106,13 @@ const real_frame& title_home()
         title_enter(t);
         static const frame_input none{};
         for (int n = 1; n < 120; ++n) {
-            title_frame(t, none);
-            title_frame_end(t);
+            title_play_frame(t, none);
+            title_end_frame(t);
         }
-        clear_beams();
-        title_frame(t, none);
+        clear_segments();
+        title_play_frame(t, none);
         EXPECT_EQ(t.letters_home, TITLE_LETTERS);
-        frame.beams = beams;
+        frame.segments = frame_segments;
         frame.pixels = surface_rgb(screen);
         // The title is drawn over black.
         frame.background.assign(frame.pixels.size(), 0);
@@ -135,17 +135,17 @@ TEST_P(BeamGolden, RealFramesShowTheKeptImage)
     ASSERT_TRUE(open_display()) << SDL_GetError();
     const golden_case& c = GetParam();
     const real_frame& f = c.frame();
-    ASSERT_GT(f.beams.count, 50);
-    EXPECT_EQ(f.beams.dropped, 0);
-    const shown s = show(f.beams, c.w, c.h, f.background.data());
-    const std::string path = std::string(LOOK_TEST_DIR) + "/" + c.file;
+    ASSERT_GT(f.segments.count, 50);
+    EXPECT_EQ(f.segments.dropped, 0);
+    const shown s = show(f.segments, c.w, c.h, f.background.data());
+    const std::string path = std::string(GOLDEN_DIR) + "/" + c.file;
     if (writing_golden()) {
         ASSERT_TRUE(write_picture(path, s)) << path;
         std::printf("wrote %s\n", path.c_str());
         return;
     }
     const std::string differences = diff_picture_file(path, s);
-    const std::string actual = std::string(LOOK_ACTUAL_DIR) + "/actual-" + c.file;
+    const std::string actual = std::string(ACTUAL_DIR) + "/actual-" + c.file;
     if (!differences.empty()) {
         write_picture(actual, s);
     }
@@ -186,11 +186,11 @@ TEST_P(BeamGolden, BeamsStandWhereThePixelLookDraws)
         const uint32_t p = f.pixels[i];
         lines.lit.push_back(stored && std::max({p >> 16 & 0xFF, p >> 8 & 0xFF, p & 0xFF}) >= 64);
     }
-    static beam_frame empty;
+    static segment_list empty;
     empty = {};
-    empty.over_background = f.beams.over_background;
+    empty.over_background = f.segments.over_background;
     const shown base = show(empty, c.w, c.h, f.background.data());
-    const shown s = show(f.beams, c.w, c.h, f.background.data());
+    const shown s = show(f.segments, c.w, c.h, f.background.data());
     const beam_places places = where_beams_stand(downsampled_added(s, base), lines, {40, 1}, {96, 2}, c.file);
     EXPECT_EQ(places.misses, 0);
     EXPECT_EQ(places.strays, 0);
