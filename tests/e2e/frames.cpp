@@ -5,6 +5,31 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "gfx/screen.h"
+#include "shell/data_paths.h"
+
+bool open_game_surface(int depth)
+{
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    if (SDL_Init(SDL_INIT_VIDEO) < 0) {
+        std::fprintf(stderr, "SDL_Init: %s\n", SDL_GetError());
+        return false;
+    }
+    screen = SDL_SetVideoMode(SCREEN_W, SCREEN_H, depth, SDL_SWSURFACE);
+    if (screen == nullptr || screen->format->BitsPerPixel != depth) {
+        std::fprintf(stderr, "no %d-bit surface: %s\n", depth, SDL_GetError());
+        return false;
+    }
+    SDL_Surface* loaded = SDL_LoadBMP(BACKGROUND_PATH);
+    bkgd = loaded != nullptr ? SDL_DisplayFormat(loaded) : nullptr;
+    if (bkgd == nullptr) {
+        std::fprintf(stderr, "%s: %s\n", BACKGROUND_PATH, SDL_GetError());
+        return false;
+    }
+    SDL_FreeSurface(loaded);
+    return true;
+}
+
 Uint32 raw_pixel(const SDL_Surface* s, int x, int y)
 {
     const auto* p = static_cast<const Uint8*>(s->pixels) + y * s->pitch + x * s->format->BytesPerPixel;

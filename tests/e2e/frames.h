@@ -11,6 +11,11 @@ struct picture {
     std::vector<unsigned char> rgb;
 };
 
+// SDL's dummy video with a surface of DEPTH bits as the game's screen, the background
+// loaded from data/ into bkgd, as the game's window has them; false, after one line
+// on standard error, where that cannot be had.
+bool open_game_surface(int depth);
+
 Uint32 raw_pixel(const SDL_Surface* s, int x, int y);
 picture surface_picture(SDL_Surface* s);
 // The pixels of a frame that are not those of the background under it.

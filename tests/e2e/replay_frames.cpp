@@ -24,7 +24,6 @@
 #include "gfx/screen.h"
 #include "record/play.h"
 #include "record/recording.h"
-#include "shell/data_paths.h"
 #include "sound/sound.h"
 
 #include "frames.h"
@@ -85,23 +84,9 @@ int main(int argc, char** argv)
         }
     }
 
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    if (SDL_Init(SDL_INIT_VIDEO) < 0) {
-        std::fprintf(stderr, "SDL_Init: %s\n", SDL_GetError());
+    if (!open_game_surface(depth)) {
         return 1;
     }
-    screen = SDL_SetVideoMode(SCREEN_W, SCREEN_H, depth, SDL_SWSURFACE);
-    if (screen == nullptr || screen->format->BitsPerPixel != depth) {
-        std::fprintf(stderr, "no %d-bit surface: %s\n", depth, SDL_GetError());
-        return 1;
-    }
-    SDL_Surface* loaded = SDL_LoadBMP(BACKGROUND_PATH);
-    bkgd = loaded != nullptr ? SDL_DisplayFormat(loaded) : nullptr;
-    if (bkgd == nullptr) {
-        std::fprintf(stderr, "%s: %s\n", BACKGROUND_PATH, SDL_GetError());
-        return 1;
-    }
-    SDL_FreeSurface(loaded);
     use_sound = 0;
     for (const picture& shot : shots) {
         if (!view_fits(picture{SCREEN_W, SCREEN_H, {}}, shot, view)) {

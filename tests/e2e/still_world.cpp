@@ -27,7 +27,6 @@
 #include "game/world.h"
 #include "gfx/segments.h"
 #include "save/state.h"
-#include "shell/data_paths.h"
 #include "view/beam.h"
 
 #include "frames.h"
@@ -95,23 +94,9 @@ int main(int argc, char** argv)
     }
     const int depth = std::atoi(argv[2]);
 
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    if (SDL_Init(SDL_INIT_VIDEO) < 0) {
-        std::fprintf(stderr, "SDL_Init: %s\n", SDL_GetError());
+    if (!open_game_surface(depth)) {
         return 1;
     }
-    screen = SDL_SetVideoMode(SCREEN_W, SCREEN_H, depth, SDL_SWSURFACE);
-    if (screen == nullptr || screen->format->BitsPerPixel != depth) {
-        std::fprintf(stderr, "no %d-bit surface: %s\n", depth, SDL_GetError());
-        return 1;
-    }
-    SDL_Surface* loaded = SDL_LoadBMP(BACKGROUND_PATH);
-    bkgd = loaded != nullptr ? SDL_DisplayFormat(loaded) : nullptr;
-    if (bkgd == nullptr) {
-        std::fprintf(stderr, "%s: %s\n", BACKGROUND_PATH, SDL_GetError());
-        return 1;
-    }
-    SDL_FreeSurface(loaded);
 
     load_state(argv[1]);
     const game_screen loop{};  // no key held, so no flame
