@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -195,12 +194,10 @@ std::string replay_folder()
 
 std::string replay_file_name(int64_t started_ms)
 {
-    const time_t seconds = static_cast<time_t>(started_ms / 1000);
-    tm t{};
-    gmtime_r(&seconds, &t);
+    const utc_moment t = utc_of(started_ms);
     char name[64];
-    std::snprintf(name, sizeof name, "%04d%02d%02d-%02d%02d%02d-%03d%s", t.tm_year + 1900, t.tm_mon + 1,
-                  t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, static_cast<int>(started_ms % 1000), SUFFIX);
+    std::snprintf(name, sizeof name, "%04d%02d%02d-%02d%02d%02d-%03d%s", t.year, t.month, t.day, t.hour,
+                  t.minute, t.second, t.millisecond, SUFFIX);
     return name;
 }
 

@@ -2,6 +2,7 @@
 #include "record/recording.h"
 
 #include <cstring>
+#include <ctime>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -503,4 +504,14 @@ bool continues(const world_rec& end, const world_rec& start)
 bool starts_new_game(const replay_part& p)
 {
     return p.start.world.game_pending == 0;
+}
+
+utc_moment utc_of(int64_t unix_ms)
+{
+    const bool before_second = unix_ms % 1000 < 0;
+    const time_t seconds = static_cast<time_t>(unix_ms / 1000 - (before_second ? 1 : 0));
+    const int millisecond = static_cast<int>(unix_ms % 1000 + (before_second ? 1000 : 0));
+    tm t{};
+    gmtime_r(&seconds, &t);
+    return {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, millisecond};
 }

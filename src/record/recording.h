@@ -112,6 +112,14 @@ const char* decode_recording(const uint8_t* data, size_t n, recording& r);
 // full (a game continued in the same run) or within what the file holds (in a later run).
 bool continues(const world_rec& end, const world_rec& start);
 
+// A part's start as the UTC calendar reads it, whatever a file says. Times before 1970
+// count down from it, so that the milliseconds stay 0 to 999.
+struct utc_moment {
+    int year, month, day;  // month 1 to 12, day 1 to 31
+    int hour, minute, second, millisecond;
+};
+utc_moment utc_of(int64_t unix_ms);
+
 // Whether a part begins a new game (its world holds no game pending), so that the
 // recording's score is all its own play.
 bool starts_new_game(const replay_part& p);

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -41,12 +40,10 @@ void go_headless()
 
 std::string utc_time(int64_t ms)
 {
-    const time_t seconds = static_cast<time_t>(ms / 1000);
-    tm t{};
-    gmtime_r(&seconds, &t);
+    const utc_moment t = utc_of(ms);
     char text[64];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d UTC", t.tm_year + 1900, t.tm_mon + 1,
-                  t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, static_cast<int>(ms % 1000));
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d UTC", t.year, t.month, t.day, t.hour,
+                  t.minute, t.second, t.millisecond);
     return text;
 }
 

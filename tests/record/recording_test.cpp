@@ -2,7 +2,10 @@
 // input and a raised score found at the right frame; damaged files refused in one line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -225,6 +228,47 @@ TEST_P(RaisedScore, IsRefused)
     }
     put_u32(file, at, get_u32(file, at) + static_cast<uint32_t>(c.by));
     EXPECT_EQ(verdict(file), out_of_sync(refused_at));
+}
+
+// A part's start on the calendar, whatever the file says: times before 1970 count down
+// with the milliseconds still 0 to 999, as far as the file's 64 bits reach.
+struct moment_case {
+    const char* name;
+    int64_t unix_ms;
+    utc_moment want;
+};
+
+constexpr int64_t A_GAME_MS = 1799018184512;  // 2027-01-03 23:16:24.512 UTC
+
+const moment_case MOMENTS[] = {
+    {"epoch",                0,                     {1970, 1, 1, 0, 0, 0, 0}},
+    {"a millisecond after",  1,                     {1970, 1, 1, 0, 0, 0, 1}},
+    {"a millisecond before", -1,                    {1969, 12, 31, 23, 59, 59, 999}},
+    {"a second before",      -1000,                 {1969, 12, 31, 23, 59, 59, 0}},
+    {"a leap day",           1709209845123,         {2024, 2, 29, 12, 30, 45, 123}},
+    {"a game of our time",   A_GAME_MS,             {2027, 1, 3, 23, 16, 24, 512}},
+    {"the largest",          INT64_MAX,             {292278994, 8, 17, 7, 12, 55, 807}},
+    {"the smallest",         INT64_MIN,             {-292275055, 5, 16, 16, 47, 4, 192}},
+};
+
+void PrintTo(const moment_case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class Moment : public testing::TestWithParam<moment_case> {};
+INSTANTIATE_TEST_SUITE_P(Times, Moment, testing::ValuesIn(MOMENTS), case_name());
+
+TEST_P(Moment, ReadsAsTheUtcCalendar)
+{
+    const moment_case& c = GetParam();
+    const utc_moment got = utc_of(c.unix_ms);
+    const int want[] = {c.want.year,   c.want.month,  c.want.day,        c.want.hour,
+                        c.want.minute, c.want.second, c.want.millisecond};
+    const int have[] = {got.year, got.month, got.day, got.hour, got.minute, got.second, got.millisecond};
+    EXPECT_TRUE(std::equal(std::begin(want), std::end(want), std::begin(have)))
+        << got.year << '-' << got.month << '-' << got.day << ' ' << got.hour << ':' << got.minute << ':'
+        << got.second << '.' << got.millisecond;
 }
 
 } // namespace
