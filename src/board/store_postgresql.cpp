@@ -4,10 +4,9 @@
 #include <libpq-fe.h>
 
 #include <charconv>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
 
+#include "board/pool.h"
 #include "board/store_backends.h"
 
 namespace {
@@ -215,30 +214,35 @@ int64_t rank_of(PGconn* c, const board_run& b)
     return r.integer(0, 0) + 1;
 }
 
+struct postgresql_connection {
+    using connection = PGconn;
+    static PGconn* open(const std::string& uri) { return connect(uri); }
+    static bool usable(PGconn* c) { return PQstatus(c) == CONNECTION_OK; }
+    static void close(PGconn* c) { PQfinish(c); }
+};
+
+// The first connection, on which the schema is brought up to date.
+PGconn* migrated_connection(const std::string& uri)
+{
+    PGconn* c = connect(uri);
+    try {
+        migrate(c);
+    } catch (...) {
+        PQfinish(c);
+        throw;
+    }
+    return c;
+}
+
 class postgresql_store : public board_store {
 public:
-    postgresql_store(std::string uri, int connections) : uri_(std::move(uri)), limit_(connections)
+    postgresql_store(const std::string& uri, int connections) : pool_(uri, connections, migrated_connection(uri))
     {
-        PGconn* c = connect(uri_);
-        try {
-            migrate(c);
-        } catch (...) {
-            PQfinish(c);
-            throw;
-        }
-        idle_.push_back(c);
-        open_ = 1;
-    }
-    ~postgresql_store() override
-    {
-        for (PGconn* c : idle_) {
-            PQfinish(c);
-        }
     }
 
     add_outcome add_run(const new_run& run, board_run& out) override
     {
-        lease c(*this);
+        lease c(pool_);
         transaction t(c.get());
         const int64_t submitted = database_ms(c.get());
         bool timed = false;
@@ -278,13 +282,13 @@ public:
 
     bool has_identity(const std::string& identity) override
     {
-        lease c(*this);
+        lease c(pool_);
         return run_query(c.get(), "SELECT 1 FROM runs WHERE identity = $1", {identity}).rows() > 0;
     }
 
     std::vector<board_run> list(int limit, int64_t offset) override
     {
-        lease c(*this);
+        lease c(pool_);
         result r = run_query(c.get(),
                              (std::string(SELECT_RUN) + " ORDER BY score DESC, submitted, id LIMIT $1 OFFSET $2").c_str(),
                              {int32_t{limit}, offset});
@@ -298,7 +302,7 @@ public:
 
     std::optional<board_run> find(int64_t id) override
     {
-        lease c(*this);
+        lease c(pool_);
         transaction t(c.get());
         result r = run_query(c.get(), (std::string(SELECT_RUN) + " WHERE id = $1").c_str(), {id});
         if (r.rows() == 0) {
@@ -312,7 +316,7 @@ public:
 
     std::optional<std::vector<uint8_t>> replay(int64_t id) override
     {
-        lease c(*this);
+        lease c(pool_);
         result r = run_query(c.get(), "SELECT replay FROM runs WHERE id = $1", {id}, true);
         if (r.rows() == 0) {
             return std::nullopt;
@@ -322,7 +326,7 @@ public:
 
     void add_start(const std::string& token) override
     {
-        lease c(*this);
+        lease c(pool_);
         transaction t(c.get());
         const int64_t created_ms = database_ms(c.get());
         run_query(c.get(), "DELETE FROM starts WHERE created < $1 AND run IS NULL",
@@ -332,58 +336,8 @@ public:
     }
 
 private:
-    // A connection of the pool for one call; one that was lost is opened again, so that
-    // a restarted database serves again without restarting the board.
-    class lease {
-    public:
-        explicit lease(postgresql_store& s) : store_(s)
-        {
-            std::unique_lock lock(s.mutex_);
-            s.freed_.wait(lock, [&] { return !s.idle_.empty() || s.open_ < s.limit_; });
-            if (!s.idle_.empty()) {
-                c_ = s.idle_.back();
-                s.idle_.pop_back();
-            } else {
-                ++s.open_;
-            }
-            lock.unlock();
-            if (c_ != nullptr && PQstatus(c_) == CONNECTION_OK) {
-                return;
-            }
-            if (c_ != nullptr) {
-                PQfinish(c_);
-                c_ = nullptr;
-            }
-            try {
-                c_ = connect(s.uri_);
-            } catch (...) {
-                lock.lock();
-                --s.open_;
-                s.freed_.notify_one();
-                throw;
-            }
-        }
-        ~lease()
-        {
-            std::lock_guard lock(store_.mutex_);
-            store_.idle_.push_back(c_);
-            store_.freed_.notify_one();
-        }
-        lease(const lease&) = delete;
-        lease& operator=(const lease&) = delete;
-        PGconn* get() const { return c_; }
-
-    private:
-        postgresql_store& store_;
-        PGconn* c_ = nullptr;
-    };
-
-    std::string uri_;
-    int limit_;
-    std::mutex mutex_;
-    std::condition_variable freed_;
-    std::vector<PGconn*> idle_;
-    int open_ = 0;
+    using lease = connection_pool<postgresql_connection>::lease;
+    connection_pool<postgresql_connection> pool_;
 };
 
 }  // namespace

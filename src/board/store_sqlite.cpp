@@ -3,10 +3,9 @@
 // at a time.
 #include <sqlite3.h>
 
-#include <condition_variable>
 #include <filesystem>
-#include <mutex>
 
+#include "board/pool.h"
 #include "board/store_backends.h"
 
 namespace {
@@ -216,30 +215,45 @@ int64_t rank_of(sqlite3* db, const board_run& r)
     return s.integer(0) + 1;
 }
 
+// A connection of the pool: one that cannot be opened leaves the board unavailable, not
+// broken; an open one always serves.
+struct sqlite_connection {
+    using connection = sqlite3;
+    static sqlite3* open(const std::string& path)
+    {
+        try {
+            return open_connection(path);
+        } catch (...) {
+            throw store_unavailable("cannot open " + path);
+        }
+    }
+    static bool usable(sqlite3*) { return true; }
+    static void close(sqlite3* db) { sqlite3_close(db); }
+};
+
+// The first connection, on which the schema is brought up to date.
+sqlite3* migrated_connection(const std::string& path)
+{
+    sqlite3* db = open_connection(path);
+    try {
+        migrate(db, path);
+    } catch (...) {
+        sqlite3_close(db);
+        throw;
+    }
+    return db;
+}
+
 class sqlite_store : public board_store {
 public:
-    sqlite_store(std::string path, int connections) : path_(std::move(path)), limit_(connections)
+    sqlite_store(const std::string& path, int connections)
+        : pool_(path, connections, migrated_connection(path))
     {
-        sqlite3* db = open_connection(path_);
-        try {
-            migrate(db, path_);
-        } catch (...) {
-            sqlite3_close(db);
-            throw;
-        }
-        idle_.push_back(db);
-        open_ = 1;
-    }
-    ~sqlite_store() override
-    {
-        for (sqlite3* db : idle_) {
-            sqlite3_close(db);
-        }
     }
 
     add_outcome add_run(const new_run& run, board_run& out) override
     {
-        lease db(*this);
+        lease db(pool_);
         transaction t(db.get(), true);
         const int64_t submitted = unix_ms();
         bool timed = false;
@@ -279,7 +293,7 @@ public:
 
     bool has_identity(const std::string& identity) override
     {
-        lease db(*this);
+        lease db(pool_);
         statement s(db.get(), "SELECT 1 FROM runs WHERE identity = ?");
         s.bind(1, identity);
         return s.step();
@@ -287,7 +301,7 @@ public:
 
     std::vector<board_run> list(int limit, int64_t offset) override
     {
-        lease db(*this);
+        lease db(pool_);
         statement s(db.get(), (std::string("SELECT ") + RUN_COLUMNS +
                                " FROM runs ORDER BY score DESC, submitted, id LIMIT ? OFFSET ?").c_str());
         s.bind(1, limit).bind(2, offset);
@@ -301,7 +315,7 @@ public:
 
     std::optional<board_run> find(int64_t id) override
     {
-        lease db(*this);
+        lease db(pool_);
         transaction t(db.get(), false);
         statement s(db.get(), (std::string("SELECT ") + RUN_COLUMNS + " FROM runs WHERE id = ?").c_str());
         s.bind(1, id);
@@ -315,7 +329,7 @@ public:
 
     std::optional<std::vector<uint8_t>> replay(int64_t id) override
     {
-        lease db(*this);
+        lease db(pool_);
         statement s(db.get(), "SELECT replay FROM runs WHERE id = ?");
         s.bind(1, id);
         if (!s.step()) {
@@ -327,7 +341,7 @@ public:
     void add_start(const std::string& token) override
     {
         const int64_t created_ms = unix_ms();
-        lease db(*this);
+        lease db(pool_);
         transaction t(db.get(), true);
         statement(db.get(), "DELETE FROM starts WHERE created < ? AND run IS NULL")
             .bind(1, created_ms - START_TOKEN_LIFETIME_MS).step();
@@ -337,51 +351,8 @@ public:
     }
 
 private:
-    // A connection of the pool, given back when the call ends; a new one is opened while
-    // fewer than the limit are open, else the caller waits for one.
-    class lease {
-    public:
-        explicit lease(sqlite_store& s) : store_(s)
-        {
-            std::unique_lock lock(s.mutex_);
-            s.freed_.wait(lock, [&] { return !s.idle_.empty() || s.open_ < s.limit_; });
-            if (!s.idle_.empty()) {
-                db_ = s.idle_.back();
-                s.idle_.pop_back();
-                return;
-            }
-            ++s.open_;
-            lock.unlock();
-            try {
-                db_ = open_connection(s.path_);
-            } catch (...) {
-                lock.lock();
-                --s.open_;
-                s.freed_.notify_one();
-                throw store_unavailable("cannot open " + s.path_);
-            }
-        }
-        ~lease()
-        {
-            std::lock_guard lock(store_.mutex_);
-            store_.idle_.push_back(db_);
-            store_.freed_.notify_one();
-        }
-        lease(const lease&) = delete;
-        lease& operator=(const lease&) = delete;
-        sqlite3* get() const { return db_; }
-
-    private:
-        sqlite_store& store_;
-        sqlite3* db_ = nullptr;
-    };
-
-    std::string path_;
-    int limit_;
-    std::mutex mutex_;
-    std::condition_variable freed_;
-    std::vector<sqlite3*> idle_;
-    int open_ = 0;
+    using lease = connection_pool<sqlite_connection>::lease;
+    connection_pool<sqlite_connection> pool_;
 };
 
 }  // namespace
