@@ -1,4 +1,5 @@
-// The platform of the shell's own tests: the clock and the sleeps under the test's control.
+// The platform of the shell's own tests: the clock, the sleeps and the events under the
+// test's control, and the calls a player would notice written down.
 #include "fake_platform.h"
 
 #include "shell/platform.h"
@@ -11,7 +12,10 @@ bool platform_open_display(bool)
     return false;
 }
 
-void platform_show_frame() {}
+void platform_show_frame()
+{
+    fake_calls.emplace_back("show");
+}
 
 uint32_t platform_ticks()
 {
@@ -22,26 +26,40 @@ void platform_sleep(uint32_t ms)
 {
     fake_sleeps.push_back(ms);
     fake_now += ms;
+    fake_calls.push_back("sleep " + std::to_string(ms));
 }
 
-platform_event platform_take_event(const SDL_Event&)
+std::vector<std::string> fake_calls;
+platform_event (*fake_take_event)(const SDL_Event&);
+bool fake_display_lost;
+
+platform_event platform_take_event(const SDL_Event& event)
 {
-    return {PLATFORM_NOT_MINE, 0, 0};
+    if (fake_take_event == nullptr) {
+        return {PLATFORM_NOT_MINE, 0, 0};
+    }
+    return fake_take_event(event);
 }
 
 bool platform_end_input()
 {
-    return false;
+    return fake_display_lost;
 }
 
-void platform_show_pointer(bool) {}
+void platform_show_pointer(bool on_title)
+{
+    fake_calls.emplace_back(on_title ? "pointer shown" : "pointer hidden");
+}
 
 bool platform_load_music(const char*)
 {
     return false;
 }
 
-void platform_start_music() {}
+void platform_start_music()
+{
+    fake_calls.emplace_back("music");
+}
 
 void platform_keep_state(const char*) {}
 
@@ -54,5 +72,9 @@ void platform_remember_look(int) {}
 
 void platform_keep_replays(const char*, bool) {}
 
-void platform_game_begun() {}
+void platform_game_begun()
+{
+    fake_calls.emplace_back("game begun");
+}
+
 void platform_game_over(const char*) {}

@@ -1,17 +1,21 @@
-// The run, frame by frame: the input taken from SDL's queue, the hand-overs between the title
-// screen and the game after a paced frame, the pointer, and the end of the run.
+// The run, frame by frame on the tests' own platform: the input taken from SDL's queue and
+// what the platform makes of it, the hand-overs between the title screen and the game after
+// a shown and paced frame, the pointer asked for, and the end of the run.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
 
+#include <string>
+#include <vector>
+
 #include "game/random.h"
 #include "case_name.h"
+#include "fake_platform.h"
 #include "fixture.h"
 #include "game/world.h"
 #include "gfx/segments.h"
 #include "pixels.h"
 #include "sdl_events.h"
-#include "desktop/display.h"
 #include "record/play.h"
 #include "record/recorder.h"
 #include "shell/run.h"
@@ -34,8 +38,44 @@ int count_in_rows(int y0, int y1, rgb_color c)
     return n;
 }
 
+int bullets_in_flight()
+{
+    int n = 0;
+    for (const bullet_rec& b : world.bullets) {
+        n += b.timer > 0 ? 1 : 0;
+    }
+    return n;
+}
+
+// The pointer as the shell last asked for it: "pointer shown", "pointer hidden", or "".
+std::string pointer()
+{
+    for (auto call = fake_calls.rbegin(); call != fake_calls.rend(); ++call) {
+        if (call->rfind("pointer ", 0) == 0) {
+            return *call;
+        }
+    }
+    return "";
+}
+
+// What the platform makes of every event, in the cases that set it.
+platform_event the_report;
+
+platform_event report_every_event(const SDL_Event&)
+{
+    return the_report;
+}
+
+// The platform's report that the player left (SDL's focus events), every other event
+// the shell's.
+platform_event left_on_focus_events(const SDL_Event& event)
+{
+    return {event.type == SDL_ACTIVEEVENT ? PLATFORM_LEFT : PLATFORM_NOT_MINE, 0, 0};
+}
+
 // A hand-made world at rest with a game pending, a rock far from the ship so that the
-// field is never cleared, and a run about to start.
+// field is never cleared, and a run about to start on a platform that takes no event,
+// keeps its display and whose clock stands still but for the sleeps.
 class RunTest : public GameTest {
 protected:
     void SetUp() override
@@ -43,6 +83,11 @@ protected:
         GameTest::SetUp();
         place_rock(14, 20, 200, 1);
         run = {};
+        fake_calls.clear();
+        fake_take_event = nullptr;
+        fake_display_lost = false;
+        fake_now = 1000;
+        fake_sleeps.clear();
     }
 
     // From the start of a run into the game, continuing the pending world: the title's
@@ -93,15 +138,79 @@ TEST_F(RunTest, AGameFrameTakesEveryEventQueuedSinceTheLastFrame)
     push_key(SDL_KEYDOWN, SDLK_LEFT);
     push_key(SDL_KEYDOWN, SDLK_UP);
     ASSERT_TRUE(run_frame());
-    int in_flight = 0;
-    for (const bullet_rec& b : world.bullets) {
-        in_flight += b.timer > 0 ? 1 : 0;
-    }
-    EXPECT_EQ(in_flight, 2);
+    EXPECT_EQ(bullets_in_flight(), 2);
     EXPECT_EQ(run.game.left_held, 1);
     EXPECT_EQ(run.game.up_held, 1);
     SDL_Event left;
     EXPECT_EQ(SDL_PollEvent(&left), 0) << "events left in the queue";
+}
+
+// ---- what the platform makes of the events -----------------------------------------
+
+// Space pressed (or a click pushed) on the title screen or in the game, and what the
+// platform reports for it: the screen sees what the platform leaves to the shell, at the
+// frame's pixel the platform gives, and a frame that left the platform without a display
+// ends the run after its other events.
+struct report_case {
+    const char* name;
+    bool in_game;
+    bool click;              // a left click far off the frame in place of Space
+    platform_event report;   // for every event of the frame
+    bool display_lost;
+    bool ended;              // the frame ended its screen
+    int bullets;             // in flight after the frame
+    int pending;             // the game pending after the frame
+    int on_next;             // run_screen after the next hand-over
+};
+
+constexpr report_case REPORTS[] = {
+    // name                        game   click  report                       lost   ended  shots pend next
+    {"title: the shell's",         false, false, {PLATFORM_NOT_MINE, 0, 0},   false, true,  0,    1,   RUN_GAME},
+    {"title: taken",               false, false, {PLATFORM_TAKEN, 0, 0},      false, false, 0,    1,   RUN_TITLE},
+    {"title: left",                false, false, {PLATFORM_LEFT, 0, 0},       false, false, 0,    1,   RUN_TITLE},
+    {"title: keys lost",           false, false, {PLATFORM_KEYS_LOST, 0, 0},  false, false, 0,    1,   RUN_TITLE},
+    {"title: click on START",      false, true,  {PLATFORM_CLICK, 150, 185},  false, true,  0,    0,   RUN_GAME},
+    {"title: click on CONTINUE",   false, true,  {PLATFORM_CLICK, 150, 205},  false, true,  0,    1,   RUN_GAME},
+    {"title: click on no item",    false, true,  {PLATFORM_CLICK, 10, 10},    false, false, 0,    1,   RUN_TITLE},
+    {"title: closed",              false, false, {PLATFORM_CLOSED, 0, 0},     false, true,  0,    1,   RUN_OVER},
+    {"title: display lost",        false, false, {PLATFORM_NOT_MINE, 0, 0},   true,  true,  0,    1,   RUN_OVER},
+    {"game: the shell's",          true,  false, {PLATFORM_NOT_MINE, 0, 0},   false, false, 1,    1,   RUN_GAME},
+    {"game: taken",                true,  false, {PLATFORM_TAKEN, 0, 0},      false, false, 0,    1,   RUN_GAME},
+    {"game: left",                 true,  false, {PLATFORM_LEFT, 0, 0},       false, true,  0,    1,   RUN_TITLE},
+    {"game: keys lost",            true,  false, {PLATFORM_KEYS_LOST, 0, 0},  false, false, 0,    1,   RUN_GAME},
+    {"game: closed",               true,  false, {PLATFORM_CLOSED, 0, 0},     false, true,  0,    1,   RUN_OVER},
+    {"game: display lost",         true,  false, {PLATFORM_NOT_MINE, 0, 0},   true,  true,  1,    1,   RUN_OVER},
+};
+
+class PlatformReport : public RunTest, public testing::WithParamInterface<report_case> {};
+
+INSTANTIATE_TEST_SUITE_P(Cases, PlatformReport, testing::ValuesIn(REPORTS), case_name());
+
+TEST_P(PlatformReport, TheScreenSeesWhatThePlatformLeavesToTheShell)
+{
+    const report_case& c = GetParam();
+    if (c.in_game) {
+        enter_game();
+    } else {
+        ASSERT_TRUE(run_frame());  // the title's first frame, with nothing pressed
+    }
+    ASSERT_FALSE(run.ended);
+    the_report = c.report;
+    fake_take_event = report_every_event;
+    fake_display_lost = c.display_lost;
+    if (c.click) {
+        push_button(900, 700, SDL_BUTTON_LEFT, SDL_MOUSEBUTTONDOWN);
+    } else {
+        push_key(SDL_KEYDOWN, SDLK_SPACE);
+    }
+    ASSERT_TRUE(run_frame());
+    EXPECT_EQ(run.ended != 0, c.ended);
+    EXPECT_EQ(bullets_in_flight(), c.bullets);
+    EXPECT_EQ(world.game_pending, c.pending);
+    fake_take_event = nullptr;
+    fake_display_lost = false;
+    EXPECT_EQ(run_frame(), c.on_next != RUN_OVER);
+    EXPECT_EQ(run.on, c.on_next);
 }
 
 // ---- the title screen's end ------------------------------------------------------
@@ -112,14 +221,18 @@ struct title_end_case {
     int pending;
     int result;
     int pending_after;
+    std::vector<std::string> next_frame;  // the platform's calls in the frame after
 };
 
+const std::vector<std::string> ENTERED_CONTINUED = {"music", "pointer hidden", "show"};
+const std::vector<std::string> ENTERED_NEW = {"game begun", "music", "pointer hidden", "show"};
+
 const title_end_case TITLE_ENDS[] = {
-    {"SPACE",          [] { push_key(SDL_KEYDOWN, SDLK_SPACE); },                        1, 0, 1},
-    {"click START",    [] { push_button(150, 185, SDL_BUTTON_LEFT, SDL_MOUSEBUTTONDOWN); }, 1, 0, 0},
-    {"click CONTINUE", [] { push_button(150, 205, SDL_BUTTON_LEFT, SDL_MOUSEBUTTONDOWN); }, 1, 0, 1},
-    {"Escape",         [] { push_key(SDL_KEYDOWN, SDLK_ESCAPE); },                       0, 1, 0},
-    {"quit request",   [] { push_quit(); },                                              1, 1, 1},
+    {"SPACE",          [] { push_key(SDL_KEYDOWN, SDLK_SPACE); },                        1, 0, 1, ENTERED_CONTINUED},
+    {"click START",    [] { push_button(150, 185, SDL_BUTTON_LEFT, SDL_MOUSEBUTTONDOWN); }, 1, 0, 0, ENTERED_NEW},
+    {"click CONTINUE", [] { push_button(150, 205, SDL_BUTTON_LEFT, SDL_MOUSEBUTTONDOWN); }, 1, 0, 1, ENTERED_CONTINUED},
+    {"Escape",         [] { push_key(SDL_KEYDOWN, SDLK_ESCAPE); },                       0, 1, 0, {}},
+    {"quit request",   [] { push_quit(); },                                              1, 1, 1, {}},
 };
 
 class TitleEnd : public RunTest, public testing::WithParamInterface<title_end_case> {};
@@ -132,47 +245,44 @@ TEST_P(TitleEnd, TheTitleEndsAfterADrawnShownAndPacedFrame)
     world.game_pending = c.pending;
     SDL_FillRect(screen, nullptr, map_color(screen, MAGENTA));
     c.push();
-    const Uint32 start = SDL_GetTicks();
     ASSERT_TRUE(run_frame());
     pace(run.frame_start);
-    const Uint32 took = SDL_GetTicks() - start;
     EXPECT_EQ(run.on, RUN_TITLE);
     EXPECT_TRUE(run.ended);
     EXPECT_EQ(run.title.result, c.result);
     EXPECT_EQ(world.game_pending, c.pending_after);
-    EXPECT_GE(took, static_cast<Uint32>(FRAME_MS));
-    EXPECT_LT(took, 1000u);
+    EXPECT_EQ(fake_calls, (std::vector<std::string>{"pointer shown", "show", "sleep 20"}))
+        << "the title's frame is shown and paced before anything is handed over";
     EXPECT_EQ(count_in_rows(0, SCREEN_H - 1, MAGENTA), 0) << "the title clears the screen";
     EXPECT_GT(count_in_rows(180, 196, MENU_GREEN), 0) << "and draws its menu";
 
-    // The next frame is the game's first, or there is none.
+    // The next frame is the game's first, entered before it is run, or there is none.
+    fake_calls.clear();
     EXPECT_EQ(run_frame(), c.result == 0);
     EXPECT_EQ(run.on, c.result == 0 ? RUN_GAME : RUN_OVER);
+    EXPECT_EQ(fake_calls, c.next_frame);
 }
 
-// Runs on SDL's timer thread, where no test assertion may be made: a lost push shows
-// as a title screen that never ends.
-Uint32 push_escape(Uint32, void*)
-{
-    push_key(SDL_KEYDOWN, SDLK_ESCAPE);
-    return 0;
-}
-
+// Escape comes 300 ms into the run: until then the title screen goes on by itself, a
+// shown and paced frame at a time.
 TEST_F(RunTest, TheTitleRunsPacedFramesUntilInputArrives)
 {
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_TIMER), 0) << SDL_GetError();
-    SDL_TimerID timer = SDL_AddTimer(300, push_escape, nullptr);
-    ASSERT_NE(timer, nullptr);
-    const Uint32 start = SDL_GetTicks();
+    const uint32_t start = fake_now;
     int frames = 0;
-    while (run_frame()) {
+    int shown = 0;
+    while (run_frame() && frames < 100) {
         ++frames;
         pace(run.frame_start);
+        if (fake_now - start == 300) {
+            push_key(SDL_KEYDOWN, SDLK_ESCAPE);
+        }
     }
-    const Uint32 took = SDL_GetTicks() - start;
-    EXPECT_GE(took, 300u);
-    EXPECT_LT(took, 3000u);
-    EXPECT_GE(frames, 300 / FRAME_MS) << "every frame is paced to " << FRAME_MS << " ms";
+    for (const std::string& call : fake_calls) {
+        shown += call == "show" ? 1 : 0;
+    }
+    EXPECT_EQ(frames, 300 / FRAME_MS + 1) << "the frame after Escape is the title's last";
+    EXPECT_EQ(shown, frames);
+    EXPECT_EQ(fake_sleeps, std::vector<uint32_t>(static_cast<size_t>(frames), FRAME_MS));
     EXPECT_EQ(run.title.title_frame, frames) << "one title frame per frame of the run";
     EXPECT_EQ(run.on, RUN_OVER);
 }
@@ -220,16 +330,18 @@ TEST_P(GameEnd, TheGameEndsAfterOnePacedFrameByEscapeQuitOrGameOver)
     if (c.quit) {
         push_quit();
     }
-    const Uint32 start = SDL_GetTicks();
+    fake_calls.clear();
     ASSERT_TRUE(run_frame());
     pace(run.frame_start);
-    EXPECT_GE(SDL_GetTicks() - start, static_cast<Uint32>(FRAME_MS));
+    EXPECT_EQ(fake_calls, (std::vector<std::string>{"show", "sleep 20"}))
+        << "the game's last frame is shown and paced before anything is handed over";
     EXPECT_EQ(run.on, RUN_GAME);
     EXPECT_TRUE(run.ended);
     EXPECT_EQ(run.game.frame_count, 2);
 
     EXPECT_EQ(run_frame(), c.run_goes_on);
     EXPECT_EQ(run.on, c.run_goes_on ? RUN_TITLE : RUN_OVER);
+    EXPECT_EQ(pointer(), c.run_goes_on ? "pointer shown" : "pointer hidden");
     EXPECT_EQ(world.high, c.expect_high);
     if (c.run_goes_on) {
         EXPECT_EQ(run.title.title_frame, 1) << "a fresh title screen";
@@ -243,25 +355,24 @@ TEST_P(GameEnd, TheGameEndsAfterOnePacedFrameByEscapeQuitOrGameOver)
 
 // ---- the pointer -------------------------------------------------------------------
 
-TEST_F(RunTest, ThePointerIsHiddenOnEveryScreen)
+// The shell asks for the pointer over the title screen, whose menu is clicked, and not in
+// the game; whether a pointer can show at all is the platform's.
+TEST_F(RunTest, ThePointerIsAskedForOverTheTitleScreenOnly)
 {
-    SDL_ShowCursor(SDL_ENABLE);
     ASSERT_TRUE(run_frame());
-    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE) << "on the title screen";
+    EXPECT_EQ(pointer(), "pointer shown") << "on the title screen";
 
-    SDL_ShowCursor(SDL_ENABLE);
     push_key(SDL_KEYDOWN, SDLK_SPACE);
     ASSERT_TRUE(run_frame());
     ASSERT_TRUE(run_frame());
     ASSERT_EQ(run.on, RUN_GAME);
-    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE) << "in the game";
+    EXPECT_EQ(pointer(), "pointer hidden") << "in the game";
 
-    SDL_ShowCursor(SDL_ENABLE);
     push_key(SDL_KEYDOWN, SDLK_ESCAPE);
     ASSERT_TRUE(run_frame());
     ASSERT_TRUE(run_frame());
     ASSERT_EQ(run.on, RUN_TITLE);
-    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE) << "back on the title screen";
+    EXPECT_EQ(pointer(), "pointer shown") << "back on the title screen";
 }
 
 // ---- hand-overs ----------------------------------------------------------------------
@@ -293,28 +404,6 @@ TEST_F(RunTest, EachScreenIsEnteredAfreshAfterTheOtherEnds)
     ASSERT_EQ(run.on, RUN_GAME);
     EXPECT_EQ(run.game.frame_count, 1);
     EXPECT_EQ(run.game.left_held, 0);
-}
-
-
-TEST_F(RunTest, InAWindowSystemThePointerShowsOverTheTitleScreenOnly)
-{
-    display.window_system = 1;
-    SDL_ShowCursor(SDL_DISABLE);
-    ASSERT_TRUE(run_frame());
-    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE) << "on the title screen";
-
-    push_key(SDL_KEYDOWN, SDLK_SPACE);
-    ASSERT_TRUE(run_frame());
-    ASSERT_TRUE(run_frame());
-    ASSERT_EQ(run.on, RUN_GAME);
-    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE) << "in the game";
-
-    push_key(SDL_KEYDOWN, SDLK_ESCAPE);
-    ASSERT_TRUE(run_frame());
-    ASSERT_TRUE(run_frame());
-    ASSERT_EQ(run.on, RUN_TITLE);
-    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE) << "back on the title screen";
-    display.window_system = 0;
 }
 
 // ---- the pad, the focus and the volume level ---------------------------------------
@@ -356,11 +445,7 @@ TEST_F(RunTest, APadStartsAndPlaysAGameAndLeavesIt)
     EXPECT_EQ(run.game.up_held, 1) << "Fire-A thrusts";
     EXPECT_EQ(run.game.left_held, 1) << "the stick turns";
     EXPECT_EQ(world.ship.angle, 98);
-    int in_flight = 0;
-    for (const bullet_rec& b : world.bullets) {
-        in_flight += b.timer > 0 ? 1 : 0;
-    }
-    EXPECT_EQ(in_flight, 1) << "Fire-B fires";
+    EXPECT_EQ(bullets_in_flight(), 1) << "Fire-B fires";
 
     ASSERT_TRUE(push_pad(SDL_JOYAXISMOTION, 0, 0));
     ASSERT_TRUE(push_pad(SDL_JOYHATMOTION, 0, SDL_HAT_RIGHT));
@@ -378,23 +463,6 @@ TEST_F(RunTest, APadStartsAndPlaysAGameAndLeavesIt)
     EXPECT_EQ(world.game_pending, 1);
 }
 
-// Leaving the window during play is Escape: the game waits on the title screen.
-TEST_F(RunTest, ALostFocusSendsTheGameToTheTitleScreen)
-{
-    enter_game();
-    SDL_Event lost{};
-    lost.type = SDL_ACTIVEEVENT;
-    lost.active.state = SDL_APPINPUTFOCUS;
-    lost.active.gain = 0;
-    ASSERT_EQ(SDL_PushEvent(&lost), 0);
-    ASSERT_TRUE(run_frame());
-    EXPECT_TRUE(run.ended);
-    ASSERT_TRUE(run_frame());
-    EXPECT_EQ(run.on, RUN_TITLE);
-    EXPECT_EQ(world.game_pending, 1);
-    EXPECT_EQ(run.game.quit, 0);
-}
-
 // The run records every game as it plays it: a new game, left when the focus is lost and
 // continued, is one recording of two parts that plays again to the same end, whatever
 // the title screen drew from the random sequence between them, and though the volume
@@ -403,6 +471,7 @@ TEST_F(RunTest, AGameLeftAndContinuedIsOneRecordingThatPlaysAgain)
 {
     world.game_pending = 0;
     seed_random(31);
+    fake_take_event = left_on_focus_events;
     enter_game();
     const SDLKey keys[] = {SDLK_LEFT, SDLK_UP, SDLK_SPACE, SDLK_RIGHT, SDLK_LSHIFT, SDLK_SPACE};
     int played = 1;
