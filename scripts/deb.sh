@@ -11,8 +11,8 @@
 #                          repository, its name with "-deb" added)
 #
 # The source is the files git tracks, as they stand in the work tree. Lintian's errors
-# and warnings fail the run, and so does an information tag that is not listed below
-# with the reason it is accepted.
+# and warnings fail the run, and so does an information tag that is not listed with the
+# reason it is accepted in scripts/deb-lintian-gate.sh.
 source "$(dirname "$0")/bootstrap.sh"
 
 die() {
@@ -34,14 +34,6 @@ while [ $# -gt 0 ]; do
     esac
     shift
 done
-
-# Lintian's information tags that this package is known to get, each with the reason
-# it stands.
-ACCEPTED_INFO_TAGS="
-extra-license-file: the licence is installed with the README that names it, by cmake --install as by the package, whose files are the same
-spelling-error-in-binary: \"occured\" is in the game's own start-up error text, kept as the game has always printed it
-package-supports-alternative-init-but-no-init.d-script: the score board is a systemd service only, whose hardening is its unit's; it has no init.d script
-"
 
 install_packages $STARSHARDS_DEB_PACKAGES
 
@@ -101,17 +93,8 @@ lintian_status=0
 lintian --fail-on error,warning --display-info "$changes" >"$out/lintian.txt" 2>&1 || lintian_status=$?
 sed 's/^/    /' "$out/lintian.txt"
 [ "$lintian_status" -eq 0 ] || die "lintian reports errors or warnings (status $lintian_status)"
-unaccepted=0
-for tag in $(sed -n 's/^I: [^:]*: \([^ ]*\).*/\1/p' "$out/lintian.txt" | sort -u); do
-    reason="$(printf '%s\n' "$ACCEPTED_INFO_TAGS" | sed -n "s/^$tag: //p")"
-    if [ -n "$reason" ]; then
-        echo "deb: accepted info tag $tag: $reason"
-    else
-        echo "deb: info tag $tag has no reason recorded in scripts/deb.sh" >&2
-        unaccepted=1
-    fi
-done
-[ "$unaccepted" -eq 0 ] || die "lintian gives information tags that are not accepted"
+"$STARSHARDS_ROOT/scripts/deb-lintian-gate.sh" <"$out/lintian.txt" ||
+    die "lintian gives information tags that are not accepted"
 echo "deb: lintian: no error and no warning"
 
 for package in $debs; do
