@@ -136,6 +136,61 @@ test('the controls send presses and releases as the keys do, finger by finger', 
   await page.close();
 });
 
+// Each control by the name it is shown with, tapped on a page of its own: the key the
+// game receives, pressed and let go.
+const TAPS = [
+  {name: 'turn left', code: 37},
+  {name: 'turn right', code: 39},
+  {name: 'thrust', code: 38},
+  {name: 'fire', code: 32},
+  {name: 'new ship', code: 13},
+  {name: 'back', code: 27},
+];
+
+for (const {name, code} of TAPS) {
+  test(`a tap of ${name} sends the game the key ${code}, pressed and let go`, only, async () => {
+    const page = await openPhone(PHONE_LANDSCAPE);
+    await awaitFrame(page, showsStart, 'the title screen');
+    await logKeys(page);
+    await tap(page, await centreOf(page, `#touch [aria-label="${name}"]`));
+    await sleep(100);
+    assert.deepEqual(await page.evaluate(() => window.keysSent), [`keydown ${code}`, `keyup ${code}`]);
+    assert.deepEqual(await pageErrors(page), []);
+    await page.close();
+  });
+}
+
+// A finger slid off a control onto no other lets go of it there: the game has the
+// release before the finger is lifted, and nothing more at the lift.
+test('a finger slid off a control onto nothing lets go of it at the slide', only, async () => {
+  const page = await openPhone(PHONE_LANDSCAPE);
+  await awaitFrame(page, showsStart, 'the title screen');
+  const left = await centreOf(page, control('ArrowLeft'));
+  const slides = [
+    {key: 'ArrowLeft', code: 37, onto: 'beside the controls',
+     place: [left[0], (left[1] + (await framePoint(page, [0, 0]))[1]) / 2]},
+    {key: 'ArrowUp', code: 38, onto: 'the frame', place: await framePoint(page, [160, 120])},
+  ];
+  const hand = fingers(page);
+  await logKeys(page);
+  for (const {key, code, onto, place} of slides) {
+    assert.ok(await page.evaluate(([x, y]) => document.elementFromPoint(x, y)
+      .closest('#touch [data-key]') === null, place), `a control stands ${onto}`);
+    await page.evaluate(() => { window.keysSent = []; });
+    await hand.press(1, await centreOf(page, control(key)));
+    await hand.move(1, place);
+    await sleep(100);
+    const slid = await page.evaluate(() => [...window.keysSent]);
+    await hand.lift(1);
+    await sleep(100);
+    assert.deepEqual(slid, [`keydown ${code}`, `keyup ${code}`], `${key} slid onto ${onto}`);
+    assert.deepEqual(await page.evaluate(() => window.keysSent), slid,
+                     `${key} lifted from ${onto}`);
+  }
+  assert.deepEqual(await pageErrors(page), []);
+  await page.close();
+});
+
 test('a game played by touch: CONTINUE tapped, turn and thrust held while fire is tapped',
      only, async () => {
   const context = await site.browser.createBrowserContext();
