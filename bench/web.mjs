@@ -32,7 +32,12 @@ if (!process.env.STARSHARDS_ENGINE) {
   }
   process.exit(failed === 0 ? 0 : 1);
 }
-const web = await import('../tests/web/harness.mjs');
+const {awaitFrame, keyDown, keyUp, openGame, press,
+       waitFor} = await import('../tests/web/harness.mjs');
+const {ENGINE, launch} = await import('../tests/web/engines.mjs');
+const {serve, siteDir} = await import('../tests/web/server.mjs');
+const {showsGame, showsStart} = await import('../tests/web/images.mjs');
+const {tempDir} = await import('../tests/web/native.mjs');
 
 // The animation frames of a trace: [thread ms, wall ms] each, in order.
 function animationFrames(traceFile) {
@@ -71,27 +76,27 @@ function spread(values) {
 
 const ms = (v) => `${v.toFixed(3)} ms`;
 const sleep = (t) => new Promise((r) => setTimeout(r, t));
-const chromium = web.ENGINE === 'chromium';
-const server = await web.serve();
-const browser = await web.launch();
+const chromium = ENGINE === 'chromium';
+const server = await serve();
+const browser = await launch();
 const figures = {};
-const dir = web.tempDir();
+const dir = tempDir();
 const traceFile = path.join(dir, 'trace.json');
 try {
   console.log(`engine: ${await browser.version()}`);
   // A first visit, untraced: the time to the first title frame, and every file the
   // server sent, the module player's worklets included.
-  const visit = await web.openGame(browser, server.url);
-  await web.awaitFrame(visit, web.showsStart, 'the title screen');
+  const visit = await openGame(browser, server.url);
+  await awaitFrame(visit, showsStart, 'the title screen');
   figures.firstFrameMs = await visit.evaluate(
     () => performance.getEntriesByName('starshards-first-frame')[0].startTime);
-  await web.waitFor(visit, () => Module.music && Module.music.processNode, 'the module player');
+  await waitFor(visit, () => Module.music && Module.music.processNode, 'the module player');
   let bytes = 0;
   const files = [];
   for (const name of [...new Set(server.sent)].sort()) {
     // The site's folder itself, which the service worker keeps too, is its index.html.
     const file = name.endsWith('/') ? `${name}index.html` : name;
-    const size = statSync(path.join(web.siteDir(), file)).size;
+    const size = statSync(path.join(siteDir(), file)).size;
     files.push(`${name.slice(1)} ${size}`);
     bytes += size;
   }
@@ -103,26 +108,26 @@ try {
   if (chromium) {
     await page.tracing.start({path: traceFile, categories: ['devtools.timeline']});
   }
-  await web.openGame(browser, server.url, {page, before: [timeFrames]});
-  await web.awaitFrame(page, web.showsStart, 'the title screen');
+  await openGame(browser, server.url, {page, before: [timeFrames]});
+  await awaitFrame(page, showsStart, 'the title screen');
 
   // The title a while, then a game: turning, thrusting and firing, rocks breaking up.
   const playSeconds = smoke ? 2 : 15;
   await sleep(smoke ? 500 : 3000);
-  await web.press(page, 'Space');
-  await web.awaitFrame(page, web.showsGame, 'a game frame');
+  await press(page, 'Space');
+  await awaitFrame(page, showsGame, 'a game frame');
   const steps = () => page.evaluate(() => [performance.now(), Module._web_steps_run()]);
   const [t0, steps0] = await steps();
   const end = Date.now() + playSeconds * 1000;
-  await web.keyDown(page, 'ArrowLeft');
+  await keyDown(page, 'ArrowLeft');
   while (Date.now() < end) {
-    await web.keyDown(page, 'ArrowUp');
-    await web.press(page, 'Space', 30);
+    await keyDown(page, 'ArrowUp');
+    await press(page, 'Space', 30);
     await sleep(150);
-    await web.keyUp(page, 'ArrowUp');
+    await keyUp(page, 'ArrowUp');
     await sleep(100);
   }
-  await web.keyUp(page, 'ArrowLeft');
+  await keyUp(page, 'ArrowLeft');
   const [t1, steps1] = await steps();
   figures.stepsPerSecond = (steps1 - steps0) / ((t1 - t0) / 1000);
   figures.stepsOff = Math.abs(figures.stepsPerSecond - 50);

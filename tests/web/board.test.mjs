@@ -1,3 +1,4 @@
+// engines: chromium
 // The page served by a real score board (starshards-board, with a SQLite file of its
 // own and the native starshards-replay as its verifier): a game played with keys to its
 // game over is offered to the board, named in the field as a person types and sent; the
@@ -6,11 +7,16 @@
 // late is not timed. And the plain site, with no board beside it, offers nothing.
 // Chromium alone: the held keys repeat as a keyboard's do through the DevTools protocol,
 // and the late token is a request held back by puppeteer's interception.
-import {test, before, after} from 'node:test';
+import {test} from 'node:test';
 import assert from 'node:assert/strict';
 import {spawn} from 'node:child_process';
-import {rmSync} from 'node:fs';
-import * as web from './harness.mjs';
+import {awaitFrame, canvasPixels, keyDown, keyUp, openGame, pageErrors, press, screenshot,
+        useBrowser, waitFor} from './harness.mjs';
+import {serve, siteDir} from './server.mjs';
+import {pixelsDiffering, showsGame, showsStart} from './images.mjs';
+import {keptRecordings, savedGame} from './storage.mjs';
+import {dumpState, nativeLastFrame} from './native.mjs';
+import {sendKey} from './keyboard.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -18,7 +24,7 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 async function startBoard(dir) {
   const board = spawn(process.env.STARSHARDS_BOARD, [
     '--listen', '127.0.0.1:0', '--database', `sqlite:${dir}/board.sqlite`,
-    '--verifier', process.env.STARSHARDS_REPLAY, '--site', web.siteDir(),
+    '--verifier', process.env.STARSHARDS_REPLAY, '--site', siteDir(),
     '--submissions-per-minute', '0'], {stdio: ['ignore', 'ignore', 'pipe']});
   process.on('exit', () => board.kill('SIGKILL'));
   const url = await new Promise((resolve, reject) => {
@@ -34,23 +40,13 @@ async function startBoard(dir) {
     });
     board.on('exit', (code) => reject(new Error(`the board ended (${code}): ${text}`)));
   });
-  return {url, stop: () => board.kill()};
+  return {url, close: () => board.kill()};
 }
 
-const site = {};
-before(async () => {
-  site.dir = web.tempDir();
-  site.board = await startBoard(site.dir);
-  site.browser = await web.launch();
-});
-after(async () => {
-  await site.browser?.close();
-  site.board?.stop();
-  rmSync(site.dir, {recursive: true, force: true});
-});
+const site = useBrowser({start: startBoard});
 
 const api = async (path, options) => {
-  const r = await fetch(`${site.board.url}${path}`, options);
+  const r = await fetch(`${site.url}${path}`, options);
   return {status: r.status, body: await r.json()};
 };
 const shown = (page, id) => page.$eval(`#${id}`, (e) => !e.hidden && e.offsetParent !== null);
@@ -71,27 +67,27 @@ async function playToGameOver(page, begun = async () => {}) {
       Module.gameOver.watched = true;
     }
   });
-  await web.awaitFrame(page, web.showsStart, 'START on the title screen');
-  await web.press(page, 'Space');
-  await web.awaitFrame(page, web.showsGame, 'the new game');
+  await awaitFrame(page, showsStart, 'START on the title screen');
+  await press(page, 'Space');
+  await awaitFrame(page, showsGame, 'the new game');
   await begun();
-  await web.sendKey(page, 'ArrowUp', 'down');
+  await sendKey(page, 'ArrowUp', 'down');
   const end = Date.now() + 90000;
   try {
     await sleep(250);
     while (!await page.evaluate(() => window.starshardsOver)) {
       if (Date.now() > end) {
-        throw new Error(`no game over in 90 s; page errors: ${await web.pageErrors(page)}`);
+        throw new Error(`no game over in 90 s; page errors: ${await pageErrors(page)}`);
       }
-      await web.sendKey(page, 'ArrowUp', 'down', {autoRepeat: true});
+      await sendKey(page, 'ArrowUp', 'down', {autoRepeat: true});
       await sleep(33);
     }
   } finally {
-    await web.sendKey(page, 'ArrowUp', 'up');
+    await sendKey(page, 'ArrowUp', 'up');
   }
 }
 
-const awaitOffer = (page) => web.waitFor(page, () => {
+const awaitOffer = (page) => waitFor(page, () => {
   const e = document.getElementById('board-offer');
   return !document.getElementById('board').hidden && !e.hidden;
 }, 'the offer to send the game');
@@ -105,17 +101,17 @@ async function typeName(page, name) {
 // Escape on the title screen, the field not focused: the game's, which ends the run and
 // saves the game; returns the saved game's fields.
 async function endRun(page) {
-  await web.press(page, 'Escape');
-  await web.waitFor(page, () => !document.getElementById('ended').hidden, 'the end of the run');
-  return web.dumpState(site.dir, await web.savedGame(page));
+  await press(page, 'Escape');
+  await waitFor(page, () => !document.getElementById('ended').hidden, 'the end of the run');
+  return dumpState(site.dir, await savedGame(page));
 }
 
-const newestRecording = async (page) => (await web.keptRecordings(page)).at(-1).bytes;
+const newestRecording = async (page) => (await keptRecordings(page)).at(-1).bytes;
 
 test('a game played on the board\'s page is sent, ranked, timed, and watched from the board',
   async () => {
     const context = await site.browser.createBrowserContext();
-    const page = await web.openGame(context, `${site.board.url}/play`);
+    const page = await openGame(context, `${site.url}/play`);
     assert.equal(await shown(page, 'board'), false, 'an offer before any game');
     await playToGameOver(page);
     await awaitOffer(page);
@@ -127,10 +123,10 @@ test('a game played on the board\'s page is sent, ranked, timed, and watched fro
     // game, whose title screen a Space would leave for a new game, takes none of them.
     await typeName(page, 'ace pilot!');
     assert.equal(await page.$eval('#board-name', (e) => e.value), 'ACE PILOT');
-    assert.ok(web.showsStart(await web.canvasPixels(page)), 'the game took the field\'s keys');
-    await web.screenshot(page, process.env.STARSHARDS_BOARD_SHOT ?? `${site.dir}/offer.png`);
+    assert.ok(showsStart(await canvasPixels(page)), 'the game took the field\'s keys');
+    await screenshot(page, process.env.STARSHARDS_BOARD_SHOT ?? `${site.dir}/offer.png`);
     await page.keyboard.press('Enter');
-    await web.waitFor(page, () => /^Rank \d+/.test(document.getElementById('board-said').textContent),
+    await waitFor(page, () => /^Rank \d+/.test(document.getElementById('board-said').textContent),
                       'the rank', {timeout: 30000});
 
     const saved = await endRun(page);
@@ -143,29 +139,29 @@ test('a game played on the board\'s page is sent, ranked, timed, and watched fro
                  `Rank ${run.rank} on the board, with ${run.score} points, timed.`);
     assert.equal(await shown(page, 'board-offer'), false, 'the offer stays once sent');
     const recording = await newestRecording(page);
-    const sent = Buffer.from(await (await fetch(`${site.board.url}/api/runs/${run.id}/replay`))
+    const sent = Buffer.from(await (await fetch(`${site.url}/api/runs/${run.id}/replay`))
       .arrayBuffer());
     assert.deepEqual(sent, recording, 'the board holds other bytes than the game kept');
-    assert.deepEqual(await web.pageErrors(page), []);
+    assert.deepEqual(await pageErrors(page), []);
 
     // The board's own page, and its watch link for the run, clicked as a player would.
     const board = await context.newPage();
-    await board.goto(`${site.board.url}/`);
+    await board.goto(`${site.url}/`);
     const link = `a[href="/play/?replay=/api/runs/${run.id}/replay"]`;
     assert.equal(await board.$eval(link, (a) => a.textContent), 'watch');
     await Promise.all([board.waitForNavigation(), board.click(link)]);
-    await web.waitFor(board, () => /^Watching \/api\/runs\/\d+\/replay: /.test(
+    await waitFor(board, () => /^Watching \/api\/runs\/\d+\/replay: /.test(
       document.getElementById('watching').textContent), 'the watching');
-    await web.keyDown(board, 'ArrowRight');
-    await web.waitFor(board, () => /^The recording is over/.test(
+    await keyDown(board, 'ArrowRight');
+    await waitFor(board, () => /^The recording is over/.test(
       document.getElementById('watching').textContent), 'the end of the run', {timeout: 60000});
-    await web.keyUp(board, 'ArrowRight');
-    assert.equal(web.pixelsDiffering(await web.canvasPixels(board),
-                                     web.nativeLastFrame(site.dir, recording)), 0,
+    await keyUp(board, 'ArrowRight');
+    assert.equal(pixelsDiffering(await canvasPixels(board),
+                                     nativeLastFrame(site.dir, recording)), 0,
                  'the watching ends elsewhere than the native game does');
-    await web.screenshot(board, `${site.dir}/watched.png`);
+    await screenshot(board, `${site.dir}/watched.png`);
     assert.equal(await shown(board, 'board'), false, 'a watching offers itself to the board');
-    assert.deepEqual(await web.pageErrors(board), []);
+    assert.deepEqual(await pageErrors(board), []);
     await context.close();
   });
 
@@ -173,7 +169,7 @@ test('an unsent offer goes with a new game, and a game whose token came late is 
   async () => {
     const before = (await api('/api/board')).body.runs.length;
     const context = await site.browser.createBrowserContext();
-    const page = await web.openGame(context, `${site.board.url}/play`);
+    const page = await openGame(context, `${site.url}/play`);
     // Each game's request for its token held back, so that the board gives the token
     // only once the game is over: younger than the game's play time.
     await page.setRequestInterception(true);
@@ -188,7 +184,7 @@ test('an unsent offer goes with a new game, and a game whose token came late is 
     await playToGameOver(page);
     await awaitOffer(page);
     // Space with the field not focused is the game's: a new game, which the offer goes with.
-    await playToGameOver(page, () => web.waitFor(page, () => document.getElementById('board').hidden,
+    await playToGameOver(page, () => waitFor(page, () => document.getElementById('board').hidden,
                                                  'the offer to go with the new game'));
     assert.equal(held.length, 2, 'not one token asked a game');
     await awaitOffer(page);
@@ -200,7 +196,7 @@ test('an unsent offer goes with a new game, and a game whose token came late is 
     for (const req of held) {
       await req.continue();
     }
-    await web.waitFor(page, () => /^Rank \d+/.test(document.getElementById('board-said').textContent),
+    await waitFor(page, () => /^Rank \d+/.test(document.getElementById('board-said').textContent),
                       'the rank', {timeout: 30000});
     const {body: {runs}} = await api('/api/board');
     assert.equal(runs.length, before + 1);
@@ -210,12 +206,12 @@ test('an unsent offer goes with a new game, and a game whose token came late is 
     assert.ok(run.frames > 100, `${run.frames} frames`);
     assert.equal(await textOf(page, 'board-said'),
                  `Rank ${run.rank} on the board, with ${run.score} points.`);
-    assert.deepEqual(await web.pageErrors(page), []);
+    assert.deepEqual(await pageErrors(page), []);
     await context.close();
   });
 
 test('the plain site, with no board beside it, offers nothing and asks no board', async () => {
-  const plain = await web.serve();
+  const plain = await serve();
   const context = await site.browser.createBrowserContext();
   try {
     const page = await context.newPage();
@@ -224,14 +220,14 @@ test('the plain site, with no board beside it, offers nothing and asks no board'
     const logged = [];
     page.on('console', (m) => m.type() === 'error' &&
                               logged.push(`${m.location()?.url}: ${m.text()}`));
-    await web.openGame(context, plain.url, {page});
+    await openGame(context, plain.url, {page});
     await playToGameOver(page);
     await sleep(500);
     assert.equal(await shown(page, 'board'), false, 'board controls on a plain site');
     // At the top of its site the page has no board to ask: not even whether one is there.
     assert.deepEqual(requests.filter((r) => r.includes('/api/')), []);
     assert.deepEqual(logged, []);
-    assert.deepEqual(await web.pageErrors(page), []);
+    assert.deepEqual(await pageErrors(page), []);
   } finally {
     await context.close();
     plain.close();

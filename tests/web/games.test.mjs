@@ -6,9 +6,16 @@ import {test} from 'node:test';
 import assert from 'node:assert/strict';
 import {readFileSync, readdirSync} from 'node:fs';
 import path from 'node:path';
-import * as web from './harness.mjs';
+import {awaitFrame, canvasPixels, keyDown, keyUp, openGame, pageErrors, press, useBrowser,
+        waitFor} from './harness.mjs';
+import {chromiumOnly} from './engines.mjs';
+import {pixelsDiffering, showsContinue, showsGame} from './images.mjs';
+import {HOME, keptRecordings, placeSavedGame, REPLAY_FOLDER, savedGame} from './storage.mjs';
+import {dumpState, makeRecording, nativeLastFrame, stillWorld, tempDir,
+        verifyNatively} from './native.mjs';
+import {framePoint} from './touch.mjs';
 
-const site = web.useBrowser();
+const site = useBrowser();
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const SCRIPTS = path.join(import.meta.dirname, 'scripts');
 
@@ -19,13 +26,13 @@ const FILE_MODE = 0o100644;
 // game's file system: {path: record}.
 function recordingRecords(files) {
   const records = {};
-  let dir = web.HOME;
-  for (const part of web.REPLAY_FOLDER.slice(web.HOME.length + 1).split('/')) {
+  let dir = HOME;
+  for (const part of REPLAY_FOLDER.slice(HOME.length + 1).split('/')) {
     dir = `${dir}/${part}`;
     records[dir] = {mode: FOLDER_MODE};
   }
   for (const [name, bytes] of Object.entries(files)) {
-    records[`${web.REPLAY_FOLDER}/${name}`] = {mode: FILE_MODE, contents: Array.from(bytes)};
+    records[`${REPLAY_FOLDER}/${name}`] = {mode: FILE_MODE, contents: Array.from(bytes)};
   }
   return records;
 }
@@ -52,21 +59,21 @@ const playTime = (frames) => `${Math.floor(frames / 50 / 60)}:` +
 // A page whose IndexedDB holds the still world waiting, a game over made natively and a
 // damaged file; returns the page on the title screen and the game over's bytes.
 async function placedPage(context) {
-  const over = web.makeRecording(site.dir, 5, readFileSync(path.join(SCRIPTS, 'idle.keys')),
+  const over = makeRecording(site.dir, 5, readFileSync(path.join(SCRIPTS, 'idle.keys')),
                                  'over.replay');
   const records = recordingRecords({
     '20200101-000000-000.replay': over,
     '20200102-000000-000.replay': over.subarray(0, 300),
   });
-  const setup = await web.placeSavedGame(context, site.url, web.stillWorld(site.dir), records);
-  const page = await web.openGame(context, site.url, {page: setup});
-  await web.awaitFrame(page, web.showsContinue, 'CONTINUE for the placed game');
+  const setup = await placeSavedGame(context, site.url, stillWorld(site.dir), records);
+  const page = await openGame(context, site.url, {page: setup});
+  await awaitFrame(page, showsContinue, 'CONTINUE for the placed game');
   return {page, over};
 }
 
 async function endRun(page) {
-  await web.press(page, 'Escape');
-  await web.waitFor(page, () => !document.getElementById('ended').hidden, 'the end of the run');
+  await press(page, 'Escape');
+  await waitFor(page, () => !document.getElementById('ended').hidden, 'the end of the run');
 }
 
 test('once a run has ended, the page lists the games with their files', async () => {
@@ -74,23 +81,23 @@ test('once a run has ended, the page lists the games with their files', async ()
   const {page, over} = await placedPage(context);
   assert.equal(await page.$eval('#games', (e) => e.hidden), true, 'a list during the run');
   // The waiting game continued, then left for a new game, which is left in its turn.
-  await web.press(page, 'Space');
-  await web.awaitFrame(page, web.showsGame, 'the game continued');
-  await web.press(page, 'ArrowLeft', 200);
-  await web.press(page, 'Escape');
-  await web.awaitFrame(page, web.showsContinue, 'CONTINUE on the title screen');
-  const [x, y] = await web.framePoint(page, [160, 187]);
+  await press(page, 'Space');
+  await awaitFrame(page, showsGame, 'the game continued');
+  await press(page, 'ArrowLeft', 200);
+  await press(page, 'Escape');
+  await awaitFrame(page, showsContinue, 'CONTINUE on the title screen');
+  const [x, y] = await framePoint(page, [160, 187]);
   await page.mouse.click(x, y);
-  await web.awaitFrame(page, web.showsGame, 'the new game');
+  await awaitFrame(page, showsGame, 'the new game');
   for (let i = 0; i < 6; i++) {
-    await web.press(page, 'Space');
+    await press(page, 'Space');
     await sleep(120);
   }
-  await web.press(page, 'Escape');
-  await web.awaitFrame(page, web.showsContinue, 'CONTINUE on the title screen');
+  await press(page, 'Escape');
+  await awaitFrame(page, showsContinue, 'CONTINUE on the title screen');
   await endRun(page);
 
-  const kept = (await web.keptRecordings(page)).reverse();
+  const kept = (await keptRecordings(page)).reverse();
   assert.equal(kept.length, 4);
   const shown = await shownGames(page);
   // Newest first; the damaged file is not listed.
@@ -101,7 +108,7 @@ test('once a run has ended, the page lists the games with their files', async ()
     const file = kept.find((f) => path.basename(f.path) === game.download);
     assert.ok(game.href.startsWith('blob:'), game.href);
     assert.deepEqual(Buffer.from(game.bytes, 'base64'), file.bytes, `${game.download}'s link`);
-    const v = web.verifyNatively(site.dir, file.bytes);
+    const v = verifyNatively(site.dir, file.bytes);
     assert.ok(v.verified, v.line);
     assert.deepEqual(game.cells.slice(1), [String(v.score), String(v.level), playTime(v.frames),
                                            states[i]]);
@@ -109,18 +116,18 @@ test('once a run has ended, the page lists the games with their files', async ()
     assert.equal(game.watch, 'Watch');
   }
   assert.deepEqual(Buffer.from(shown[2].bytes, 'base64'), over);
-  const saved = web.dumpState(site.dir, await web.savedGame(page));
-  assert.equal(web.verifyNatively(site.dir, kept[0].bytes).score, saved.score[0]);
-  assert.deepEqual(await web.pageErrors(page), []);
+  const saved = dumpState(site.dir, await savedGame(page));
+  assert.equal(verifyNatively(site.dir, kept[0].bytes).score, saved.score[0]);
+  assert.deepEqual(await pageErrors(page), []);
   await context.close();
 });
 
-test('a link of the list downloads the game\'s file', web.chromiumOnly(
+test('a link of the list downloads the game\'s file', chromiumOnly(
   'the DevTools protocol alone lets a case keep what a page downloads'), async () => {
   const context = await site.browser.createBrowserContext();
   const {page, over} = await placedPage(context);
   await endRun(page);
-  const folder = web.tempDir();
+  const folder = tempDir();
   const cdp = await site.browser.target().createCDPSession();
   await cdp.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: folder,
                                                  browserContextId: context.id, eventsEnabled: true});
@@ -141,22 +148,22 @@ test('a game of the list is watched to its end, and keeps nothing', async () => 
   const context = await site.browser.createBrowserContext();
   const {page, over} = await placedPage(context);
   await endRun(page);
-  const before = await web.savedGame(page);
+  const before = await savedGame(page);
   await page.click('#games tbody tr:last-child button');
-  await web.waitFor(page, () => /^Watching 20200101-000000-000\.replay: /.test(
+  await waitFor(page, () => /^Watching 20200101-000000-000\.replay: /.test(
     document.getElementById('watching').textContent), 'the watching');
   assert.equal(await page.$eval('#ended', (e) => e.hidden), true, 'the list stays');
-  await web.keyDown(page, 'ArrowRight');
-  await web.waitFor(page, () => /^The recording is over/.test(
+  await keyDown(page, 'ArrowRight');
+  await waitFor(page, () => /^The recording is over/.test(
     document.getElementById('watching').textContent), 'the end of the recording', {timeout: 20000});
-  await web.keyUp(page, 'ArrowRight');
-  assert.equal(web.pixelsDiffering(await web.canvasPixels(page), web.nativeLastFrame(site.dir, over)),
+  await keyUp(page, 'ArrowRight');
+  assert.equal(pixelsDiffering(await canvasPixels(page), nativeLastFrame(site.dir, over)),
                0, 'the last frame is not the native one');
-  await web.press(page, 'Space');
-  await web.waitFor(page, () => !document.getElementById('ended').hidden, 'the end of the watching');
+  await press(page, 'Space');
+  await waitFor(page, () => !document.getElementById('ended').hidden, 'the end of the watching');
   assert.equal(await page.$eval('#saved', (e) => e.textContent), 'The recording has ended.');
-  assert.deepEqual(await web.savedGame(page), before, 'the watching kept a game');
+  assert.deepEqual(await savedGame(page), before, 'the watching kept a game');
   assert.equal((await shownGames(page)).length, 1);
-  assert.deepEqual(await web.pageErrors(page), []);
+  assert.deepEqual(await pageErrors(page), []);
   await context.close();
 });

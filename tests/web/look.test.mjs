@@ -7,9 +7,14 @@ import {test} from 'node:test';
 import assert from 'node:assert/strict';
 import {writeFileSync} from 'node:fs';
 import path from 'node:path';
-import * as web from './harness.mjs';
+import {awaitFrame, canvasImage, firstFrameShown, openGame, pageErrors, press, useBrowser,
+        waitFor} from './harness.mjs';
+import {ENGINE} from './engines.mjs';
+import {decodePng, showsStart} from './images.mjs';
+import {placeSavedGame} from './storage.mjs';
+import {compareWithDrawing, stillWorld} from './native.mjs';
 
-const site = web.useBrowser();
+const site = useBrowser();
 // The harness's window is 1280 x 960 CSS pixels at one device pixel each: k = 4.
 const K = 4;
 
@@ -40,19 +45,19 @@ async function unblocky(page, k) {
 }
 
 async function awaitCanvas(page, w, h, what) {
-  await web.waitFor(page, ([w, h]) => {
+  await waitFor(page, ([w, h]) => {
     const c = document.getElementById('canvas');
     return c.width === w && c.height === h;
   }, what, {arg: [w, h]});
 }
 
 test('F10 switches to beams at the canvas\'s device pixels and back, kept for the next visit', async () => {
-  const page = await web.openGame(site.browser, site.url);
-  await web.awaitFrame(page, web.showsStart, 'the title screen');
+  const page = await openGame(site.browser, site.url);
+  await awaitFrame(page, showsStart, 'the title screen');
   assert.equal(await buttonPressed(page), 'false');
   assert.equal(await kept(page), null);
 
-  await web.press(page, 'F10');
+  await press(page, 'F10');
   await awaitCanvas(page, 320 * K, 240 * K, 'the canvas at the device pixels of its place');
   assert.ok(await unblocky(page, K) > 5000, 'beams, not blocks');
   assert.equal(await kept(page), 'beams');
@@ -61,7 +66,7 @@ test('F10 switches to beams at the canvas\'s device pixels and back, kept for th
   assert.equal(await page.evaluate(() => document.activeElement.tagName), 'BODY');
 
   await page.reload();
-  await web.waitFor(page, web.firstFrameShown, 'the first frame after the reload');
+  await waitFor(page, firstFrameShown, 'the first frame after the reload');
   await awaitCanvas(page, 320 * K, 240 * K, 'the kept beams after a reload');
   assert.equal(await buttonPressed(page), 'true');
 
@@ -69,9 +74,9 @@ test('F10 switches to beams at the canvas\'s device pixels and back, kept for th
   await awaitCanvas(page, 320, 240, 'the pixel look again after the button');
   assert.equal(await kept(page), 'pixels');
   assert.equal(await buttonPressed(page), 'false');
-  await web.press(page, 'F10');
+  await press(page, 'F10');
   await awaitCanvas(page, 320 * K, 240 * K, 'the beams by F10 after the button');
-  assert.deepEqual(await web.pageErrors(page), []);
+  assert.deepEqual(await pageErrors(page), []);
   await page.evaluate(() => localStorage.clear());
   await page.close();
 });
@@ -83,10 +88,10 @@ test('a kept look that names no look is ignored: the pixel look', async () => {
   // WebKit's driver tells of no console messages: there the look alone is checked.
   const warnings = [];
   setup.on?.('console', (m) => warnings.push(m.text()));
-  const page = await web.openGame(site.browser, site.url, {page: setup});
-  await web.awaitFrame(page, web.showsStart, 'the title screen');
+  const page = await openGame(site.browser, site.url, {page: setup});
+  await awaitFrame(page, showsStart, 'the title screen');
   assert.deepEqual(await canvasSize(page), [320, 240]);
-  if (web.ENGINE !== 'webkit') {
+  if (ENGINE !== 'webkit') {
     assert.ok(warnings.some((w) => w.includes('neither "beams" nor "pixels"')), warnings.join('\n'));
   }
   await page.evaluate(() => localStorage.clear());
@@ -94,17 +99,17 @@ test('a kept look that names no look is ignored: the pixel look', async () => {
 });
 
 test('the still world in the beam look is the native beam drawing of the same size', async () => {
-  const still = web.stillWorld(site.dir);
+  const still = stillWorld(site.dir);
   const stateFile = path.join(site.dir, 'placed.state');
   writeFileSync(stateFile, still);
-  const setup = await web.placeSavedGame(site.browser, site.url, still);
+  const setup = await placeSavedGame(site.browser, site.url, still);
   await setup.evaluate(() => localStorage.setItem('starshards-look', 'beams'));
-  const page = await web.openGame(site.browser, site.url, {page: setup});
-  await web.press(page, 'Space');
+  const page = await openGame(site.browser, site.url, {page: setup});
+  await press(page, 'Space');
   await awaitCanvas(page, 320 * K, 240 * K, 'the beam look');
   // A still world shows the same frame from the first game frame on.
   await new Promise((r) => setTimeout(r, 500));
-  const {width: w, height: h, rgba} = await web.canvasImage(page);
+  const {width: w, height: h, rgba} = await canvasImage(page);
   const rgb = Buffer.alloc(w * h * 3);
   for (let i = 0; i < w * h; i++) {
     rgb[3 * i] = rgba[4 * i];
@@ -113,7 +118,7 @@ test('the still world in the beam look is the native beam drawing of the same si
   }
   const shot = path.join(site.dir, 'beams.ppm');
   writeFileSync(shot, Buffer.concat([Buffer.from(`P6\n${w} ${h}\n255\n`), rgb]));
-  const result = web.compareWithDrawing(site.dir, stateFile, null, {shot, beams: [w, h]});
+  const result = compareWithDrawing(site.dir, stateFile, null, {shot, beams: [w, h]});
   assert.equal(result.pixels_differ, 0, 'pixels off the native beam drawing');
   assert.ok(result.pixels_drawn > 1000, `only ${result.pixels_drawn} pixels drawn`);
   await page.evaluate(() => localStorage.clear());
@@ -124,21 +129,21 @@ test('the still world in the beam look is the native beam drawing of the same si
 // pixel ratio each canvas pixel is one pixel of the screen, read back from a screenshot.
 for (const ratio of [1.25, 2.625]) {
   test(`at a device pixel ratio of ${ratio} each beam pixel is one device pixel`, async (t) => {
-    if (web.ENGINE === 'webkit') {
+    if (ENGINE === 'webkit') {
       t.skip('WebKitWebDriver sets no device pixel ratio');
       return;
     }
-    const still = web.stillWorld(site.dir);
-    const setup = await web.placeSavedGame(site.browser, site.url, still);
+    const still = stillWorld(site.dir);
+    const setup = await placeSavedGame(site.browser, site.url, still);
     await setup.setViewport({width: 1000, height: 800, deviceScaleFactor: ratio});
     await setup.evaluate(() => localStorage.setItem('starshards-look', 'beams'));
-    const page = await web.openGame(site.browser, site.url, {page: setup});
-    await web.press(page, 'Space');
+    const page = await openGame(site.browser, site.url, {page: setup});
+    await press(page, 'Space');
     const k = Math.floor(Math.min(Math.floor(1000 * ratio) / 320, Math.floor(800 * ratio) / 240));
     await awaitCanvas(page, 320 * k, 240 * k, 'the canvas at the device pixels of its place');
     await new Promise((r) => setTimeout(r, 300));
-    const {x, y, rgba: canvas} = await web.canvasImage(page);
-    const shot = web.decodePng(await page.screenshot());
+    const {x, y, rgba: canvas} = await canvasImage(page);
+    const shot = decodePng(await page.screenshot());
     const x0 = Math.round(x * ratio);
     const y0 = Math.round(y * ratio);
     let differ = 0;

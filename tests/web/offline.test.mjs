@@ -8,10 +8,14 @@ import assert from 'node:assert/strict';
 import {execFileSync} from 'node:child_process';
 import {appendFileSync, copyFileSync, readFileSync, rmSync} from 'node:fs';
 import path from 'node:path';
-import * as web from './harness.mjs';
+import {awaitFrame, openGame, pageErrors, useBrowser, waitFor} from './harness.mjs';
+import {chromiumOnly} from './engines.mjs';
+import {serve, siteDir} from './server.mjs';
+import {showsStart} from './images.mjs';
+import {tempDir} from './native.mjs';
 
-const only = web.chromiumOnly('installability by the DevTools protocol');
-const site = web.useBrowser();
+const only = chromiumOnly('installability by the DevTools protocol');
+const site = useBrowser();
 
 // The files the built service worker keeps, as it lists them.
 function keptFiles(dir) {
@@ -24,8 +28,8 @@ function keptFiles(dir) {
 // A page of the default browser context (installability is not asked in another,
 // which Chromium takes for incognito), once its service worker controls it.
 async function visit(url) {
-  const page = await web.openGame(site.browser, url);
-  await web.waitFor(page, () => navigator.serviceWorker?.controller != null,
+  const page = await openGame(site.browser, url);
+  await waitFor(page, () => navigator.serviceWorker?.controller != null,
                     'the service worker to take the page');
   return page;
 }
@@ -66,7 +70,7 @@ test('Chromium finds nothing that stops an install; the icons are the generator\
 
 test('after one visit the page reaches the title, music and all, with the server gone',
      async () => {
-  const server = await web.serve(web.siteDir(), '127.0.0.1', {unkept: true});
+  const server = await serve(siteDir(), '127.0.0.1', {unkept: true});
   try {
     const first = await visit(server.url);
     await first.close();
@@ -77,14 +81,14 @@ test('after one visit the page reaches the title, music and all, with the server
   const page = await site.browser.newPage();
   const failed = [];
   page.on?.('requestfailed', (r) => failed.push(r.url()));
-  await web.openGame(site.browser, server.url, {page});
-  await web.awaitFrame(page, web.showsStart, 'the title screen offline');
-  await web.waitFor(page, () => Module.music && Module.music.processNode,
+  await openGame(site.browser, server.url, {page});
+  await awaitFrame(page, showsStart, 'the title screen offline');
+  await waitFor(page, () => Module.music && Module.music.processNode,
                     'the module player offline');
   assert.deepEqual(failed, []);
-  assert.deepEqual(await web.pageErrors(page), []);
+  assert.deepEqual(await pageErrors(page), []);
   // Every file the page asked for was kept.
-  const kept = new Set(keptFiles(web.siteDir()));
+  const kept = new Set(keptFiles(siteDir()));
   const asked = await page.evaluate(() => performance.getEntriesByType('resource')
     .map((e) => new URL(e.name)).filter((u) => u.origin === location.origin)
     .map((u) => u.pathname.slice(1)));
@@ -96,17 +100,17 @@ test('after one visit the page reaches the title, music and all, with the server
 
 test('a new build\'s worker replaces the old one\'s cache at the next visit', async () => {
   // A copy of the site, built again after a change of one file, as the build does it.
-  const copy = web.tempDir();
-  const files = keptFiles(web.siteDir()).filter((f) => f !== './');
+  const copy = tempDir();
+  const files = keptFiles(siteDir()).filter((f) => f !== './');
   for (const file of [...files, 'service-worker.js']) {
-    copyFileSync(path.join(web.siteDir(), file), path.join(copy, file));
+    copyFileSync(path.join(siteDir(), file), path.join(copy, file));
   }
   const rebuild = () => execFileSync('cmake', [
     `-DSITE=${copy}`, `-DFILES=${files.join(',')}`,
     `-DTEMPLATE=${path.join(process.env.E2E_ROOT, 'src/web/service-worker.js.in')}`,
     `-DOUTPUT=${path.join(copy, 'service-worker.js')}`,
     '-P', path.join(process.env.E2E_ROOT, 'cmake/service-worker.cmake')]);
-  const server = await web.serve(copy);
+  const server = await serve(copy);
   try {
     rebuild();
     const page = await visit(server.url);
@@ -121,7 +125,7 @@ test('a new build\'s worker replaces the old one\'s cache at the next visit', as
     appendFileSync(path.join(copy, 'page.css'), '/* the next build */\n');
     rebuild();
     await page.reload();
-    await web.waitFor(page, (old) => caches.keys().then((names) => names.length === 1 &&
+    await waitFor(page, (old) => caches.keys().then((names) => names.length === 1 &&
                                                         names[0] !== old),
                       'the new build\'s cache alone', {arg: old[0]});
     await page.reload();

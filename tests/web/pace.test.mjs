@@ -3,10 +3,13 @@
 // as the browser can make them. Each is measured over 10 seconds.
 import {test, after} from 'node:test';
 import assert from 'node:assert/strict';
-import * as web from './harness.mjs';
+import {awaitFrame, openGame, pageErrors} from './harness.mjs';
+import {ENGINE, launch} from './engines.mjs';
+import {serve} from './server.mjs';
+import {showsStart} from './images.mjs';
 
 const SECONDS = 10;
-const server = await web.serve();
+const server = await serve();
 after(() => server.close());
 
 // A display of half the refresh: every second animation frame is passed on.
@@ -41,7 +44,7 @@ const cases = [
   {name: 'the page\'s own refresh', args: [], before: []},
   {name: 'a display of half that refresh', args: [], before: [halfRefresh]},
   {name: 'a display of a third of that refresh', args: [], before: [thirdRefresh]},
-  web.ENGINE === 'chromium'
+  ENGINE === 'chromium'
     ? {name: 'frames as fast as they come', args: ['--disable-frame-rate-limit', '--disable-gpu-vsync'],
        before: []}
     : {name: 'frames as fast as timers come', args: [], before: [timerFrames]},
@@ -49,9 +52,9 @@ const cases = [
 
 for (const c of cases) {
   test(`50 steps a second with ${c.name}`, async () => {
-    const browser = await web.launch(c.args);
+    const browser = await launch(c.args);
     try {
-      const page = await web.openGame(browser, server.url, {before: [...c.before, countFrames]});
+      const page = await openGame(browser, server.url, {before: [...c.before, countFrames]});
       const sample = () => page.evaluate(() => [performance.now(), Module._web_steps_run(),
                                                 window.pageFrames]);
       const [t0, steps0, frames0] = await sample();
@@ -66,7 +69,7 @@ for (const c of cases) {
       // (a third of a slow engine's refresh) the game runs three steps a frame.
       const due = Math.min(50, 3 * refresh);
       assert.ok(Math.abs(rate - due) <= 0.5, `${rate.toFixed(2)} steps a second, not ${due.toFixed(2)}`);
-      assert.deepEqual(await web.pageErrors(page), []);
+      assert.deepEqual(await pageErrors(page), []);
     } finally {
       await browser.close();
     }
@@ -90,10 +93,10 @@ function countStepsPerFrame() {
 // second on a display of 17 Hz or more, and after a longer stall the count starts
 // afresh.
 test('no animation frame runs more than three steps, after a stall too', async () => {
-  const browser = await web.launch();
+  const browser = await launch();
   try {
-    const page = await web.openGame(browser, server.url, {before: [countStepsPerFrame]});
-    await web.awaitFrame(page, web.showsStart, 'the title screen');
+    const page = await openGame(browser, server.url, {before: [countStepsPerFrame]});
+    await awaitFrame(page, showsStart, 'the title screen');
     for (const stallMs of [70, 150, 240, 600]) {
       await page.evaluate((ms) => {
         const end = performance.now() + ms;
@@ -107,7 +110,7 @@ test('no animation frame runs more than three steps, after a stall too', async (
     const most = Math.max(...counts);
     assert.ok(most <= 3, `an animation frame ran ${most} steps`);
     assert.ok(counts.filter((n) => n > 0).length > 40, 'the game did not go on');
-    assert.deepEqual(await web.pageErrors(page), []);
+    assert.deepEqual(await pageErrors(page), []);
   } finally {
     await browser.close();
   }

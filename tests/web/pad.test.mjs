@@ -3,9 +3,12 @@
 // The pad is the page's own stand-in for navigator.getGamepads, set by each case.
 import {test} from 'node:test';
 import assert from 'node:assert/strict';
-import * as web from './harness.mjs';
+import {awaitFrame, openGame, pageErrors, useBrowser, waitFor} from './harness.mjs';
+import {showsContinue, showsGame, showsStart} from './images.mjs';
+import {placeSavedGame, savedGame} from './storage.mjs';
+import {dumpState, stillWorld} from './native.mjs';
 
-const site = web.useBrowser();
+const site = useBrowser();
 
 function fakePad() {
   window.fakePad = {connected: true, mapping: 'standard', axes: [0, 0, 0, 0],
@@ -35,46 +38,46 @@ const layouts = [
 for (const layout of layouts) {
   test(`a pad of the ${layout.name} layout starts, plays, leaves and ends a game`, async () => {
     const context = await site.browser.createBrowserContext();
-    const still = web.stillWorld(site.dir);
-    const start = web.dumpState(site.dir, still);
-    const setup = await web.placeSavedGame(context, site.url, still);
-    const page = await web.openGame(context, site.url, {page: setup, before: [fakePad]});
+    const still = stillWorld(site.dir);
+    const start = dumpState(site.dir, still);
+    const setup = await placeSavedGame(context, site.url, still);
+    const page = await openGame(context, site.url, {page: setup, before: [fakePad]});
     await page.evaluate((mapping) => { window.fakePad.mapping = mapping; },
                         layout.name === 'standard' ? 'standard' : '');
-    await web.awaitFrame(page, web.showsContinue, 'CONTINUE for the placed game');
+    await awaitFrame(page, showsContinue, 'CONTINUE for the placed game');
 
     await hold(page, layout.start);                    // Start on the title: as Space
-    await web.awaitFrame(page, web.showsGame, 'a game frame');
+    await awaitFrame(page, showsGame, 'a game frame');
     await page.evaluate(() => { window.fakePad.axes[0] = -1; });   // stick left
     await new Promise((r) => setTimeout(r, 200));
     await page.evaluate(() => { window.fakePad.axes[0] = 0; });
     await hold(page, 0, 200);                          // A: thrust
     await hold(page, 1);                               // B: fire
     await hold(page, layout.back);                     // Back: to the title screen
-    await web.awaitFrame(page, web.showsContinue, 'CONTINUE on the title screen');
+    await awaitFrame(page, showsContinue, 'CONTINUE on the title screen');
     await hold(page, layout.back);                     // Back on the title: the end
-    await web.waitFor(page, () => !document.getElementById('ended').hidden, 'the end of the run');
+    await waitFor(page, () => !document.getElementById('ended').hidden, 'the end of the run');
 
-    const saved = web.dumpState(site.dir, await web.savedGame(page));
+    const saved = dumpState(site.dir, await savedGame(page));
     assert.notEqual(saved.angle[0], start.angle[0], 'the stick did not turn the ship');
     assert.ok(saved.xm[0] !== 0 || saved.ym[0] !== 0, 'A did not thrust');
     const inFlight = [0, 1, 2].some((i) => saved[`bullet${i}`][0] > 0);
     assert.ok(inFlight || saved.score[0] > start.score[0], 'B fired no shot');
-    assert.deepEqual(await web.pageErrors(page), []);
+    assert.deepEqual(await pageErrors(page), []);
     await context.close();
   });
 }
 
 test('Start in a game goes back to the title screen; A on the title starts the game', async () => {
   const context = await site.browser.createBrowserContext();
-  const page = await web.openGame(context, site.url, {before: [fakePad]});
-  await web.awaitFrame(page, web.showsStart, 'the title screen');
+  const page = await openGame(context, site.url, {before: [fakePad]});
+  await awaitFrame(page, showsStart, 'the title screen');
   await hold(page, 0);
-  await web.awaitFrame(page, web.showsGame, 'a game frame');
+  await awaitFrame(page, showsGame, 'a game frame');
   await hold(page, 9);
-  await web.awaitFrame(page, web.showsContinue, 'CONTINUE on the title screen');
+  await awaitFrame(page, showsContinue, 'CONTINUE on the title screen');
   await hold(page, 1);
-  await web.awaitFrame(page, web.showsGame, 'the game again');
+  await awaitFrame(page, showsGame, 'the game again');
   await context.close();
 });
 
@@ -89,13 +92,13 @@ const turnCases = [
 for (const {name, turns, axis, button} of turnCases) {
   test(`${name} ${turns ? 'turns' : 'does not turn'} the ship`, async () => {
     const context = await site.browser.createBrowserContext();
-    const still = web.stillWorld(site.dir);
-    const start = web.dumpState(site.dir, still);
-    const setup = await web.placeSavedGame(context, site.url, still);
-    const page = await web.openGame(context, site.url, {page: setup, before: [fakePad]});
-    await web.awaitFrame(page, web.showsContinue, 'CONTINUE for the placed game');
+    const still = stillWorld(site.dir);
+    const start = dumpState(site.dir, still);
+    const setup = await placeSavedGame(context, site.url, still);
+    const page = await openGame(context, site.url, {page: setup, before: [fakePad]});
+    await awaitFrame(page, showsContinue, 'CONTINUE for the placed game');
     await hold(page, 9);
-    await web.awaitFrame(page, web.showsGame, 'a game frame');
+    await awaitFrame(page, showsGame, 'a game frame');
     const control = (on) => (axis !== undefined
       ? page.evaluate((value) => { window.fakePad.axes[0] = value; }, on ? axis : 0)
       : setButton(page, button, on));
@@ -103,10 +106,10 @@ for (const {name, turns, axis, button} of turnCases) {
     await new Promise((r) => setTimeout(r, 300));
     await control(false);
     await hold(page, 8);
-    await web.awaitFrame(page, web.showsContinue, 'CONTINUE on the title screen');
+    await awaitFrame(page, showsContinue, 'CONTINUE on the title screen');
     await hold(page, 8);
-    await web.waitFor(page, () => !document.getElementById('ended').hidden, 'the end of the run');
-    const saved = web.dumpState(site.dir, await web.savedGame(page));
+    await waitFor(page, () => !document.getElementById('ended').hidden, 'the end of the run');
+    const saved = dumpState(site.dir, await savedGame(page));
     assert.equal(saved.angle[0] !== start.angle[0], turns, `the angle went to ${saved.angle[0]}`);
     await context.close();
   });

@@ -7,9 +7,16 @@ import assert from 'node:assert/strict';
 import {readdirSync} from 'node:fs';
 import path from 'node:path';
 import {networkInterfaces} from 'node:os';
-import * as web from './harness.mjs';
+import {awaitFrame, canvasPixels, openGame, pageErrors, press, useBrowser, waitFor,
+        watchRequests} from './harness.mjs';
+import {ENGINE} from './engines.mjs';
+import {serve, siteDir} from './server.mjs';
+import {CONTINUE_BOX, decodePng, showsContinue, showsGame, showsStart,
+        START_BOX} from './images.mjs';
+import {placeSavedGame, savedGame} from './storage.mjs';
+import {dumpState, stillWorld} from './native.mjs';
 
-const site = web.useBrowser();
+const site = useBrowser();
 
 const canvasBox = (page) => page.$eval('#canvas', (c) => {
   const r = c.getBoundingClientRect();
@@ -19,7 +26,7 @@ const canvasBox = (page) => page.$eval('#canvas', (c) => {
 });
 
 test('the frame takes the largest whole-number scale that fits the window, centred', async () => {
-  const page = await web.openGame(site.browser, site.url);
+  const page = await openGame(site.browser, site.url);
   const sizes = [
     {w: 1920, h: 1080, k: 4},
     {w: 1280, h: 960, k: 4},
@@ -29,10 +36,10 @@ test('the frame takes the largest whole-number scale that fits the window, centr
     {w: 200, h: 150, k: 1},
   ];
   // MiniBrowser's window, with its toolbar, is never narrower than 447 pixels.
-  for (const {w, h, k} of sizes.filter(({w}) => web.ENGINE !== 'webkit' || w >= 447)) {
+  for (const {w, h, k} of sizes.filter(({w}) => ENGINE !== 'webkit' || w >= 447)) {
     await page.setViewport({width: w, height: h});
     // The fit follows the resize: wait for its scale and, where it can be centred, its place.
-    await web.waitFor(page, ([k, w, h]) => {
+    await waitFor(page, ([k, w, h]) => {
       const r = document.getElementById('canvas').getBoundingClientRect();
       return r.width === 320 * k && (w < 320 * k || Math.abs(r.x - (w - r.width) / 2) <= 0.5) &&
              (h < 240 * k || Math.abs(r.y - (h - r.height) / 2) <= 0.5);
@@ -59,28 +66,28 @@ test('the frame takes the largest whole-number scale that fits the window, centr
 // Chromium's emulation of a ratio sends no change of the resolution's media query, so
 // each ratio comes with a window of another size, whose resize fits the frame.
 test('at every device pixel ratio each pixel is a square of whole device pixels', async (t) => {
-  if (web.ENGINE === 'webkit') {
+  if (ENGINE === 'webkit') {
     t.skip('WebKitWebDriver sets no device pixel ratio');
     return;
   }
   const context = await site.browser.createBrowserContext();
-  const still = web.stillWorld(site.dir);
-  const page = await web.openGame(context, site.url,
-                                  {page: await web.placeSavedGame(context, site.url, still)});
-  await web.awaitFrame(page, web.showsContinue, 'CONTINUE for the placed game');
-  await web.press(page, 'Space');
-  const shown = await web.awaitFrame(page, web.showsGame, 'a game frame');
+  const still = stillWorld(site.dir);
+  const page = await openGame(context, site.url,
+                                  {page: await placeSavedGame(context, site.url, still)});
+  await awaitFrame(page, showsContinue, 'CONTINUE for the placed game');
+  await press(page, 'Space');
+  const shown = await awaitFrame(page, showsGame, 'a game frame');
   const frame = Buffer.from(shown.buffer, shown.byteOffset, shown.byteLength);
   const windows = [[1000, 700, 1], [1001, 700, 1.25], [900, 640, 1.5], [1000, 701, 2],
                    [844, 390, 2.625], [1000, 700, 3]];
   for (const [w, h, ratio] of windows) {
     await page.setViewport({width: w, height: h, deviceScaleFactor: ratio});
     const k = Math.floor(Math.min(Math.floor(w * ratio) / 320, Math.floor(h * ratio) / 240));
-    await web.waitFor(page, ([k, ratio]) => Math.abs(document.getElementById('canvas')
+    await waitFor(page, ([k, ratio]) => Math.abs(document.getElementById('canvas')
       .getBoundingClientRect().width * ratio - 320 * k) < 0.05, `scale ${k} at ratio ${ratio}`,
                       {arg: [k, ratio]});
     const box = await page.$eval('#canvas', (c) => c.getBoundingClientRect().toJSON());
-    const shot = web.decodePng(Buffer.from(await page.screenshot()));
+    const shot = decodePng(Buffer.from(await page.screenshot()));
     const [x0, y0] = [Math.round(box.x * ratio), Math.round(box.y * ratio)];
     const at = (x, y) => shot.rgba.readUInt32BE(4 * (y * shot.width + x));
     let wrong = 0;
@@ -101,25 +108,25 @@ test('at every device pixel ratio each pixel is a square of whole device pixels'
 });
 
 test('the fullscreen button puts the frame alone on the screen, at its scale', async () => {
-  const page = await web.openGame(site.browser, site.url);
+  const page = await openGame(site.browser, site.url);
   await page.click('#fullscreen');
-  await web.waitFor(page, () => document.fullscreenElement?.id === 'stage', 'fullscreen');
+  await waitFor(page, () => document.fullscreenElement?.id === 'stage', 'fullscreen');
   const {w, h} = await page.evaluate(() => ({w: innerWidth, h: innerHeight}));
   const k = Math.max(1, Math.floor(Math.min(w / 320, h / 240)));
-  await web.waitFor(page, (k) => document.getElementById('canvas')
+  await waitFor(page, (k) => document.getElementById('canvas')
     .getBoundingClientRect().width === 320 * k, `scale ${k} in fullscreen`, {arg: k});
   // The button gave the keys back to the game: Space still starts it.
-  await web.press(page, 'Space');
-  await web.awaitFrame(page, web.showsGame, 'a game frame');
+  await press(page, 'Space');
+  await awaitFrame(page, showsGame, 'a game frame');
   await page.close();
 });
 
 test('the page loads nothing from outside its own folder', async () => {
   const page = await site.browser.newPage();
-  const requests = web.watchRequests(page);
-  await web.openGame(site.browser, site.url, {page});
-  await web.press(page, 'Space');
-  await web.waitFor(page, () => Module.music?.currentTime > 0, 'the music to play');
+  const requests = watchRequests(page);
+  await openGame(site.browser, site.url, {page});
+  await press(page, 'Space');
+  await waitFor(page, () => Module.music?.currentTime > 0, 'the music to play');
   const asked = await requests();
   assert.ok(asked.some((u) => u.endsWith('/starshards.wasm')), `no game among ${asked}`);
   const outside = asked.filter((u) => {
@@ -133,13 +140,13 @@ test('the page loads nothing from outside its own folder', async () => {
 // The folder to publish is the site alone: every file in it is one the page loads, so
 // nothing of the build (its cache, with this machine's paths, or its libraries) is there.
 test('the site folder holds only the files the page loads', async () => {
-  const page = await web.openGame(site.browser, site.url);
-  await web.press(page, 'Space');
-  await web.waitFor(page, () => Module.music?.currentTime > 0, 'the music to play');
+  const page = await openGame(site.browser, site.url);
+  await press(page, 'Space');
+  await waitFor(page, () => Module.music?.currentTime > 0, 'the music to play');
   const sent = new Set(site.server.sent.map((name) => name.slice(1)));
-  const unsent = readdirSync(web.siteDir(), {recursive: true, withFileTypes: true})
+  const unsent = readdirSync(siteDir(), {recursive: true, withFileTypes: true})
     .filter((e) => !e.isDirectory())
-    .map((e) => path.relative(web.siteDir(), path.join(e.parentPath ?? e.path, e.name)))
+    .map((e) => path.relative(siteDir(), path.join(e.parentPath ?? e.path, e.name)))
     .filter((name) => !sent.has(name));
   assert.deepEqual(unsent, [], 'files the page never loads');
   await page.close();
@@ -148,11 +155,11 @@ test('the site folder holds only the files the page loads', async () => {
 // The still world placed and waiting as CONTINUE, the frame at three times its size;
 // returns the page and where on it the middle of a box of the frame is.
 async function stillWorldAtThreeTimes(context) {
-  const still = web.stillWorld(site.dir);
-  const page = await web.openGame(context, site.url,
-                                  {page: await web.placeSavedGame(context, site.url, still)});
+  const still = stillWorld(site.dir);
+  const page = await openGame(context, site.url,
+                                  {page: await placeSavedGame(context, site.url, still)});
   await page.setViewport({width: 1000, height: 760});
-  await web.awaitFrame(page, web.showsContinue, 'CONTINUE for the placed game');
+  await awaitFrame(page, showsContinue, 'CONTINUE for the placed game');
   const frame = await page.$eval('#canvas', (c) => {
     const r = c.getBoundingClientRect();
     return {x: r.x, y: r.y, k: r.width / 320};
@@ -166,20 +173,20 @@ async function stillWorldAtThreeTimes(context) {
 // From a game frame: back to the title screen, the end of the run, and the lives and
 // level of the game it saved.
 async function livesAndLevelSaved(page) {
-  await web.awaitFrame(page, web.showsGame, 'a game frame');
-  await web.press(page, 'Escape');
-  await web.awaitFrame(page, web.showsContinue, 'the title screen');
-  await web.press(page, 'Escape');
-  await web.waitFor(page, () => !document.getElementById('ended').hidden, 'the end of the run');
-  const saved = web.dumpState(site.dir, await web.savedGame(page));
+  await awaitFrame(page, showsGame, 'a game frame');
+  await press(page, 'Escape');
+  await awaitFrame(page, showsContinue, 'the title screen');
+  await press(page, 'Escape');
+  await waitFor(page, () => !document.getElementById('ended').hidden, 'the end of the run');
+  const saved = dumpState(site.dir, await savedGame(page));
   return [saved.lives[0], saved.level[0]];
 }
 
 // Clicks on the scaled canvas land on the frame's own coordinates: START and CONTINUE
 // at three times their size. The still world waits as CONTINUE; START drops it.
 const clickCases = [
-  {word: 'CONTINUE', box: web.CONTINUE_BOX, lives: 4, level: 7},
-  {word: 'START', box: web.START_BOX, lives: 3, level: 1},
+  {word: 'CONTINUE', box: CONTINUE_BOX, lives: 4, level: 7},
+  {word: 'START', box: START_BOX, lives: 3, level: 1},
 ];
 for (const {word, box, lives, level} of clickCases) {
   test(`a click on ${word} at three times the size goes to its game`, async () => {
@@ -196,14 +203,14 @@ for (const {word, box, lives, level} of clickCases) {
 test('the wheel turned over START keeps the waiting game', async () => {
   const context = await site.browser.createBrowserContext();
   const {page, middle} = await stillWorldAtThreeTimes(context);
-  await page.mouse.move(...middle(web.START_BOX));
+  await page.mouse.move(...middle(START_BOX));
   for (const deltaY of [-120, 120, -120]) {
     await page.mouse.wheel({deltaY});
   }
   await new Promise((r) => setTimeout(r, 300));
-  const title = await web.canvasPixels(page);
-  assert.ok(web.showsStart(title) && web.showsContinue(title), 'the title screen was left');
-  await web.press(page, 'Space');
+  const title = await canvasPixels(page);
+  assert.ok(showsStart(title) && showsContinue(title), 'the title screen was left');
+  await press(page, 'Space');
   assert.deepEqual(await livesAndLevelSaved(page), [4, 7], 'not the waiting game');
   await context.close();
 });
@@ -220,15 +227,15 @@ test('a page that is not secure plays without music', async (t) => {
     t.skip('this machine has no address but its loopback one');
     return;
   }
-  const server = await web.serve(web.siteDir(), outsideAddress);
+  const server = await serve(siteDir(), outsideAddress);
   try {
-    const page = await web.openGame(site.browser, server.url);
+    const page = await openGame(site.browser, server.url);
     assert.equal(await page.evaluate(() => isSecureContext), false);
-    await web.awaitFrame(page, web.showsStart, 'the title screen');
-    await web.press(page, 'Space');
-    await web.awaitFrame(page, web.showsGame, 'a game frame');
+    await awaitFrame(page, showsStart, 'the title screen');
+    await press(page, 'Space');
+    await awaitFrame(page, showsGame, 'a game frame');
     assert.equal(await page.evaluate(() => Module.music ?? null), null);
-    assert.deepEqual(await web.pageErrors(page), []);
+    assert.deepEqual(await pageErrors(page), []);
     await page.close();
   } finally {
     server.close();

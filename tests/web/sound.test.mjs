@@ -6,9 +6,11 @@ import {test} from 'node:test';
 import assert from 'node:assert/strict';
 import {readFileSync} from 'node:fs';
 import path from 'node:path';
-import * as web from './harness.mjs';
+import {awaitFrame, openGame, pageErrors, press, useBrowser, waitFor} from './harness.mjs';
+import {ENGINE} from './engines.mjs';
+import {showsContinue, showsGame, showsStart} from './images.mjs';
 
-const site = web.useBrowser();
+const site = useBrowser();
 
 // Every buffer source the page starts, with its length and whether it was connected.
 function watchSources() {
@@ -49,26 +51,26 @@ function wavSeconds(file) {
 const musicTime = (page) => page.evaluate(() => Module.music?.currentTime ?? null);
 
 test('the music starts with the first game and plays on; Space fires a shot heard', async () => {
-  const page = await web.openGame(site.browser, site.url, {before: [watchSources]});
-  await web.awaitFrame(page, web.showsStart, 'the title screen');
+  const page = await openGame(site.browser, site.url, {before: [watchSources]});
+  await awaitFrame(page, showsStart, 'the title screen');
   await new Promise((r) => setTimeout(r, 1000));
   assert.equal(await musicTime(page), null, 'music on the title screen before any game');
   assert.deepEqual(await page.evaluate(() => window.startedSources), [], 'a sound on the title');
   // WebKit holds audio back until the player's first gesture, and the page's key
   // starts it; Firefox, whose policy allows audio contexts, and headless Chromium,
   // whatever its flags say, let it run from the start.
-  if (web.ENGINE === 'webkit') {
+  if (ENGINE === 'webkit') {
     assert.equal(await page.evaluate(() => Module.music.context.state), 'suspended',
                  'audio ran before any key');
   }
 
-  await web.press(page, 'Space');
-  await web.awaitFrame(page, web.showsGame, 'a game frame');
-  await web.waitFor(page, () => Module.music?.currentTime > 0, 'the music to play');
+  await press(page, 'Space');
+  await awaitFrame(page, showsGame, 'a game frame');
+  await waitFor(page, () => Module.music?.currentTime > 0, 'the music to play');
   assert.equal(await page.evaluate(() => Module.music.context.state), 'running');
   const t0 = await musicTime(page);
   const wall0 = Date.now();
-  await web.press(page, 'Space');
+  await press(page, 'Space');
   await new Promise((r) => setTimeout(r, 2000));
   const t1 = await musicTime(page);
   const played = t1 - t0;
@@ -81,17 +83,17 @@ test('the music starts with the first game and plays on; Space fires a shot hear
   const shots = sources.filter((s) => Math.abs(s.duration - bullet) < 0.001);
   assert.equal(shots.length, 1, `one shot's sound among ${JSON.stringify(sources)}`);
   assert.ok(shots[0].connected, 'the shot\'s sound is not connected to the graph');
-  assert.deepEqual(await web.pageErrors(page), []);
+  assert.deepEqual(await pageErrors(page), []);
   await page.close();
 });
 
 test('going back to the title screen keeps the music playing', async () => {
-  const page = await web.openGame(site.browser, site.url);
-  await web.awaitFrame(page, web.showsStart, 'the title screen');
-  await web.press(page, 'Space');
-  await web.waitFor(page, () => Module.music?.currentTime > 0, 'the music to play');
-  await web.press(page, 'Escape');
-  await web.awaitFrame(page, web.showsContinue, 'the title screen');
+  const page = await openGame(site.browser, site.url);
+  await awaitFrame(page, showsStart, 'the title screen');
+  await press(page, 'Space');
+  await waitFor(page, () => Module.music?.currentTime > 0, 'the music to play');
+  await press(page, 'Escape');
+  await awaitFrame(page, showsContinue, 'the title screen');
   const t0 = await musicTime(page);
   await new Promise((r) => setTimeout(r, 1000));
   assert.ok(await musicTime(page) > t0 + 0.5, 'the music stopped on the title screen');
@@ -102,18 +104,18 @@ test('going back to the title screen keeps the music playing', async () => {
 // module player's gain starts at the start level, 50 of 100 (64 of 128), and each
 // shift key moves it a step.
 test('the volume keys set the music\'s level', async () => {
-  const page = await web.openGame(site.browser, site.url);
-  await web.awaitFrame(page, web.showsStart, 'the title screen');
-  await web.press(page, 'Space');
-  await web.waitFor(page, () => Module.music?.currentTime > 0, 'the music to play');
+  const page = await openGame(site.browser, site.url);
+  await awaitFrame(page, showsStart, 'the title screen');
+  await press(page, 'Space');
+  await waitFor(page, () => Module.music?.currentTime > 0, 'the music to play');
   const gain = () => page.evaluate(() => Module.music.gain.gain.value);
   assert.equal(await gain(), 64 / 128);
-  await web.press(page, 'ShiftLeft');
-  await web.press(page, 'ShiftRight');
-  await web.press(page, 'ShiftRight');
+  await press(page, 'ShiftLeft');
+  await press(page, 'ShiftRight');
+  await press(page, 'ShiftRight');
   await new Promise((r) => setTimeout(r, 500));
   // One up, two down: 49 of 100.
   assert.equal(await gain(), Math.trunc((49 * 128 + 50) / 100) / 128);
-  assert.deepEqual(await web.pageErrors(page), []);
+  assert.deepEqual(await pageErrors(page), []);
   await page.close();
 });
