@@ -1,10 +1,13 @@
-// The platform of the shell's own tests: the clock and the sleeps under the test's control.
+// The platform of the shell's own tests: the clock, the sleeps and the kept look under the
+// test's control.
 #include "fake_platform.h"
 
 #include "shell/platform.h"
 
 uint32_t fake_now;
 std::vector<uint32_t> fake_sleeps;
+int fake_kept_look = -1;
+std::vector<int> fake_remembered_looks;
 
 bool platform_open_display(bool)
 {
@@ -47,10 +50,13 @@ void platform_keep_state(const char*) {}
 
 int platform_recall_look()
 {
-    return -1;
+    return fake_kept_look;
 }
 
-void platform_remember_look(int) {}
+void platform_remember_look(int kind)
+{
+    fake_remembered_looks.push_back(kind);
+}
 
 void platform_keep_replays(const char*, bool) {}
 
