@@ -107,7 +107,9 @@ bool platform_open_display(bool)
     return true;
 }
 
-// Each look at the scale the page shows the canvas at.
+// The run's look where the page's scale allows it, else the pixel look: a look of the
+// frame's own pixels drawn at the frame's size, which the page scales by whole blocks, one
+// of the canvas's own resolution at the device pixels of the canvas's place.
 void platform_show_frame()
 {
     const int k = page_frame_scale();
