@@ -8,7 +8,7 @@
 #include "gfx/segments.h"
 #include "gfx/screen.h"
 #include "shell/look.h"
-#include "view/beam.h"
+#include "view/looks.h"
 
 display_state display;
 
@@ -191,12 +191,12 @@ SDL_Surface* xrgb_surface(int w, int h)
     return SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 32, 0xFF0000, 0x00FF00, 0x0000FF, 0);
 }
 
-// The beam look for the surface's size: the background in 0x00RRGGBB, scaled once and kept,
-// and where the surface has another format the pixels the beams are drawn into first.
-// False when SDL has no memory for them.
-bool set_up_beams(const SDL_Surface* s)
+// A look drawn at the surface's own resolution, set up for the surface's size: the
+// background in 0x00RRGGBB, scaled once and kept, and where the surface has another format
+// the pixels the look is drawn into first. False when SDL has no memory for them.
+bool set_up_look(int kind, const SDL_Surface* s)
 {
-    if (display.beam_w == s->w && display.beam_h == s->h) {
+    if (display.beam_look == kind && display.beam_w == s->w && display.beam_h == s->h) {
         return true;
     }
     SDL_FreeSurface(display.beam_pixels);
@@ -211,8 +211,8 @@ bool set_up_beams(const SDL_Surface* s)
     if (bkgd != nullptr) {
         SDL_BlitSurface(bkgd, nullptr, background, nullptr);
     }
-    beam_setup(s->w, s->h, bkgd != nullptr ? static_cast<const uint32_t*>(background->pixels) : nullptr,
-               pixel_order::xrgb);
+    LOOKS[kind].set_up(s->w, s->h, bkgd != nullptr ? static_cast<const uint32_t*>(background->pixels) : nullptr,
+                       pixel_order::xrgb);
     SDL_FreeSurface(background);
     if (!takes_xrgb(s)) {
         display.beam_pixels = xrgb_surface(s->w, s->h);
@@ -220,20 +220,35 @@ bool set_up_beams(const SDL_Surface* s)
             return false;
         }
     }
+    display.beam_look = kind;
     display.beam_w = s->w;
     display.beam_h = s->h;
     return true;
 }
 
-// The frame's beams over the whole surface, converted by SDL where its format is another.
-void show_beams(SDL_Surface* s)
+// The look that shows on the surface: the one of the run where the frame's scale allows it
+// and what it draws at the surface's own resolution can be set up, else the pixel look.
+int look_shown(const SDL_Surface* s)
+{
+    const int kind = look_at_scale(look, display.view.k);
+    return !LOOKS[kind].own_resolution || set_up_look(kind, s) ? kind : LOOK_PIXELS;
+}
+
+look_input finished_frame()
+{
+    return look_input{plane_of(display.frame), &frame_segments};
+}
+
+// The frame in a look of its own resolution over the whole surface, converted by SDL where
+// the surface's format is another.
+void show_own_resolution(const look_rec& row, SDL_Surface* s)
 {
     SDL_Surface* into = display.beam_pixels != nullptr ? display.beam_pixels : s;
     const bool lock = SDL_MUSTLOCK(into);
     if (lock && SDL_LockSurface(into) < 0) {
         return;
     }
-    draw_beams(frame_segments, static_cast<uint32_t*>(into->pixels), into->pitch / 4);
+    row.draw(finished_frame(), look_output{plane_of(into), display.view});
     if (lock) {
         SDL_UnlockSurface(into);
     }
@@ -251,16 +266,16 @@ void show_display()
         SDL_Flip(screen);
         return;
     }
-    // At the frame's own size there is only the pixel look; where the beam look's buffers
-    // cannot be had, the pixel look stands in.
-    const int shown = look == LOOK_BEAMS && display.view.k >= 2 && set_up_beams(s) ? LOOK_BEAMS : LOOK_PIXELS;
+    const int shown = look_shown(s);
     if (shown != display.shown_look) {
-        // The beams cover the whole surface: the pixel look paints its border afresh.
+        // A look of the surface's own resolution covers it whole: a look of the frame's
+        // pixels paints its border afresh.
         display.shown_look = shown;
         display.border_shows = (s->flags & SDL_DOUBLEBUF) != 0 ? 2 : 1;
     }
-    if (shown == LOOK_BEAMS) {
-        show_beams(s);
+    const look_rec& row = LOOKS[shown];
+    if (row.own_resolution) {
+        show_own_resolution(row, s);
         SDL_Flip(s);
         return;
     }
@@ -275,7 +290,7 @@ void show_display()
     }
     const bool same = same_pixel_format(display.frame, s);
     if (same) {
-        show_scaled(plane_of(display.frame), plane_of(s), display.view);
+        row.draw(finished_frame(), look_output{plane_of(s), display.view});
     }
     if (lock) {
         SDL_UnlockSurface(s);

@@ -25,8 +25,9 @@ struct display_state {
     int lost;                  // a switch left no mode at all: the run can only end
     int resize_w, resize_h;    // the window's newest size in this frame; 0 while it has none
     int shown_look;            // the look of the last frame shown
-    int beam_w, beam_h;        // the size the beam look was set up for; 0 before
-    SDL_Surface* beam_pixels;  // the beams in 0x00RRGGBB where the surface has another format
+    int beam_look;             // the look of the surface's own resolution last set up
+    int beam_w, beam_h;        // the size it was set up for; 0 before
+    SDL_Surface* beam_pixels;  // its pixels in 0x00RRGGBB where the surface has another format
 };
 
 extern display_state display;

@@ -1,6 +1,8 @@
-// The look kept between runs on a desktop: one line, "beams" or "pixels", in the file
-// "look" of the game's folder under $XDG_CONFIG_HOME (or ~/.config where that is unset).
+// The look kept between runs on a desktop: one line, a look's name, in the file "look" of
+// the game's folder under $XDG_CONFIG_HOME (or ~/.config where that is unset).
 #include <cerrno>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "save/file_write.h"
 #include "shell/look.h"
 #include "shell/platform.h"
 
@@ -80,19 +83,21 @@ int platform_recall_look()
         std::fprintf(stderr, "Warning: %s: %s; the pixel look is taken.\n", path.c_str(), std::strerror(error));
         return -1;
     }
-    if (got > 0 && line[got - 1] == '\n') {
-        line[got - 1] = '\0';
+    // The name is the whole line: a NUL byte in it makes another text.
+    std::size_t length = static_cast<std::size_t>(got);
+    if (length > 0 && line[length - 1] == '\n') {
+        line[--length] = '\0';
     }
-    const int kind = got > 0 ? parse_look(line) : -1;
+    const int kind = std::strlen(line) == length ? parse_look(line) : -1;
     if (kind < 0) {
-        std::fprintf(stderr, "Warning: %s says neither \"beams\" nor \"pixels\"; it is ignored.\n",
-                     path.c_str());
+        std::fprintf(stderr, "Warning: %s says neither %s; it is ignored.\n", path.c_str(),
+                     look_names("nor").c_str());
     }
     return kind;
 }
 
-// Written whole under another name, then renamed over the old file, so that a crash
-// leaves the old choice or the new one.
+// Kept as the state file is (save/file_write.h), so that a crash leaves the old choice or
+// the new one.
 void platform_remember_look(int kind)
 {
     const std::string folder = settings_folder();
@@ -100,32 +105,10 @@ void platform_remember_look(int kind)
         return;
     }
     const std::string path = look_file();
-    const std::string temporary = path + ".new";
     const std::string line = std::string(look_name(kind)) + "\n";
-    int error = 0;
-    if (!make_folders(folder)) {
-        error = errno;
-    } else {
-        const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY, 0644);
-        if (fd < 0) {
-            error = errno;
-        } else {
-            if (write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
-                error = errno != 0 ? errno : EIO;
-            }
-            if (close(fd) != 0 && error == 0) {
-                error = errno;
-            }
-            if (error == 0 && rename(temporary.c_str(), path.c_str()) != 0) {
-                error = errno;
-            }
-            if (error != 0) {
-                unlink(temporary.c_str());
-            }
-        }
-    }
-    if (error != 0) {
+    if (!make_folders(folder) ||
+        !keep_file(path.c_str(), reinterpret_cast<const uint8_t*>(line.data()), line.size())) {
         std::fprintf(stderr, "Warning: %s: %s; the look is not kept for the next run.\n", path.c_str(),
-                     std::strerror(error));
+                     std::strerror(errno));
     }
 }

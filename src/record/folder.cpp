@@ -15,7 +15,7 @@
 #include <unistd.h>
 
 #include "record/recorder.h"
-#include "save/state.h"
+#include "save/file_write.h"
 
 namespace {
 

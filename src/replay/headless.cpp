@@ -19,7 +19,7 @@
 #include "record/recorder.h"
 #include "record/recording.h"
 #include "replay/commands.h"
-#include "save/state.h"
+#include "save/file_write.h"
 #include "shell/version.h"
 #include "sound/sound.h"
 

@@ -34,7 +34,3 @@ void encode_world(const world_rec& w, uint8_t* p);
 // Whether every value the game will use lies where the game itself keeps it, so that
 // no rule overflows on it: what a world read from outside must be.
 bool plausible(const world_rec& w);
-
-// Writes a new file whole under a temporary name beside the path, synced, then renamed
-// over it, so that a failure at any step leaves whatever was there; errno tells why.
-bool write_new_file(const std::string& path, const uint8_t* data, size_t n);

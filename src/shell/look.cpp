@@ -1,12 +1,15 @@
 // The look chosen at start-up and switched by F10.
 #include "shell/look.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
+#include <string>
 
 #include "shell/platform.h"
+#include "view/looks.h"
 
 int look = LOOK_PIXELS;
 
@@ -15,8 +18,8 @@ int parse_look(const char* text)
     if (text == nullptr) {
         return -1;
     }
-    for (const int kind : {LOOK_PIXELS, LOOK_BEAMS}) {
-        if (std::strcmp(text, look_name(kind)) == 0) {
+    for (int kind = 0; kind < LOOK_COUNT; ++kind) {
+        if (std::strcmp(text, LOOKS[kind].name) == 0) {
             return kind;
         }
     }
@@ -25,7 +28,24 @@ int parse_look(const char* text)
 
 const char* look_name(int kind)
 {
-    return kind == LOOK_BEAMS ? "beams" : "pixels";
+    return LOOKS[kind >= 0 && kind < LOOK_COUNT ? kind : LOOK_PIXELS].name;
+}
+
+std::string look_names(const char* last_joiner)
+{
+    std::array<const char*, LOOK_COUNT> names{};
+    for (int kind = 0; kind < LOOK_COUNT; ++kind) {
+        names[static_cast<std::size_t>(kind)] = LOOKS[kind].name;
+    }
+    std::sort(names.begin(), names.end(), [](const char* a, const char* b) { return std::strcmp(a, b) < 0; });
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) {
+            text += i + 1 == names.size() ? std::string(" ") + last_joiner + " " : std::string(", ");
+        }
+        text += std::string("\"") + names[i] + "\"";
+    }
+    return text;
 }
 
 void choose_look()
@@ -37,8 +57,8 @@ void choose_look()
             look = kind;
             return;
         }
-        std::fprintf(stderr, "Warning: STARSHARDS_LOOK must be \"beams\" or \"pixels\"; "
-                             "the look of the last run is taken instead.\n");
+        std::fprintf(stderr, "Warning: STARSHARDS_LOOK must be %s; the look of the last run is taken instead.\n",
+                     look_names("or").c_str());
     }
     const int kept = platform_recall_look();
     look = kept >= 0 ? kept : LOOK_PIXELS;
@@ -46,6 +66,6 @@ void choose_look()
 
 void switch_look()
 {
-    look = look == LOOK_BEAMS ? LOOK_PIXELS : LOOK_BEAMS;
+    look = (look + 1) % LOOK_COUNT;
     platform_remember_look(look);
 }

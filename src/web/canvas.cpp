@@ -13,7 +13,7 @@
 #include "gfx/screen.h"
 #include "shell/look.h"
 #include "shell/platform.h"
-#include "view/beam.h"
+#include "view/looks.h"
 
 // The canvas at the frame's own 320 x 240, for the pixel look: the page scales it up.
 EM_JS(void, page_make_frame_image, (int w, int h), {
@@ -55,16 +55,22 @@ EM_JS(void, page_show_beams, (const void* pixels, int w, int h), {
 
 namespace {
 
-// The beam look's pixels for the size it was set up for; made again only when it changes.
-struct beam_canvas {
+// The pixels of a look drawn at the canvas's own resolution, for the look and the size it
+// was set up for; set up again only when either changes.
+struct own_resolution_canvas {
+    int kind;
     int w, h;
     std::vector<uint32_t> pixels;
 };
 
-beam_canvas beam_view;
+own_resolution_canvas own_canvas{-1, 0, 0, {}};
+
+// The frame's own pixels for a look drawn in them, at the frame's size: the page scales
+// the canvas by whole blocks.
+std::vector<uint32_t> frame_pixels(static_cast<std::size_t>(SCREEN_W * SCREEN_H));
 
 // The background in 0x00RRGGBB: Emscripten's surfaces hold red in the lowest byte.
-void set_up_beams(int w, int h)
+void set_up_look(int kind, int w, int h)
 {
     std::vector<uint32_t> background(static_cast<std::size_t>(SCREEN_W * SCREEN_H));
     for (int y = 0; y < SCREEN_H; ++y) {
@@ -76,10 +82,16 @@ void set_up_beams(int w, int h)
                 (p & 0xFFu) << 16 | (p & 0xFF00u) | (p >> 16 & 0xFFu);
         }
     }
-    beam_setup(w, h, background.data(), pixel_order::rgba);
-    beam_view.pixels.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
-    beam_view.w = w;
-    beam_view.h = h;
+    LOOKS[kind].set_up(w, h, background.data(), pixel_order::rgba);
+    own_canvas.pixels.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
+    own_canvas.kind = kind;
+    own_canvas.w = w;
+    own_canvas.h = h;
+}
+
+pixel_plane plane_of(std::vector<uint32_t>& pixels, int w, int h)
+{
+    return pixel_plane{reinterpret_cast<uint8_t*>(pixels.data()), w, h, w * 4, 4};
 }
 
 } // namespace
@@ -95,19 +107,26 @@ bool platform_open_display(bool)
     return true;
 }
 
-// At one device pixel per frame pixel there is only the pixel look.
+// The run's look where the page's scale allows it, else the pixel look: a look of the
+// frame's own pixels drawn at the frame's size, which the page scales by whole blocks, one
+// of the canvas's own resolution at the device pixels of the canvas's place.
 void platform_show_frame()
 {
     const int k = page_frame_scale();
-    if (look != LOOK_BEAMS || k < 2) {
-        page_show_frame(screen->pixels);
+    const int shown = look_at_scale(look, k);
+    const look_rec& row = LOOKS[shown];
+    const look_input in{pixel_plane{static_cast<uint8_t*>(screen->pixels), screen->w, screen->h, screen->pitch, 4},
+                        &frame_segments};
+    if (!row.own_resolution) {
+        row.draw(in, look_output{plane_of(frame_pixels, SCREEN_W, SCREEN_H), frame_view{1, 0, 0}});
+        page_show_frame(frame_pixels.data());
         return;
     }
-    if (beam_view.w != SCREEN_W * k || beam_view.h != SCREEN_H * k) {
-        set_up_beams(SCREEN_W * k, SCREEN_H * k);
+    if (own_canvas.kind != shown || own_canvas.w != SCREEN_W * k || own_canvas.h != SCREEN_H * k) {
+        set_up_look(shown, SCREEN_W * k, SCREEN_H * k);
     }
-    draw_beams(frame_segments, beam_view.pixels.data(), beam_view.w);
-    page_show_beams(beam_view.pixels.data(), beam_view.w, beam_view.h);
+    row.draw(in, look_output{plane_of(own_canvas.pixels, own_canvas.w, own_canvas.h), frame_view{k, 0, 0}});
+    page_show_beams(own_canvas.pixels.data(), own_canvas.w, own_canvas.h);
 }
 
 // The page keeps the pointer; SDL's is never shown over the canvas.

@@ -1,5 +1,7 @@
 // The look kept between visits in the page's local storage, under the game's own key.
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
 
 #include <emscripten.h>
 
@@ -13,18 +15,18 @@ constexpr int KEPT_BYTES = 16;
 
 } // namespace
 
-// The kept text, cut to the buffer; false where nothing is kept, or where the browser
-// keeps no local storage for the page.
+// The kept text, cut to the buffer, and its whole length in UTF-8 bytes; -1 where nothing
+// is kept, or where the browser keeps no local storage for the page.
 EM_JS(int, page_recall_look, (char* text, int size), {
     try {
         var kept = localStorage.getItem("starshards-look");
         if (kept !== null) {
             stringToUTF8(kept, text, size);
-            return 1;
+            return lengthBytesUTF8(kept);
         }
     } catch (e) {
     }
-    return 0;
+    return -1;
 });
 
 // The page's look button shows the look of the run.
@@ -47,12 +49,14 @@ namespace {
 int recalled_look()
 {
     char text[KEPT_BYTES] = {};
-    if (page_recall_look(text, KEPT_BYTES) == 0) {
+    const int length = page_recall_look(text, KEPT_BYTES);
+    if (length < 0) {
         return -1;
     }
-    const int kind = parse_look(text);
+    // The name is the whole text: one cut short, or with a NUL character in it, is another.
+    const int kind = std::strlen(text) == static_cast<std::size_t>(length) ? parse_look(text) : -1;
     if (kind < 0) {
-        std::fprintf(stderr, "Warning: the kept look says neither \"beams\" nor \"pixels\"; it is ignored.\n");
+        std::fprintf(stderr, "Warning: the kept look says neither %s; it is ignored.\n", look_names("nor").c_str());
     }
     return kind;
 }

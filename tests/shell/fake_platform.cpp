@@ -1,11 +1,13 @@
-// The platform of the shell's own tests: the clock, the sleeps and the events under the
-// test's control, and the calls a player would notice written down.
+// The platform of the shell's own tests: the clock, the sleeps, the events and the kept
+// look under the test's control, and the calls a player would notice written down.
 #include "fake_platform.h"
 
 #include "shell/platform.h"
 
 uint32_t fake_now;
 std::vector<uint32_t> fake_sleeps;
+int fake_kept_look = -1;
+std::vector<int> fake_remembered_looks;
 
 bool platform_open_display(bool)
 {
@@ -65,10 +67,13 @@ void platform_keep_state(const char*) {}
 
 int platform_recall_look()
 {
-    return -1;
+    return fake_kept_look;
 }
 
-void platform_remember_look(int) {}
+void platform_remember_look(int kind)
+{
+    fake_remembered_looks.push_back(kind);
+}
 
 void platform_keep_replays(const char*, bool) {}
 

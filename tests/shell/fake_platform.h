@@ -1,6 +1,7 @@
 // The platform of the shell's own tests: a clock the test sets, the sleeps asked of it, the
 // calls of the run that a player would notice, the events the test makes the platform's
-// own, and every other call of shell/platform.h doing nothing.
+// own, a kept look the test sets and the looks it was asked to keep, and every other call
+// of shell/platform.h doing nothing.
 #pragma once
 
 #include <cstdint>
@@ -26,3 +27,9 @@ extern uint32_t fake_now;
 
 // Each platform_sleep's milliseconds, in order.
 extern std::vector<uint32_t> fake_sleeps;
+
+// What platform_recall_look() gives: a look_kind, or -1 for none kept.
+extern int fake_kept_look;
+
+// Each platform_remember_look's look, in order.
+extern std::vector<int> fake_remembered_looks;

@@ -81,22 +81,26 @@ test('F10 switches to beams at the canvas\'s device pixels and back, kept for th
   await page.close();
 });
 
-test('a kept look that names no look is ignored: the pixel look', async () => {
-  const setup = await site.browser.newPage();
-  await setup.goto(`${site.url}/index.html`);
-  await setup.evaluate(() => localStorage.setItem('starshards-look', 'glow'));
-  // WebKit's driver tells of no console messages: there the look alone is checked.
-  const warnings = [];
-  setup.on?.('console', (m) => warnings.push(m.text()));
-  const page = await openGame(site.browser, site.url, {page: setup});
-  await awaitFrame(page, showsStart, 'the title screen');
-  assert.deepEqual(await canvasSize(page), [320, 240]);
-  if (ENGINE !== 'webkit') {
-    assert.ok(warnings.some((w) => w.includes('neither "beams" nor "pixels"')), warnings.join('\n'));
-  }
-  await page.evaluate(() => localStorage.clear());
-  await page.close();
-});
+// Texts that name no look: another word, and a look's name with more after a NUL character.
+for (const [what, text] of [['another word', 'glow'], ['a NUL character after a name', 'beams\u0000junk']]) {
+  test(`a kept look that names no look is ignored: the pixel look (${what})`, async () => {
+    const setup = await site.browser.newPage();
+    await setup.goto(`${site.url}/index.html`);
+    await setup.evaluate((text) => localStorage.setItem('starshards-look', text), text);
+    // WebKit's driver tells of no console messages: there the look alone is checked.
+    const warnings = [];
+    setup.on?.('console', (m) => warnings.push(m.text()));
+    const page = await openGame(site.browser, site.url, {page: setup});
+    await awaitFrame(page, showsStart, 'the title screen');
+    assert.deepEqual(await canvasSize(page), [320, 240]);
+    assert.equal(await buttonPressed(page), 'false');
+    if (ENGINE !== 'webkit') {
+      assert.ok(warnings.some((w) => w.includes('neither "beams" nor "pixels"')), warnings.join('\n'));
+    }
+    await page.evaluate(() => localStorage.clear());
+    await page.close();
+  });
+}
 
 test('the still world in the beam look is the native beam drawing of the same size', async () => {
   const still = stillWorld(site.dir);
