@@ -65,10 +65,6 @@ struct own_resolution_canvas {
 
 own_resolution_canvas own_canvas{-1, 0, 0, {}};
 
-// The frame's own pixels for a look drawn in them, at the frame's size: the page scales
-// the canvas by whole blocks.
-std::vector<uint32_t> frame_pixels(static_cast<std::size_t>(SCREEN_W * SCREEN_H));
-
 // The background in 0x00RRGGBB: Emscripten's surfaces hold red in the lowest byte.
 void set_up_look(int kind, int w, int h)
 {
@@ -108,20 +104,20 @@ bool platform_open_display(bool)
 }
 
 // The run's look where the page's scale allows it, else the pixel look: a look of the
-// frame's own pixels drawn at the frame's size, which the page scales by whole blocks, one
-// of the canvas's own resolution at the device pixels of the canvas's place.
+// frame's own pixels is the frame, which the page scales by whole blocks; one of the
+// canvas's own resolution is drawn at the device pixels of the canvas's place.
 void platform_show_frame()
 {
     const int k = page_frame_scale();
     const int shown = look_at_scale(look, k);
     const look_rec& row = LOOKS[shown];
-    const look_input in{pixel_plane{static_cast<uint8_t*>(screen->pixels), screen->w, screen->h, screen->pitch, 4},
-                        &frame_segments};
     if (!row.own_resolution) {
-        row.draw(in, look_output{plane_of(frame_pixels, SCREEN_W, SCREEN_H), frame_view{1, 0, 0}});
-        page_show_frame(frame_pixels.data());
+        // At the frame's own size such a look is the frame itself: no copy is drawn.
+        page_show_frame(screen->pixels);
         return;
     }
+    const look_input in{pixel_plane{static_cast<uint8_t*>(screen->pixels), screen->w, screen->h, screen->pitch, 4},
+                        &frame_segments};
     if (own_canvas.kind != shown || own_canvas.w != SCREEN_W * k || own_canvas.h != SCREEN_H * k) {
         set_up_look(shown, SCREEN_W * k, SCREEN_H * k);
     }
