@@ -19,12 +19,14 @@
 // and conversions over contiguous arrays, which the compiler turns into vector code; with
 // no table lookup, no library function and no fused multiply-add (-ffp-contract=off) the
 // same frame gives the same bytes on every CPU and in WebAssembly, with or without its
-// vector instructions.//
-// A frame is drawn in stages, each a procedure below in the order draw_beams calls them:
-// the border, the segments placed, the glow on its grid, then per row the band's
-// segments, the cores' spans, the lit runs of blocks, the glow spread over them, the
-// cores added and the blend over the background. The arithmetic is in beam_math.h, the
-// row loops in beam_kernels.h, the background's scaling in beam_background.h.
+// vector instructions.
+//
+// A frame is drawn in stages, each a procedure of its own, which stand below (after the
+// set-up's) in the order draw_beams calls them: the border, the segments placed, the
+// glow on its grid, then per row the band's segments, the cores' spans, the lit runs of
+// blocks, the glow spread over them, the cores added and the blend over the background.
+// The arithmetic is in beam_math.h, the row loops in beam_kernels.h, the background's
+// scaling in beam_background.h.
 #include "view/beam.h"
 
 #include <algorithm>
@@ -194,6 +196,7 @@ struct beam_renderer {
     std::vector<uint32_t> scaled_background;  // the frame's place
     std::vector<uint32_t> black_row;
     std::vector<float> light_planes;   // three planes of one output row
+    light_row row_light{};             // the planes of light_planes
     std::vector<float> glow_grid;      // three planes of the glow's samples
     std::vector<float> glow_row;       // three planes of one row of samples, between two of the grid's
     std::vector<uint8_t> sample_lit;   // per sample of the grid
@@ -213,14 +216,6 @@ beam_renderer renderer;
 std::size_t grid_cells()
 {
     return std::size_t(renderer.grid_stride) * std::size_t(renderer.grid_h);
-}
-
-// The three planes of the row of light being made.
-light_row row_light()
-{
-    float* const planes = renderer.light_planes.data();
-    const std::size_t plane = renderer.light_planes.size() / 3;
-    return {planes, planes + plane, planes + 2 * plane};
 }
 
 // The glow's samples about a frame pixel apart, at `k` output pixels a frame pixel:
@@ -257,8 +252,10 @@ void set_up_buffers()
     const int step = 1 << renderer.step_shift;
     const std::size_t cells = grid_cells();
     // Rows of light hold every block and the whole groups of four that the spans fill.
-    renderer.light_planes.assign(3 * std::size_t(std::max(renderer.row_blocks * step, (renderer.place.w + 3) & ~3)),
-                                 0);
+    const std::size_t plane = std::size_t(std::max(renderer.row_blocks * step, (renderer.place.w + 3) & ~3));
+    renderer.light_planes.assign(3 * plane, 0);
+    float* const planes = renderer.light_planes.data();
+    renderer.row_light = {planes, planes + plane, planes + 2 * plane};
     renderer.glow_grid.assign(3 * cells, 0);
     renderer.glow_row.assign(3 * std::size_t(renderer.grid_stride), 0);
     renderer.sample_lit.assign(cells, 0);
@@ -365,27 +362,32 @@ void draw_glow()
 void cull_band(int y)
 {
     const int last = std::min(renderer.place.h, y + BAND) - 1;
-    renderer.band_count = 0;
+    // Counted in a local, which the stores into the list cannot change.
+    int found = 0;
     for (int i = 0; i < renderer.segment_count; ++i) {
         const placed_segment& s = renderer.core_segments[static_cast<std::size_t>(i)];
         if (s.row_hi >= y && s.row_lo <= last) {
-            renderer.band_segments[static_cast<std::size_t>(renderer.band_count++)] = i;
+            renderer.band_segments[static_cast<std::size_t>(found++)] = i;
         }
     }
+    renderer.band_count = found;
 }
 
 // Where the band's cores reach row y, and so which blocks they light; returns how many
 // spans there are.
 int find_spans(int y)
 {
+    // Locals, which the stores into the spans cannot change.
     const int shift = renderer.step_shift;
+    const int in_band = renderer.band_count;
+    const int last = renderer.place.w - 1;
     uint8_t* const lit = renderer.row_lit.data();
     int found = 0;
-    for (int n = 0; n < renderer.band_count; ++n) {
+    for (int n = 0; n < in_band; ++n) {
         const int i = renderer.band_segments[static_cast<std::size_t>(n)];
         const placed_segment& s = renderer.core_segments[static_cast<std::size_t>(i)];
         row_span& span = renderer.row_spans[static_cast<std::size_t>(found)];
-        if (y >= s.row_lo && y <= s.row_hi && span_of(s, renderer.core_shape, y, renderer.place.w - 1, span)) {
+        if (y >= s.row_lo && y <= s.row_hi && span_of(s, renderer.core_shape, y, last, span)) {
             span.segment = i;
             ++found;
             std::fill(lit + (span.x0 >> shift), lit + (span.x1 >> shift) + 1, uint8_t(1));
@@ -423,9 +425,8 @@ void spread_glow(int y, int run_count)
         }
     }
     const float* samples = renderer.glow_row.data();
-    const light_row light = row_light();
     for (int n = 0; n < run_count; ++n) {
-        renderer.loops.spread(light, samples, samples + stride, samples + 2 * stride,
+        renderer.loops.spread(renderer.row_light, samples, samples + stride, samples + 2 * stride,
                               renderer.lit_runs[2 * std::size_t(n)], renderer.lit_runs[2 * std::size_t(n) + 1]);
     }
 }
@@ -433,11 +434,10 @@ void spread_glow(int y, int run_count)
 // The cores of the row's spans added to its light.
 void add_cores(int span_count)
 {
-    const light_row light = row_light();
     for (int n = 0; n < span_count; ++n) {
         const row_span& span = renderer.row_spans[static_cast<std::size_t>(n)];
         renderer.loops.core(renderer.core_segments[static_cast<std::size_t>(span.segment)], renderer.core_shape, span,
-                            light);
+                            renderer.row_light);
     }
 }
 
@@ -447,14 +447,13 @@ void blend_row(uint32_t* row, const uint32_t* under, int run_count)
 {
     const int shift = renderer.step_shift;
     const int w = renderer.place.w;
-    const light_row light = row_light();
     int copied = 0;
     for (int n = 0; n <= run_count; ++n) {
         const int x0 = n < run_count ? renderer.lit_runs[2 * std::size_t(n)] << shift : w;
         const int x1 = n < run_count ? std::min(w, renderer.lit_runs[2 * std::size_t(n) + 1] << shift) : w;
         std::memcpy(row + copied, under + copied, std::size_t(x0 - copied) * sizeof(uint32_t));
         if (x1 > x0) {
-            renderer.loops.compose(row, under, light, x0, x1);
+            renderer.loops.compose(row, under, renderer.row_light, x0, x1);
         }
         copied = x1;
     }
