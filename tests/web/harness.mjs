@@ -45,9 +45,11 @@ if (!ENGINES.includes(ENGINE)) {
 export const FRAME_W = 320;
 export const FRAME_H = 240;
 
-// Where the game keeps its home folder in the browser, and so the name of the
-// IndexedDB database that holds it.
+// Where the game keeps its home folder in the browser.
 export const HOME = '/home/web_user';
+// The page's IndexedDB database and its store, which hold a record a file, keyed by its
+// path: {timestamp, mode, contents}.
+export const KEPT = {database: 'starshards', version: 1, store: 'files'};
 export const STATE_PATH = `${HOME}/.starshards-state`;
 export const STATE_BYTES = 1827;
 // The folder of the games' recordings, one file a game.
@@ -424,41 +426,35 @@ export async function press(page, key, holdMs = 60) {
 
 // The state file as the browser keeps it, or null. Run on any page of the site's origin.
 export async function savedGame(page) {
-  const bytes = await page.evaluate(async ({home, file}) => {
+  const bytes = await page.evaluate(async ({kept, file}) => {
     const db = await new Promise((resolve, reject) => {
-      const req = indexedDB.open(home);
+      const req = indexedDB.open(kept.database, kept.version);
+      req.onupgradeneeded = () => req.result.createObjectStore(kept.store);
       req.onsuccess = () => resolve(req.result);
       req.onerror = () => reject(req.error);
     });
-    if (!db.objectStoreNames.contains('FILE_DATA')) {
-      db.close();
-      return null;
-    }
     const entry = await new Promise((resolve, reject) => {
-      const req = db.transaction('FILE_DATA').objectStore('FILE_DATA').get(file);
+      const req = db.transaction(kept.store).objectStore(kept.store).get(file);
       req.onsuccess = () => resolve(req.result);
       req.onerror = () => reject(req.error);
     });
     db.close();
     return entry && entry.contents ? Array.from(entry.contents) : null;
-  }, {home: HOME, file: STATE_PATH});
+  }, {kept: KEPT, file: STATE_PATH});
   return bytes && Uint8Array.from(bytes);
 }
 
 // The recordings as the browser keeps them, oldest first: [{path, bytes}]. Run on any
 // page of the site's origin.
 export async function keptRecordings(page) {
-  const files = await page.evaluate(async ({home, folder}) => {
+  const files = await page.evaluate(async ({kept, folder}) => {
     const db = await new Promise((resolve, reject) => {
-      const req = indexedDB.open(home);
+      const req = indexedDB.open(kept.database, kept.version);
+      req.onupgradeneeded = () => req.result.createObjectStore(kept.store);
       req.onsuccess = () => resolve(req.result);
       req.onerror = () => reject(req.error);
     });
-    if (!db.objectStoreNames.contains('FILE_DATA')) {
-      db.close();
-      return [];
-    }
-    const store = db.transaction('FILE_DATA').objectStore('FILE_DATA');
+    const store = db.transaction(kept.store).objectStore(kept.store);
     const [keys, values] = await Promise.all(['getAllKeys', 'getAll'].map((call) =>
       new Promise((resolve, reject) => {
         const req = store[call]();
@@ -472,7 +468,7 @@ export async function keptRecordings(page) {
       .map((f) => ({path: f.path, bytes: btoa(Array.from(
         new Uint8Array(f.contents.buffer, f.contents.byteOffset, f.contents.length),
         (b) => String.fromCharCode(b)).join(''))}));
-  }, {home: HOME, folder: REPLAY_FOLDER});
+  }, {kept: KEPT, folder: REPLAY_FOLDER});
   return files.sort((a, b) => (a.path < b.path ? -1 : 1))
     .map((f) => ({path: f.path, bytes: Buffer.from(f.bytes, 'base64')}));
 }
@@ -493,36 +489,33 @@ export async function awaitRecordings(page, n, test = () => true, what = `${n} r
   }
 }
 
-// Places a state file in the browser's IndexedDB, as the game's file system keeps its
-// files there, before the game is loaded. Opens a page of the site's origin for it.
+// Places a state file in the browser's IndexedDB, as the page keeps its files there,
+// before the game is loaded. Opens a page of the site's origin for it.
 // Other records of the file system may be given too: {path: record}, a file's contents
 // as an array of its bytes.
 export async function placeSavedGame(browser, url, bytes, others = {}) {
   const page = await browser.newPage();
   await page.goto(`${url}/page.css`);
-  await page.evaluate(async ({home, file, contents, others}) => {
+  await page.evaluate(async ({kept, file, contents, others}) => {
     const db = await new Promise((resolve, reject) => {
-      const req = indexedDB.open(home, 21);
-      req.onupgradeneeded = () => {
-        const store = req.result.createObjectStore('FILE_DATA');
-        store.createIndex('timestamp', 'timestamp', {unique: false});
-      };
+      const req = indexedDB.open(kept.database, kept.version);
+      req.onupgradeneeded = () => req.result.createObjectStore(kept.store);
       req.onsuccess = () => resolve(req.result);
       req.onerror = () => reject(req.error);
     });
     await new Promise((resolve, reject) => {
-      const tx = db.transaction('FILE_DATA', 'readwrite');
-      tx.objectStore('FILE_DATA').put(
+      const tx = db.transaction(kept.store, 'readwrite');
+      tx.objectStore(kept.store).put(
         {timestamp: new Date(), mode: 0o100644, contents: Uint8Array.from(contents)}, file);
       for (const [path, record] of Object.entries(others)) {
         const contents = record.contents && {contents: Uint8Array.from(record.contents)};
-        tx.objectStore('FILE_DATA').put({timestamp: new Date(), ...record, ...contents}, path);
+        tx.objectStore(kept.store).put({timestamp: new Date(), ...record, ...contents}, path);
       }
       tx.oncomplete = resolve;
       tx.onerror = () => reject(tx.error);
     });
     db.close();
-  }, {home: HOME, file: STATE_PATH, contents: Array.from(bytes), others});
+  }, {kept: KEPT, file: STATE_PATH, contents: Array.from(bytes), others});
   return page;
 }
 

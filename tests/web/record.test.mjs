@@ -182,18 +182,18 @@ test('a game and its recording lost with a closed page come back from the page\'
   const next = await context.newPage();
   await next.goto(`${site.url}/page.css`);
   const [kept] = await web.awaitRecordings(next, 1);
-  await next.evaluate(async () => {
+  await next.evaluate(async (kept) => {
     const db = await new Promise((resolve) => {
-      const req = indexedDB.open('/home/web_user');
+      const req = indexedDB.open(kept.database);
       req.onsuccess = () => resolve(req.result);
     });
     await new Promise((resolve) => {
-      const tx = db.transaction('FILE_DATA', 'readwrite');
-      tx.objectStore('FILE_DATA').clear();
+      const tx = db.transaction(kept.store, 'readwrite');
+      tx.objectStore(kept.store).clear();
       tx.oncomplete = resolve;
     });
     db.close();
-  });
+  }, web.KEPT);
   assert.deepEqual(await web.keptRecordings(next), []);
   assert.equal(await web.savedGame(next), null);
 

@@ -183,18 +183,18 @@ test('the copy made when the page is hidden comes back when IndexedDB lost the g
   // taken from IndexedDB, as WebKit leaves it.
   const next = await context.newPage();
   await next.goto(`${site.url}/page.css`);
-  await next.evaluate(async (file) => {
+  await next.evaluate(async ({kept, file}) => {
     const db = await new Promise((resolve) => {
-      const req = indexedDB.open('/home/web_user');
+      const req = indexedDB.open(kept.database);
       req.onsuccess = () => resolve(req.result);
     });
     await new Promise((resolve) => {
-      const tx = db.transaction('FILE_DATA', 'readwrite');
-      tx.objectStore('FILE_DATA').delete(file);
+      const tx = db.transaction(kept.store, 'readwrite');
+      tx.objectStore(kept.store).delete(file);
       tx.oncomplete = resolve;
     });
     db.close();
-  }, web.STATE_PATH);
+  }, {kept: web.KEPT, file: web.STATE_PATH});
   assert.equal(await web.savedGame(next), null);
 
   const again = await web.openGame(context, site.url, {page: next});
