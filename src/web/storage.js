@@ -39,22 +39,11 @@ async function everyRecord(store) {
 
 const isFolder = (record) => FS.isDir(record?.mode);
 
-// A record's bytes as the file's: a file written by the game may have been kept as
-// signed bytes.
-function fileBytes(path, record) {
-  if (!FS.isFile(record?.mode) || !ArrayBuffer.isView(record.contents)) {
+// Throws for a record that is no file nor folder, which the file system cannot take.
+function checkRecord(path, record) {
+  if (!isFolder(record) && !(FS.isFile(record?.mode) && ArrayBuffer.isView(record.contents))) {
     throw new Error(`${path} is kept as neither a file nor a folder`);
   }
-  const c = record.contents;
-  return new Uint8Array(c.buffer, c.byteOffset, c.byteLength);
-}
-
-// A record as this store keeps it; throws for one that is no file nor folder.
-function checked(path, record) {
-  if (isFolder(record)) {
-    return {timestamp: record.timestamp, mode: record.mode};
-  }
-  return {timestamp: record.timestamp, mode: record.mode, contents: fileBytes(path, record)};
 }
 
 // The records that IDBFS kept of the home folder, or null where it kept none. Opening a
@@ -89,10 +78,12 @@ async function moveOldFiles(home) {
     return;
   }
   const old = await oldRecords(home);
-  const moved = (old ?? []).map(([path, record]) => [path, checked(path, record)]);
+  for (const [path, record] of old ?? []) {
+    checkRecord(path, record);
+  }
   const tx = db.transaction(STORE, 'readwrite');
   const store = tx.objectStore(STORE);
-  for (const [path, record] of moved) {
+  for (const [path, record] of old ?? []) {
     store.put(record, path);
   }
   store.put({timestamp: new Date(), mode: FOLDER_MODE}, home);
@@ -134,14 +125,14 @@ const folderOf = (path) => path.slice(0, path.lastIndexOf('/'));
 // Every file of the store written into the file system, with its folders.
 async function readFiles() {
   for (const [path, record] of await everyRecord(db.transaction(STORE).objectStore(STORE))) {
+    checkRecord(path, record);
     if (isFolder(record)) {
       FS.mkdirTree(path);
-      continue;
+    } else {
+      FS.mkdirTree(folderOf(path));
+      FS.writeFile(path, record.contents);
+      FS.chmod(path, record.mode);
     }
-    const bytes = fileBytes(path, record);
-    FS.mkdirTree(folderOf(path));
-    FS.writeFile(path, bytes);
-    FS.chmod(path, record.mode);
   }
 }
 
