@@ -1,8 +1,8 @@
 // The saved game and the recordings in IndexedDB: the files of the home folder, each a
 // record of the page's own store, read into Emscripten's file system before the game
 // starts and put back, a file in one transaction, whenever the game keeps one. Only
-// the file system's public calls are made (stat, readFile, writeFile), whose answers
-// come back at once, as its files are in memory.
+// the file system's public calls are made (stat, readFile, writeFile, mkdirTree...),
+// which return their answers, its files being in memory.
 import {dropCopy, noteKept, takeCopy} from './unsaved.js';
 
 // The database and its store: one record a file, keyed by its path, {timestamp (the
