@@ -34,12 +34,7 @@ const layOut = keepFrameFitted(
     shownScale = k;
   });
 // Black until the first frame; the canvas gets its pixels now rather than in that frame.
-// Its context, made here before the game's, keeps its pixels in memory, not on the GPU
-// (willReadFrequently): the game puts a whole frame from its own memory every step, so
-// the GPU gains nothing, and WebKitGTK's accelerated canvas may end its web process as
-// it first compiles a shader for a drawing (Skia's fatal "Unable to load module
-// sksl_rt_shader", now and then, where the machine is busy).
-canvas.getContext('2d', {willReadFrequently: true}).fillRect(0, 0, canvas.width, canvas.height);
+canvas.getContext('2d').fillRect(0, 0, canvas.width, canvas.height);
 
 let running = true;
 let started = false;
