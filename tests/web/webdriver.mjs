@@ -48,13 +48,8 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 async function startSession(env) {
   const port = await freePort();
   // The driver's group holds the MiniBrowser it starts and that one's own processes.
-  // MiniBrowser draws its pages with Skia on the CPU: on the GPU (Mesa's, in software
-  // under Xvfb) its web process now and then crashes as it first compiles a shader,
-  // more often on a busy machine (Skia's fatal "Unable to load module sksl_rt_shader"),
-  // whatever the page draws.
   const driver = spawnOwn('WebKitWebDriver', [`--port=${port}`],
-                          {env: {...env, WEBKIT_SKIA_ENABLE_CPU_RENDERING: '1'},
-                           stdio: ['ignore', 'ignore', 'pipe']});
+                          {env, stdio: ['ignore', 'ignore', 'pipe']});
   let log = '';
   driver.stderr.on('data', (chunk) => { log += chunk; });
   const base = `http://127.0.0.1:${port}`;
