@@ -29,7 +29,6 @@ target_link_options(starshards_browser PRIVATE
     -sENVIRONMENT=web
     -sINITIAL_MEMORY=16MB
     -sALLOW_MEMORY_GROWTH=1
-    -lidbfs.js
     --use-preload-plugins
     "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/data@/data")
 
@@ -60,6 +59,9 @@ set(STARSHARDS_WEB_FILES
     ${CMAKE_SOURCE_DIR}/src/web/page.js
     ${CMAKE_SOURCE_DIR}/src/web/fit.js
     ${CMAKE_SOURCE_DIR}/src/web/tabs.js
+    ${CMAKE_SOURCE_DIR}/src/web/music.js
+    ${CMAKE_SOURCE_DIR}/src/web/storage.js
+    ${CMAKE_SOURCE_DIR}/src/web/unsaved.js
     ${CMAKE_SOURCE_DIR}/src/web/replays.js
     ${CMAKE_SOURCE_DIR}/src/web/board.js
     ${CMAKE_SOURCE_DIR}/src/web/touch.js

@@ -1,7 +1,9 @@
 // The page around the game: the frame's fit, the keys kept from the page, the
-// fullscreen button, the module player for the music, the recordings, the score board
-// where one serves the page, and the end of a run.
-import {ChiptuneJsPlayer} from './chiptune3.js';
+// fullscreen button, the sound, the saved game, the recordings, the score board where
+// one serves the page, and the end of a run.
+import {attachAudio, loadMusic, setMusicVolume, startMusic, stopMusic} from './music.js';
+import {forgetRemoved, keepFile, openStorage} from './storage.js';
+import {copyKept} from './unsaved.js';
 import {keepSiteOffline} from './offline.js';
 import {endTouch, frameRoom, setUpTouch} from './touch.js';
 import {frameScale, keepFrameFitted} from './fit.js';
@@ -36,6 +38,8 @@ canvas.getContext('2d').fillRect(0, 0, canvas.width, canvas.height);
 
 let running = true;
 let started = false;
+// A run that could not read the kept game keeps nothing, the copy neither.
+let keepsGame = true;
 
 // Before any listener of the document's, where Emscripten's SDL takes the keys and
 // cancels every one it is given.
@@ -84,46 +88,6 @@ lookButton.addEventListener('click', (e) => {
   }
 });
 
-// The music: the module player plays in the game's own audio context, so that the
-// gesture that starts the one starts the other.
-let audioContext = null;
-let music = null;
-let musicReady = false;
-let musicModule = null;
-let musicWanted = false;
-let musicGain = 1;
-
-function resumeAudio() {
-  if (audioContext && audioContext.state !== 'running') {
-    audioContext.resume().catch(() => {});
-  }
-}
-// A touch screen's gesture is the finger's lift: Safari on iOS lets audio start only
-// in the handler of a touchend, a pointerup or a click.
-for (const type of ['keydown', 'mousedown', 'pointerdown', 'touchstart', 'touchend', 'pointerup',
-                    'click']) {
-  addEventListener(type, resumeAudio, {capture: true});
-}
-
-// The effects and the music, which play in the one audio context, pause while the page
-// is hidden and go on when it is shown.
-function pauseSoundWhenHidden() {
-  let paused = false;
-  document.addEventListener('visibilitychange', () => {
-    if (!audioContext) {
-      return;
-    }
-    if (document.hidden && audioContext.state === 'running') {
-      paused = true;
-      audioContext.suspend().catch(() => {});
-    } else if (!document.hidden && paused) {
-      paused = false;
-      resumeAudio();
-    }
-  });
-}
-pauseSoundWhenHidden();
-
 // The saved game should outlast the browser's clearing of storage when its disk runs
 // short: the browser is asked to keep the site's storage.
 navigator.storage?.persist?.().catch(() => {});
@@ -137,97 +101,8 @@ function showStatus(lines) {
   status.textContent = lines.join('\n');
 }
 
-// WebKit carries out no IndexedDB transaction begun while its page closes, though it
-// keeps what is written to localStorage then. So whenever the game keeps its files
-// while the page is hidden (as it hides, and as the game is left at the next frame),
-// the files it kept in this page (the state file, the game's recording and the folders
-// that hold it) are copied to localStorage as well; at the next start, before the game
-// reads them, those newer than IndexedDB's are put back, and the copy goes. A run that
-// could not read the kept game keeps nothing, the copy neither.
-const UNSAVED = 'starshards-unsaved-files';
-let keepsGame = true;
-const keptPaths = new Set();
-
-// Bytes as a string of char codes, a slice at a time: a recording can hold more bytes
-// than a call takes arguments. The file system keeps what the game wrote as signed bytes.
-function byteString(contents) {
-  const bytes = new Uint8Array(contents.buffer, contents.byteOffset, contents.length);
-  const slices = [];
-  for (let i = 0; i < bytes.length; i += 0x2000) {
-    slices.push(String.fromCharCode(...bytes.subarray(i, i + 0x2000)));
-  }
-  return slices.join('');
-}
-
-function copyUnsaved() {
-  const files = [];
-  for (const path of [...keptPaths].sort()) {
-    const mount = Object.keys(IDBFS.dbs).find((m) => path.startsWith(`${m}/`));
-    IDBFS.loadLocalEntry(path, (err, entry) => {
-      if (!err && mount) {
-        files.push({mount, path, timestamp: entry.timestamp.getTime(), mode: entry.mode,
-                    contents: entry.contents ? byteString(entry.contents) : null});
-      }
-    });
-  }
-  try {
-    localStorage.setItem(UNSAVED, JSON.stringify(files));
-  } catch (e) {
-    console.warn('Starshards: no copy of the game in localStorage:', e);
-  }
-}
-function copyWhenHidden() {
-  if (document.hidden && started && running && keepsGame) {
-    copyUnsaved();
-  }
-}
-
-function putBack(file) {
-  return new Promise((resolve, reject) => {
-    IDBFS.getDB(file.mount, (err, db) => {
-      if (err) {
-        return reject(err);
-      }
-      const tx = db.transaction([IDBFS.DB_STORE_NAME], 'readwrite');
-      const store = tx.objectStore(IDBFS.DB_STORE_NAME);
-      const kept = store.get(file.path);
-      kept.onsuccess = () => {
-        if (!kept.result || kept.result.timestamp.getTime() < file.timestamp) {
-          const entry = {timestamp: new Date(file.timestamp), mode: file.mode};
-          if (file.contents !== null) {
-            entry.contents = Uint8Array.from(file.contents, (c) => c.charCodeAt(0));
-          }
-          store.put(entry, file.path);
-        }
-      };
-      tx.oncomplete = resolve;
-      tx.onabort = () => reject(tx.error);
-    });
-  });
-}
-
-function restoreUnsaved() {
-  let files = null;
-  try {
-    files = JSON.parse(localStorage.getItem(UNSAVED));
-  } catch (e) {
-    console.warn('Starshards: the copy of the game in localStorage is unreadable:', e);
-  }
-  if (!Array.isArray(files)) {
-    return;
-  }
-  Module.addRunDependency('unsaved files');
-  Promise.all(files.map(putBack))
-    .catch((e) => console.warn('Starshards: the copy of the game was not put back:', e))
-    .finally(() => {
-      localStorage.removeItem(UNSAVED);
-      Module.removeRunDependency('unsaved files');
-    });
-}
-
 const Module = {
   canvas,
-  preRun: [restoreUnsaved],
   // The canvas pixels per frame pixel of the beam look, as the page shows the canvas now.
   frameScale: () => shownScale,
   // The effects are decoded by Web Audio from the packed files, not by media elements.
@@ -242,53 +117,12 @@ const Module = {
   },
 
   attachAudio(context) {
-    audioContext = context;
-    // Browsers give audio worklets, in which the module player runs, to secure pages
-    // alone (https, or the machine's own address): elsewhere the game plays without
-    // its music.
-    if (!context.audioWorklet) {
-      console.warn('Starshards: no music, since this page is not secure (not https)');
-      return;
-    }
-    music = new ChiptuneJsPlayer({context, repeatCount: -1});
-    music.gain.gain.value = musicGain;
-    music.gain.connect(context.destination);
-    music.onInitialized(() => {
-      musicReady = true;
-      if (musicWanted) {
-        music.play(musicModule);
-      }
-    });
-    Module.music = music;
+    Module.music = attachAudio(context);
   },
-
-  // The module file, as the game loads it at start-up.
-  loadMusic(bytes) {
-    musicModule = bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength);
-  },
-
-  // From the start of the module, looping; once the player is ready, if it is not yet.
-  startMusic() {
-    musicWanted = true;
-    if (musicReady) {
-      music.play(musicModule);
-    }
-  },
-
-  // The game's music level, 0 to 1, kept for a player made later.
-  setMusicVolume(gain) {
-    musicGain = gain;
-    if (music) {
-      music.gain.gain.value = gain;
-    }
-  },
-
-  stopMusic() {
-    musicWanted = false;
-    if (musicReady) {
-      music.stop();
-    }
-  },
+  loadMusic,
+  startMusic,
+  setMusicVolume,
+  stopMusic,
 
   // The look of the run, "beams" or "pixels", as the button shows it.
   lookShown(name) {
@@ -302,13 +136,16 @@ const Module = {
     performance.mark('starshards-first-frame');
   },
 
-  // Files of the home folder just put into IndexedDB, each folder before what it holds.
-  filesKept(paths) {
-    for (const path of paths) {
-      keptPaths.add(path);
+  openStorage,
+  // A file of the home folder put into IndexedDB: a promise of whether it is.
+  keepFile(path) {
+    const kept = keepFile(path);
+    if (document.hidden && started && running && keepsGame) {
+      copyKept();
     }
-    copyWhenHidden();
+    return kept;
   },
+  forgetRemoved,
 
   // The saved game could not be read: this run keeps nothing, so that it stays.
   storageUnreadable() {

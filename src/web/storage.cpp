@@ -1,5 +1,6 @@
-// The saved game in the browser: the home folder kept in IndexedDB, read when the page
-// loads, and the state file put back into it after every save.
+// The saved game in the browser: the home folder's files, which the page keeps in
+// IndexedDB (storage.js), read when the page loads, and each file put back into it
+// whenever the game writes it.
 #include <string>
 
 #include <emscripten.h>
@@ -14,76 +15,33 @@ bool run_over = false;
 // The page's audio resumes at every gesture until it runs, since a browser starts audio
 // only after one.
 EM_JS(void, page_open, (const char* home), {
-    var dir = UTF8ToString(home);
-    FS.mkdirTree(dir);
-    FS.mount(IDBFS, {}, dir);
     if (SDL.audioContext) {
         Module.attachAudio(SDL.audioContext);
     }
-    FS.syncfs(true, function(err) {
-        if (err) {
-            console.warn("Starshards: the saved game could not be read:", err);
+    Module.openStorage(UTF8ToString(home)).then(function(read) {
+        if (!read) {
             _web_keep_nothing();
         }
         _web_restored();
     });
 });
 
-// A file goes to IndexedDB in one transaction placed and committed at once, not by a
-// synchronisation of the whole folder, whose first steps wait for answers: a page being
-// closed gets no answers, but a transaction it committed is carried out. The folders
-// between the home folder and the file go with it, since a file whose folder IndexedDB
-// lacks cannot be put back when the page next loads.
-EM_JS(void, page_keep_file, (const char* home, const char* path, int then_end), {
-    var top = UTF8ToString(home);
-    var file = UTF8ToString(path);
-    var db = IDBFS.dbs[top];
-    var done = function(saved) {
+// The file goes to IndexedDB in a transaction placed and committed before this returns,
+// as a closing page runs no more of its script.
+EM_JS(void, page_keep_file, (const char* path, int then_end), {
+    Module.keepFile(UTF8ToString(path)).then(function(saved) {
         if (!saved) {
             console.warn("Starshards: the game could not be saved");
         }
         if (then_end) {
             Module.runEnded(saved);
         }
-    };
-    var paths = [file];
-    for (var dir = PATH.dirname(file); dir.length > top.length; dir = PATH.dirname(dir)) {
-        paths.unshift(dir);
-    }
-    // IDBFS reads a file of its memory at once, calling back before it returns.
-    var entries = [];
-    for (var i = 0; i < paths.length; ++i) {
-        var failed = false;
-        IDBFS.loadLocalEntry(paths[i], function(err, entry) {
-            failed = !!err;
-            entries.push(entry);
-        });
-        if (failed || !db) {
-            return done(false);
-        }
-    }
-    Module.filesKept(paths);
-    var tx = db.transaction([IDBFS.DB_STORE_NAME], "readwrite");
-    var store = tx.objectStore(IDBFS.DB_STORE_NAME);
-    for (var j = 0; j < paths.length; ++j) {
-        store.put(entries[j], paths[j]);
-    }
-    tx.oncomplete = function() { done(true); };
-    tx.onabort = function() { done(false); };
-    // Committed now, not when the page's script next waits, which a closing page may
-    // never do.
-    if (tx.commit) {
-        tx.commit();
-    }
+    });
 });
 
-// Files gone from the folder go from IndexedDB too, at the next synchronisation.
-EM_JS(void, page_keep_folder, (), {
-    FS.syncfs(false, function(err) {
-        if (err) {
-            console.warn("Starshards: the recordings could not be kept:", err);
-        }
-    });
+// The files removed from the folder of the one given go from IndexedDB too.
+EM_JS(void, page_forget_removed, (const char* path), {
+    Module.forgetRemoved(UTF8ToString(path));
 });
 
 EM_JS(void, page_say_unsaved, (), {
@@ -146,7 +104,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void web_keep_nothing()
 void platform_keep_state(const char* path)
 {
     if (!keep_nothing) {
-        page_keep_file(home_folder().c_str(), path, run_over ? 1 : 0);
+        page_keep_file(path, run_over ? 1 : 0);
     } else if (run_over) {
         page_run_ended_unsaved();
     }
@@ -157,8 +115,8 @@ void platform_keep_replays(const char* path, bool removed)
     if (keep_nothing) {
         return;
     }
-    page_keep_file(home_folder().c_str(), path, 0);
+    page_keep_file(path, 0);
     if (removed) {
-        page_keep_folder();
+        page_forget_removed(path);
     }
 }

@@ -12,7 +12,7 @@ extern bool watching;
 // whose recording the list of games marks as the one that waits.
 void note_kept_world();
 
-// Mounts the home folder from IndexedDB and reads it, then calls web_restored().
+// Has the page read the home folder's files from IndexedDB, then calls web_restored().
 void open_storage();
 
 // From a hidden or closing page on, the game is kept whenever the page is left.

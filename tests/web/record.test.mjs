@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import {awaitFrame, hidePage, keyDown, keyUp, openGame, pageErrors, press, reloadBy, useBrowser,
         waitFor} from './harness.mjs';
 import {showsContinue, showsGame, showsStart} from './images.mjs';
-import {awaitRecordings, keptRecordings, savedGame} from './storage.mjs';
+import {awaitRecordings, KEPT, keptRecordings, savedGame} from './storage.mjs';
 import {dumpState, recordingInfo, verifyNatively} from './native.mjs';
 import {framePoint} from './touch.mjs';
 
@@ -187,18 +187,18 @@ test('a game and its recording lost with a closed page come back from the page\'
   const next = await context.newPage();
   await next.goto(`${site.url}/page.css`);
   const [kept] = await awaitRecordings(next, 1);
-  await next.evaluate(async () => {
+  await next.evaluate(async (where) => {
     const db = await new Promise((resolve) => {
-      const req = indexedDB.open('/home/web_user');
+      const req = indexedDB.open(where.database);
       req.onsuccess = () => resolve(req.result);
     });
     await new Promise((resolve) => {
-      const tx = db.transaction('FILE_DATA', 'readwrite');
-      tx.objectStore('FILE_DATA').clear();
+      const tx = db.transaction(where.store, 'readwrite');
+      tx.objectStore(where.store).clear();
       tx.oncomplete = resolve;
     });
     db.close();
-  });
+  }, KEPT);
   assert.deepEqual(await keptRecordings(next), []);
   assert.equal(await savedGame(next), null);
 

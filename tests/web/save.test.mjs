@@ -1,16 +1,21 @@
 // The saved game in the browser: the same state file, kept in IndexedDB, restored at
-// start, saved when the run ends and whenever the page is hidden, reloaded or closed.
+// start, saved when the run ends and whenever the page is hidden, reloaded or closed;
+// the recordings kept beside it; and what an earlier page kept the old way, moved.
 // Each case has a browser context of its own, so its own empty IndexedDB.
 import {test} from 'node:test';
 import assert from 'node:assert/strict';
+import {readFileSync} from 'node:fs';
+import path from 'node:path';
 import {awaitFrame, firstFrameShown, hidePage, openGame, pageErrors, press, reloadBy, useBrowser,
         waitFor} from './harness.mjs';
 import {ENGINE} from './engines.mjs';
 import {showsContinue, showsGame, showsStart} from './images.mjs';
-import {HOME, placeSavedGame, savedGame, STATE_BYTES, STATE_PATH} from './storage.mjs';
-import {dumpState, stillWorld} from './native.mjs';
+import {HOME, KEPT, keptRecordings, placeSavedGame, REPLAY_FOLDER, savedGame, STATE_BYTES,
+        STATE_PATH} from './storage.mjs';
+import {dumpState, makeRecording, stillWorld} from './native.mjs';
 
 const site = useBrowser();
+const SCRIPTS = path.join(import.meta.dirname, 'scripts');
 
 // A new game started and left running.
 async function startGame(context) {
@@ -23,6 +28,14 @@ async function startGame(context) {
 
 async function expectContinue(page) {
   await awaitFrame(page, showsContinue, 'CONTINUE for the saved game');
+}
+
+// The game left for the title screen, and the run ended there.
+async function leaveAndEnd(page) {
+  await press(page, 'Escape');
+  await expectContinue(page);
+  await press(page, 'Escape');
+  await waitFor(page, () => !document.getElementById('ended').hidden, 'the end of the run');
 }
 
 test('a game left on the title screen survives a reload of the page', async () => {
@@ -123,27 +136,216 @@ test('Escape on the title screen saves the run; Play again starts the next one',
   await context.close();
 });
 
-// A saved game that the browser cannot read back (here a record of the file system that
-// is no file nor folder makes the read fail) is not written over by a run that started
+// The files as an earlier page kept them, through Emscripten's IDBFS: a database named
+// after the home folder, a record a file or folder in its store FILE_DATA, keyed by the
+// path, the folders of a file with it. Records are given as {path: record}, a file's
+// contents as an array of its bytes; the state file's as the signed bytes that the file
+// system held of what the game wrote.
+const OLD_STORE = 'FILE_DATA';
+const FOLDER_MODE = 0o40755;
+const FILE_MODE = 0o100644;
+
+function oldRecords(state, recordings = {}, others = {}) {
+  const records = {[STATE_PATH]: {mode: FILE_MODE, contents: Array.from(state), signed: true}};
+  let dir = HOME;
+  for (const part of REPLAY_FOLDER.slice(HOME.length + 1).split('/')) {
+    dir = `${dir}/${part}`;
+    records[dir] = {mode: FOLDER_MODE};
+  }
+  for (const [name, bytes] of Object.entries(recordings)) {
+    records[`${REPLAY_FOLDER}/${name}`] = {mode: FILE_MODE, contents: Array.from(bytes)};
+  }
+  return {...records, ...others};
+}
+
+// The records placed in the old way, on a page of the site's origin, which is returned.
+async function placeOld(context, records) {
+  const page = await context.newPage();
+  await page.goto(`${site.url}/page.css`);
+  await page.evaluate(async ({home, store, records}) => {
+    const db = await new Promise((resolve, reject) => {
+      const req = indexedDB.open(home, 21);
+      req.onupgradeneeded = () => {
+        req.result.createObjectStore(store).createIndex('timestamp', 'timestamp', {unique: false});
+      };
+      req.onsuccess = () => resolve(req.result);
+      req.onerror = () => reject(req.error);
+    });
+    await new Promise((resolve, reject) => {
+      const tx = db.transaction(store, 'readwrite');
+      for (const [path, {contents, signed, ...record}] of Object.entries(records)) {
+        const bytes = contents && {contents: (signed ? Int8Array : Uint8Array).from(contents)};
+        tx.objectStore(store).put({timestamp: new Date(), ...record, ...bytes}, path);
+      }
+      tx.oncomplete = resolve;
+      tx.onerror = () => reject(tx.error);
+    });
+    db.close();
+  }, {home: HOME, store: OLD_STORE, records});
+  return page;
+}
+
+// What the old way holds: {path: bytes (null for a folder)}, or null where there is no
+// such database (which looking for does not make).
+const oldFiles = (page) => page.evaluate(async ({home, store}) => {
+  let made = false;
+  const db = await new Promise((resolve, reject) => {
+    const req = indexedDB.open(home);
+    req.onupgradeneeded = () => {
+      made = true;
+      req.transaction.abort();
+    };
+    req.onsuccess = () => resolve(req.result);
+    req.onerror = () => (made ? resolve(null) : reject(req.error));
+  });
+  if (!db) {
+    return null;
+  }
+  const all = db.transaction(store).objectStore(store);
+  const [paths, records] = await Promise.all(['getAllKeys', 'getAll'].map((call) =>
+    new Promise((resolve) => { all[call]().onsuccess = (e) => resolve(e.target.result); })));
+  db.close();
+  return Object.fromEntries(paths.map((p, i) => [p, records[i].contents
+    ? Array.from(new Uint8Array(records[i].contents.buffer)) : null]));
+}, {home: HOME, store: OLD_STORE});
+
+const keptState = async (page) => savedGame(page);
+const oldState = async (page) => {
+  assert.equal(await savedGame(page), null, 'a game moved from what could not be read');
+  const bytes = (await oldFiles(page))?.[STATE_PATH];
+  return bytes ? Uint8Array.from(bytes) : null;
+};
+
+// A saved game that the browser cannot read back (here a record that is no file nor
+// folder, kept the page's way or the old way) is not written over by a run that started
 // from nothing: the run plays, says that it will not be saved, and writes nothing.
-test('a run whose saved game could not be read never writes over it', async () => {
+for (const {kept, place, state} of [
+  {kept: 'in the page\'s store', state: keptState,
+   place: (context, still, broken) => placeSavedGame(context, site.url, still, broken)},
+  {kept: 'the old way', state: oldState,
+   place: (context, still, broken) => placeOld(context, oldRecords(still, {}, broken))},
+]) {
+  test(`a run whose saved game, kept ${kept}, could not be read never writes over it`, async () => {
+    const context = await site.browser.createBrowserContext();
+    const still = stillWorld(site.dir);
+    const setup = await place(context, still, {[`${HOME}/.broken`]: {mode: 0}});
+    const page = await openGame(context, site.url, {page: setup});
+    await waitFor(page, () => /will not be saved/.test(document.getElementById('notice')
+      ?.textContent) && !document.getElementById('notice').hidden, 'the page to say so');
+    await awaitFrame(page, showsStart, 'the title screen');
+    await press(page, 'Space');
+    await awaitFrame(page, showsGame, 'a game frame');
+    await setHidden(page, true);
+    await setHidden(page, false);
+    await awaitFrame(page, showsStart, 'the title screen');
+    await press(page, 'Escape');
+    await waitFor(page, () => !document.getElementById('ended').hidden, 'the end of the run');
+    assert.match(await page.$eval('#saved', (e) => e.textContent), /not saved/);
+    assert.deepEqual(await state(page), Uint8Array.from(still), 'the kept game changed');
+    await context.close();
+  });
+}
+
+// A game and its recordings that an earlier page kept the old way are moved into the
+// page's store as the page first loads: the game waits as CONTINUE, its state file the
+// same bytes, the recordings listed once the run has ended, and the old database gone.
+// Once moved, the old way is never read again, whatever it holds.
+test('a game kept the old way is moved into the page\'s store once', async () => {
   const context = await site.browser.createBrowserContext();
   const still = stillWorld(site.dir);
-  const setup = await placeSavedGame(context, site.url, still,
-                                         {[`${HOME}/.broken`]: {mode: 0}});
+  const idle = readFileSync(path.join(SCRIPTS, 'idle.keys'));
+  const recordings = {
+    '20200101-000000-000.replay': makeRecording(site.dir, 5, idle, 'five.replay'),
+    '20200102-000000-000.replay': makeRecording(site.dir, 6, idle, 'six.replay'),
+  };
+  const setup = await placeOld(context, oldRecords(still, recordings));
   const page = await openGame(context, site.url, {page: setup});
-  await waitFor(page, () => /will not be saved/.test(document.getElementById('notice')
-    ?.textContent) && !document.getElementById('notice').hidden, 'the page to say so');
-  await awaitFrame(page, showsStart, 'the title screen');
+  await expectContinue(page);
+  assert.deepEqual(await savedGame(page), Uint8Array.from(still), 'the state file moved');
+  assert.deepEqual((await keptRecordings(page)).map((f) => [path.basename(f.path), f.bytes]),
+                   Object.entries(recordings).map(([name, bytes]) => [name, Buffer.from(bytes)]));
+  assert.equal(await oldFiles(page), null, 'the old database is left');
+
+  // The moved game taken up, played and saved.
   await press(page, 'Space');
-  await awaitFrame(page, showsGame, 'a game frame');
-  await setHidden(page, true);
-  await setHidden(page, false);
-  await awaitFrame(page, showsStart, 'the title screen');
+  await awaitFrame(page, showsGame, 'the moved game taken up');
+  await press(page, 'ArrowLeft', 200);
+  await leaveAndEnd(page);
+  const listed = await page.evaluate(() => [...document.querySelectorAll('#games a')]
+    .map((a) => a.download));
+  for (const name of Object.keys(recordings)) {
+    assert.ok(listed.includes(name), `${name} is not listed: ${listed}`);
+  }
+  const played = await savedGame(page);
+  assert.notEqual(dumpState(site.dir, played).angle[0], dumpState(site.dir, still).angle[0],
+                  'the turn is not in the saved game');
+
+  // The old way holds a game again, as though an earlier page had kept it: it stays
+  // unread.
+  const again = oldRecords(still, {'20200103-000000-000.replay': recordings['20200101-000000-000.replay']});
+  await (await placeOld(context, again)).close();
+  await reloadBy(page, () => page.reload());
+  await expectContinue(page);
+  assert.deepEqual(await savedGame(page), played, 'the old game was read again');
+  const names = (await keptRecordings(page)).map((f) => path.basename(f.path));
+  assert.deepEqual(names.filter((n) => n.startsWith('2020')), Object.keys(recordings));
+  assert.deepEqual(Object.keys(await oldFiles(page) ?? {}).sort(), Object.keys(again).sort(),
+                   'the old database was touched');
+  await context.close();
+});
+
+// Past the hundred recordings that the folder keeps, the game removes the oldest that
+// is not among the best, and IndexedDB loses it too.
+test('a recording that the game removes goes from IndexedDB too', async () => {
+  const context = await site.browser.createBrowserContext();
+  const bytes = makeRecording(site.dir, 5, readFileSync(path.join(SCRIPTS, 'idle.keys')),
+                                  'five.replay');
+  const names = Array.from({length: 100},
+                           (_, i) => `20200101-000000-${String(i).padStart(3, '0')}.replay`);
+  const records = Object.fromEntries(names.map((name) => [
+    `${REPLAY_FOLDER}/${name}`, {mode: FILE_MODE, contents: Array.from(bytes)}]));
+  const setup = await placeSavedGame(context, site.url, stillWorld(site.dir), records);
+  const page = await openGame(context, site.url, {page: setup});
+  await expectContinue(page);
+  await press(page, 'Space');
+  await awaitFrame(page, showsGame, 'the placed game taken up');
+  await leaveAndEnd(page);
+  const kept = (await keptRecordings(page)).map((f) => path.basename(f.path));
+  assert.equal(kept.length, 100);
+  assert.deepEqual(kept.slice(0, 99), names.slice(1), 'not the oldest removed');
+  await context.close();
+});
+
+// The run's end says that the game is saved once IndexedDB has carried out the save,
+// and not before: here another page of the site holds the store until it lets go.
+test('the page says the game is saved only once IndexedDB holds it', async () => {
+  const context = await site.browser.createBrowserContext();
+  const page = await startGame(context);
   await press(page, 'Escape');
+  await expectContinue(page);
+  const holder = await context.newPage();
+  await holder.goto(`${site.url}/page.css`);
+  await holder.evaluate(async (kept) => {
+    const db = await new Promise((resolve) => {
+      indexedDB.open(kept.database).onsuccess = (e) => resolve(e.target.result);
+    });
+    const store = db.transaction(kept.store, 'readwrite').objectStore(kept.store);
+    window.holding = true;
+    const hold = () => {
+      if (window.holding) {
+        store.get('').onsuccess = hold;
+      }
+    };
+    hold();
+  }, KEPT);
+  await page.bringToFront();
+  await press(page, 'Escape');
+  await new Promise((r) => setTimeout(r, 1000));
+  assert.equal(await page.$eval('#ended', (e) => e.hidden), true, 'the end shown before the save');
+  await holder.evaluate(() => { window.holding = false; });
   await waitFor(page, () => !document.getElementById('ended').hidden, 'the end of the run');
-  assert.match(await page.$eval('#saved', (e) => e.textContent), /not saved/);
-  assert.deepEqual(await savedGame(page), Uint8Array.from(still), 'the kept game changed');
+  assert.match(await page.$eval('#saved', (e) => e.textContent), /is saved/);
+  assert.equal(dumpState(site.dir, await savedGame(page)).game_pending[0], 1);
   await context.close();
 });
 
@@ -188,18 +390,18 @@ test('the copy made when the page is hidden comes back when IndexedDB lost the g
   // taken from IndexedDB, as WebKit leaves it.
   const next = await context.newPage();
   await next.goto(`${site.url}/page.css`);
-  await next.evaluate(async (file) => {
+  await next.evaluate(async ({kept, file}) => {
     const db = await new Promise((resolve) => {
-      const req = indexedDB.open('/home/web_user');
+      const req = indexedDB.open(kept.database);
       req.onsuccess = () => resolve(req.result);
     });
     await new Promise((resolve) => {
-      const tx = db.transaction('FILE_DATA', 'readwrite');
-      tx.objectStore('FILE_DATA').delete(file);
+      const tx = db.transaction(kept.store, 'readwrite');
+      tx.objectStore(kept.store).delete(file);
       tx.oncomplete = resolve;
     });
     db.close();
-  }, STATE_PATH);
+  }, {kept: KEPT, file: STATE_PATH});
   assert.equal(await savedGame(next), null);
 
   const again = await openGame(context, site.url, {page: next});
@@ -225,10 +427,7 @@ test('an older copy does not overwrite a game saved after it', async () => {
   await press(page, 'Space');
   await awaitFrame(page, showsGame, 'the game taken up again');
   await press(page, 'ArrowLeft', 200);
-  await press(page, 'Escape');
-  await expectContinue(page);
-  await press(page, 'Escape');
-  await waitFor(page, () => !document.getElementById('ended').hidden, 'the end of the run');
+  await leaveAndEnd(page);
   const ended = dumpState(site.dir, await savedGame(page));
   assert.notEqual(ended.angle[0], 90, 'the turn is not in the saved game');
   await page.evaluate(([key, value]) => localStorage.setItem(key, value), [UNSAVED, copy]);

@@ -1,32 +1,31 @@
-// The game's files as the browser keeps them: its file system's records in the
-// page's IndexedDB, where the saved game and the recordings are read back and a saved
+// The game's files as the browser keeps them: the page's records of its files in
+// IndexedDB, where the saved game and the recordings are read back and a saved
 // game is placed before the game is loaded.
 import {awaitFrame, openGame, pageErrors, press} from './harness.mjs';
 import {showsContinue, showsGame} from './images.mjs';
 import {dumpState, stillWorld} from './native.mjs';
 
-// Where the game keeps its home folder in the browser, and so the name of the
-// IndexedDB database that holds it.
+// Where the game keeps its home folder in the browser.
 export const HOME = '/home/web_user';
+// The page's IndexedDB database and its store, which hold a record a file, keyed by its
+// path: {timestamp, mode, contents}.
+export const KEPT = {database: 'starshards', version: 1, store: 'files'};
 export const STATE_PATH = `${HOME}/.starshards-state`;
 export const STATE_BYTES = 1827;
 // The folder of the games' recordings, one file a game.
 export const REPLAY_FOLDER = `${HOME}/.local/share/starshards/replays`;
 
-// Every file that the game's file system keeps in the browser, by path: [{path, bytes}].
+// Every file that the page keeps in the browser, by path: [{path, bytes}].
 // Run on any page of the site's origin.
 async function keptFiles(page) {
-  const files = await page.evaluate(async (home) => {
+  const files = await page.evaluate(async (kept) => {
     const db = await new Promise((resolve, reject) => {
-      const req = indexedDB.open(home);
+      const req = indexedDB.open(kept.database, kept.version);
+      req.onupgradeneeded = () => req.result.createObjectStore(kept.store);
       req.onsuccess = () => resolve(req.result);
       req.onerror = () => reject(req.error);
     });
-    if (!db.objectStoreNames.contains('FILE_DATA')) {
-      db.close();
-      return [];
-    }
-    const store = db.transaction('FILE_DATA').objectStore('FILE_DATA');
+    const store = db.transaction(kept.store).objectStore(kept.store);
     const [keys, values] = await Promise.all(['getAllKeys', 'getAll'].map((call) =>
       new Promise((resolve, reject) => {
         const req = store[call]();
@@ -40,7 +39,7 @@ async function keptFiles(page) {
       .map((f) => ({path: f.path, bytes: btoa(Array.from(
         new Uint8Array(f.contents.buffer, f.contents.byteOffset, f.contents.length),
         (b) => String.fromCharCode(b)).join(''))}));
-  }, HOME);
+  }, KEPT);
   return files.sort((a, b) => (a.path < b.path ? -1 : 1))
     .map((f) => ({path: f.path, bytes: Buffer.from(f.bytes, 'base64')}));
 }
@@ -73,36 +72,33 @@ export async function awaitRecordings(page, n, test = () => true, what = `${n} r
   }
 }
 
-// Places a state file in the browser's IndexedDB, as the game's file system keeps its
-// files there, before the game is loaded. Opens a page of the site's origin for it.
+// Places a state file in the browser's IndexedDB, as the page keeps its files there,
+// before the game is loaded. Opens a page of the site's origin for it.
 // Other records of the file system may be given too: {path: record}, a file's contents
 // as an array of its bytes.
 export async function placeSavedGame(browser, url, bytes, others = {}) {
   const page = await browser.newPage();
   await page.goto(`${url}/page.css`);
-  await page.evaluate(async ({home, file, contents, others}) => {
+  await page.evaluate(async ({kept, file, contents, others}) => {
     const db = await new Promise((resolve, reject) => {
-      const req = indexedDB.open(home, 21);
-      req.onupgradeneeded = () => {
-        const store = req.result.createObjectStore('FILE_DATA');
-        store.createIndex('timestamp', 'timestamp', {unique: false});
-      };
+      const req = indexedDB.open(kept.database, kept.version);
+      req.onupgradeneeded = () => req.result.createObjectStore(kept.store);
       req.onsuccess = () => resolve(req.result);
       req.onerror = () => reject(req.error);
     });
     await new Promise((resolve, reject) => {
-      const tx = db.transaction('FILE_DATA', 'readwrite');
-      tx.objectStore('FILE_DATA').put(
+      const tx = db.transaction(kept.store, 'readwrite');
+      tx.objectStore(kept.store).put(
         {timestamp: new Date(), mode: 0o100644, contents: Uint8Array.from(contents)}, file);
       for (const [path, record] of Object.entries(others)) {
         const contents = record.contents && {contents: Uint8Array.from(record.contents)};
-        tx.objectStore('FILE_DATA').put({timestamp: new Date(), ...record, ...contents}, path);
+        tx.objectStore(kept.store).put({timestamp: new Date(), ...record, ...contents}, path);
       }
       tx.oncomplete = resolve;
       tx.onerror = () => reject(tx.error);
     });
     db.close();
-  }, {home: HOME, file: STATE_PATH, contents: Array.from(bytes), others});
+  }, {kept: KEPT, file: STATE_PATH, contents: Array.from(bytes), others});
   return page;
 }
 

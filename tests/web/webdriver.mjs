@@ -61,7 +61,11 @@ async function startSession(env) {
     });
     const answer = await res.json();
     if (answer.value && answer.value.error) {
-      throw new Error(`WebDriver ${method} ${where}: ${answer.value.error}: ${answer.value.message}`);
+      // A web process that crashed gives the commands in flight an unknown error alone;
+      // MiniBrowser says why on its standard error, which the driver passes on.
+      const crashed = /WebProcess CRASHED/.test(log) ? ' (MiniBrowser: WebProcess CRASHED)' : '';
+      throw new Error(`WebDriver ${method} ${where}: ${answer.value.error}: ` +
+                      `${answer.value.message}${crashed}`);
     }
     return answer.value;
   };
