@@ -44,12 +44,20 @@ async function freePort() {
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
+// WebKitGTK draws the page and its canvas through Skia on the GPU, which here is Mesa's
+// software GL in an Xvfb; there its web process now and then dies of a fatal error in
+// Skia's GPU code (an unloadable shader module, or a canvas's pixels read back), most
+// often on a busy machine, and every command in flight then fails with "unknown error".
+// The page is drawn on the CPU instead, its canvas too, which gives the same pixels.
+const CPU_DRAWING = ['--enable-2d-canvas-acceleration=false'];
+const CPU_DRAWING_ENV = {WEBKIT_SKIA_ENABLE_CPU_RENDERING: '1'};
+
 // One WebKitWebDriver and its one session: a MiniBrowser of its own.
 async function startSession(env) {
   const port = await freePort();
   // The driver's group holds the MiniBrowser it starts and that one's own processes.
   const driver = spawnOwn('WebKitWebDriver', [`--port=${port}`],
-                          {env, stdio: ['ignore', 'ignore', 'pipe']});
+                          {env: {...env, ...CPU_DRAWING_ENV}, stdio: ['ignore', 'ignore', 'pipe']});
   let log = '';
   driver.stderr.on('data', (chunk) => { log += chunk; });
   const base = `http://127.0.0.1:${port}`;
@@ -84,7 +92,7 @@ async function startSession(env) {
     await sleep(50);
   }
   const session = await call('POST', '/session', {capabilities: {alwaysMatch: {
-    'webkitgtk:browserOptions': {binary: MINIBROWSER, args: ['--automation']},
+    'webkitgtk:browserOptions': {binary: MINIBROWSER, args: ['--automation', ...CPU_DRAWING]},
     timeouts: {script: 60000, pageLoad: 30000, implicit: 0},
   }}});
   const id = session.sessionId;
