@@ -10,7 +10,7 @@ import {awaitFrame, canvasPixels, keyDown, keyUp, openGame, pageErrors, press, u
         waitFor} from './harness.mjs';
 import {chromiumOnly} from './engines.mjs';
 import {pixelsDiffering, showsContinue, showsGame} from './images.mjs';
-import {HOME, keptRecordings, placeSavedGame, REPLAY_FOLDER, savedGame} from './storage.mjs';
+import {keptRecordings, placeSavedGame, recordingRecords, savedGame} from './storage.mjs';
 import {dumpState, makeRecording, nativeLastFrame, stillWorld, tempDir,
         verifyNatively} from './native.mjs';
 import {framePoint} from './touch.mjs';
@@ -18,24 +18,6 @@ import {framePoint} from './touch.mjs';
 const site = useBrowser();
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const SCRIPTS = path.join(import.meta.dirname, 'scripts');
-
-const FOLDER_MODE = 0o40777;
-const FILE_MODE = 0o100644;
-
-// The folders of the recordings and the files given, as IndexedDB records of the
-// game's file system: {path: record}.
-function recordingRecords(files) {
-  const records = {};
-  let dir = HOME;
-  for (const part of REPLAY_FOLDER.slice(HOME.length + 1).split('/')) {
-    dir = `${dir}/${part}`;
-    records[dir] = {mode: FOLDER_MODE};
-  }
-  for (const [name, bytes] of Object.entries(files)) {
-    records[`${REPLAY_FOLDER}/${name}`] = {mode: FILE_MODE, contents: Array.from(bytes)};
-  }
-  return records;
-}
 
 // The list as the page shows it: for each row its cells' texts, its link's file name and
 // the bytes the link gives, and whether it is marked as the game that waits.

@@ -10,8 +10,8 @@ import {awaitFrame, firstFrameShown, hidePage, openGame, pageErrors, press, relo
         waitFor} from './harness.mjs';
 import {ENGINE} from './engines.mjs';
 import {showsContinue, showsGame, showsStart} from './images.mjs';
-import {HOME, KEPT, keptRecordings, placeSavedGame, REPLAY_FOLDER, savedGame, STATE_BYTES,
-        STATE_PATH} from './storage.mjs';
+import {HOME, KEPT, keptRecordings, placeSavedGame, recordingRecords, REPLAY_FOLDER, savedGame,
+        STATE_BYTES, STATE_PATH} from './storage.mjs';
 import {dumpState, makeRecording, stillWorld} from './native.mjs';
 
 const site = useBrowser();
@@ -146,16 +146,8 @@ const FOLDER_MODE = 0o40755;
 const FILE_MODE = 0o100644;
 
 function oldRecords(state, recordings = {}, others = {}) {
-  const records = {[STATE_PATH]: {mode: FILE_MODE, contents: Array.from(state), signed: true}};
-  let dir = HOME;
-  for (const part of REPLAY_FOLDER.slice(HOME.length + 1).split('/')) {
-    dir = `${dir}/${part}`;
-    records[dir] = {mode: FOLDER_MODE};
-  }
-  for (const [name, bytes] of Object.entries(recordings)) {
-    records[`${REPLAY_FOLDER}/${name}`] = {mode: FILE_MODE, contents: Array.from(bytes)};
-  }
-  return {...records, ...others};
+  return {[STATE_PATH]: {mode: FILE_MODE, contents: Array.from(state), signed: true},
+          ...recordingRecords(recordings, FOLDER_MODE), ...others};
 }
 
 // The records placed in the old way, on a page of the site's origin, which is returned.

@@ -44,6 +44,21 @@ async function keptFiles(page) {
     .map((f) => ({path: f.path, bytes: Buffer.from(f.bytes, 'base64')}));
 }
 
+// The folders of the recordings and the files given, {name: bytes}, as records of the
+// game's files: {path: record}, a file's contents as an array of its bytes.
+export function recordingRecords(files, folderMode = 0o40777) {
+  const records = {};
+  let dir = HOME;
+  for (const part of REPLAY_FOLDER.slice(HOME.length + 1).split('/')) {
+    dir = `${dir}/${part}`;
+    records[dir] = {mode: folderMode};
+  }
+  for (const [name, bytes] of Object.entries(files)) {
+    records[`${REPLAY_FOLDER}/${name}`] = {mode: 0o100644, contents: Array.from(bytes)};
+  }
+  return records;
+}
+
 // The state file as the browser keeps it, or null. Run on any page of the site's origin.
 export async function savedGame(page) {
   const file = (await keptFiles(page)).find((f) => f.path === STATE_PATH);
