@@ -11,13 +11,12 @@ import {awaitFrame, canvasPixels, keyDown, keyUp, openGame, pageErrors, press, u
 import {chromiumOnly} from './engines.mjs';
 import {pixelsDiffering, showsContinue, showsGame} from './images.mjs';
 import {keptRecordings, placeSavedGame, recordingRecords, savedGame} from './storage.mjs';
-import {dumpState, makeRecording, nativeLastFrame, stillWorld, tempDir,
+import {dumpState, makeRecording, nativeLastFrame, SCRIPTS, stillWorld, tempDir,
         verifyNatively} from './native.mjs';
 import {framePoint} from './touch.mjs';
 
 const site = useBrowser();
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-const SCRIPTS = path.join(import.meta.dirname, 'scripts');
 
 // The list as the page shows it: for each row its cells' texts, its link's file name and
 // the bytes the link gives, and whether it is marked as the game that waits.

@@ -5,7 +5,12 @@ import {execFileSync} from 'node:child_process';
 import {mkdtempSync, readFileSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import path from 'node:path';
+import {fileURLToPath} from 'node:url';
 import {readPpm, writePpm} from './images.mjs';
+
+// The key scripts that `starshards-replay make` plays, NAME.keys (import.meta.dirname is
+// newer than Debian's Node.js).
+export const SCRIPTS = fileURLToPath(new URL('scripts', import.meta.url));
 
 // A folder of its own for a case's files.
 export function tempDir() {

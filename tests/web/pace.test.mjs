@@ -106,10 +106,15 @@ test('no animation frame runs more than three steps, after a stall too', async (
       }, stallMs);
       await new Promise((r) => setTimeout(r, 200));
     }
+    // After the last stall the game goes on at its pace: half a second holds 25 steps,
+    // however few animation frames a slow machine gives.
+    const stalled = await page.evaluate(() => window.stepsPerFrame.length);
+    await new Promise((r) => setTimeout(r, 500));
     const counts = await page.evaluate(() => window.stepsPerFrame);
     const most = Math.max(...counts);
     assert.ok(most <= 3, `an animation frame ran ${most} steps`);
-    assert.ok(counts.filter((n) => n > 0).length > 40, 'the game did not go on');
+    const after = counts.slice(stalled).reduce((a, b) => a + b, 0);
+    assert.ok(after >= 10, `the game did not go on: ${after} steps in half a second`);
     assert.deepEqual(await pageErrors(page), []);
   } finally {
     await browser.close();

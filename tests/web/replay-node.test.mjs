@@ -9,8 +9,8 @@ import {execFileSync} from 'node:child_process';
 import {mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import path from 'node:path';
+import {SCRIPTS} from './native.mjs';
 
-const SCRIPTS = path.join(import.meta.dirname, 'scripts');
 const NATIVE = process.env.STARSHARDS_REPLAY;
 const IN_NODE = process.env.STARSHARDS_REPLAY_NODE;
 if (!NATIVE || !IN_NODE) {

@@ -12,10 +12,9 @@ import {ENGINE} from './engines.mjs';
 import {showsContinue, showsGame, showsStart} from './images.mjs';
 import {HOME, KEPT, keptRecordings, placeSavedGame, recordingRecords, REPLAY_FOLDER, savedGame,
         STATE_BYTES, STATE_PATH} from './storage.mjs';
-import {dumpState, makeRecording, stillWorld} from './native.mjs';
+import {dumpState, makeRecording, SCRIPTS, stillWorld} from './native.mjs';
 
 const site = useBrowser();
-const SCRIPTS = path.join(import.meta.dirname, 'scripts');
 
 // A new game started and left running.
 async function startGame(context) {

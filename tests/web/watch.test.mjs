@@ -12,12 +12,11 @@ import {awaitFrame, canvasPixels, dropFile, keyDown, keyUp, openGame, pageErrors
 import {serve, siteDir} from './server.mjs';
 import {pixelsDiffering, showsContinue, showsGame, showsStart} from './images.mjs';
 import {awaitRecordings, keptRecordings, savedGame} from './storage.mjs';
-import {dumpState, makeRecording, nativeLastFrame, nativeReplay, recordingInfo, tempDir,
+import {dumpState, makeRecording, nativeLastFrame, nativeReplay, recordingInfo, SCRIPTS, tempDir,
         verifyNatively} from './native.mjs';
 
 const site = useBrowser();
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-const SCRIPTS = path.join(import.meta.dirname, 'scripts');
 const script = (name) => readFileSync(path.join(SCRIPTS, `${name}.keys`), 'utf8');
 
 // A server of recordings of its own, whose answers pages of other origins may read
