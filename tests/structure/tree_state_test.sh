@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The check that ./check makes of the source tree, on small git trees: what was there
 # before the suite and stays the same passes; a file the suite adds, changes or removes
-# fails, named.
+# fails, named. The small trees ignore what the project's own .gitignore does.
 set -euo pipefail
 tree_state="$1"
+ignored="$(realpath "$2")"
 failures=0
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -12,7 +13,7 @@ trap 'rm -rf "$work"' EXIT
 case_() {
     local name="$1" want="$2" names="$3" before="$4" suite="$5" root="$work/$1" got out
     mkdir -p "$root"
-    (cd "$root" && git init -q && printf 'build*/\n' >.gitignore && echo kept >kept &&
+    (cd "$root" && git init -q && cp "$ignored" .gitignore && echo kept >kept &&
         mkdir -p src && echo code >src/code.cpp && git add . &&
         git -c user.email=t@t -c user.name=t commit -qm start && eval "$before")
     "$tree_state" "$root" >"$work/$name.state"
@@ -32,6 +33,7 @@ case_() {
 case_ untouched             0 ""                  ":"                      ":"
 case_ own-edits-kept        0 ""                  "echo mine >>kept; echo wip >wip.txt" ":"
 case_ build-folder          0 ""                  ":"                      "mkdir -p build-x && echo o >build-x/out.o"
+case_ python-cache          0 ""                  ":"                      "mkdir -p src/__pycache__ && echo c >src/__pycache__/m.cpython-311.pyc"
 case_ new-file              1 "actual-beams-2x.ppm" ":"                    "echo p >actual-beams-2x.ppm"
 case_ new-file-deep         1 "src/diff.log"      ":"                      "echo l >src/diff.log"
 case_ changed-file          1 "src/code.cpp"      ":"                      "echo more >>src/code.cpp"
