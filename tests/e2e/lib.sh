@@ -180,10 +180,18 @@ e2e_focus() {
     timeout 5 xdotool windowfocus --sync "$GAME_WIN" || e2e_fail "cannot focus the window"
 }
 
-# e2e_key KEY...: one press and release of each key, in turn.
+# e2e_key KEY...: one press and release of each key, in turn. A key that ends the
+# program (Escape on the title screen) may have its window closed before its release is
+# sent, and xdotool then fails with BadWindow: that is the program's doing, judged by the
+# case's own checks of its ending, so only a window still there makes a failure here.
 e2e_key() {
     e2e_focus
-    xdotool key --window "$GAME_WIN" --delay 40 "$@"
+    xdotool key --window "$GAME_WIN" --delay 40 "$@" 2>"$E2E_TMP/xdotool.err" && return 0
+    if xwininfo -id "$GAME_WIN" >/dev/null 2>&1; then
+        cat "$E2E_TMP/xdotool.err" >&2
+        e2e_fail "cannot send the keys $*"
+    fi
+    e2e_log "the window closed while the keys $* were sent"
 }
 
 # e2e_key_alone KEY N: N separate presses of one key, 60 ms apart, and nothing else
